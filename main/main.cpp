@@ -1,0 +1,9 @@
+// Entry point: our own options configure the platform layer, then the show runs.
+#include "main/demo.h"
+#include "platform/options.h"
+
+int main(int argc, char** argv) {
+    int status = parse_options(argc, argv);
+    if (status >= 0) return status;
+    return demo_main();
+}

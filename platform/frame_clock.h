@@ -1,0 +1,13 @@
+// The show's one clock: presented frames. In a window the presentation holds a steady
+// rate (--fps); headless, each presented frame advances show time by exactly 1/fps.
+#pragma once
+#include <cstdint>
+
+uint64_t frame_clock_presented();   // frames presented so far
+int frame_clock_rate();             // frames per second of the virtual clock (never 0)
+bool frame_clock_virtual();         // true in headless runs: time follows frames exactly
+
+// Called on the main thread after each presented frame (headless runs use it to advance
+// the music to the new frame's time before the next frame is computed).
+using frame_listener = void (*)(uint64_t presented);
+void frame_clock_add_listener(frame_listener listener);

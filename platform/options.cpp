@@ -1,0 +1,137 @@
+#include "platform/options.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+options g_options;
+
+namespace {
+
+const char* usage_text =
+    "Usage: quillon [options]\n"
+    "Plays the Quillon show: nine effects in step with its music.\n"
+    "\n"
+    "Screen:\n"
+    "  --fullscreen, --window   start full screen (desktop resolution) or in a window\n"
+    "  --aspect crt|square      320x200 stretched to 4:3 as on a CRT (default) or square pixels\n"
+    "  --scale sharp|integer|smooth\n"
+    "                           nearest-neighbour (default), whole multiples only, or filtered\n"
+    "  --fps N                  presented frames per second (default 70; 0 = unpaced)\n"
+    "Show:\n"
+    "  --data DIR               read the data files from DIR (default \"data\")\n"
+    "  --part NAME|list         start at the named effect; list prints the names\n"
+    "  --nosound                play the music on the clock without sound output\n"
+    "  --setup                  choose the sound output interactively first\n"
+    "Capture:\n"
+    "  --headless               no window; a virtual clock advances 1/fps per frame\n"
+    "  --shots N,N,...          write those presented frames as PNG files\n"
+    "  --out DIR                where screenshots go (default .)\n"
+    "  --wav FILE               write the music as heard to a WAV file\n"
+    "  --video FILE             record the show with its music through ffmpeg\n"
+    "  --stats                  print frames and frame times per effect at the end\n"
+    "Virtual display card (to try the mode fallbacks):\n"
+    "  --vbe-modes LIST         modes WxHxBPP, comma-separated; suffix :nolfb for no linear\n"
+    "                           frame buffer, 320x200x16 is 5-6-5 and 320x200x15 is 5-5-5\n"
+    "  --vbe-version HEX        VBE version the card reports (default 0200)\n"
+    "  --help                   this text\n"
+    "\n"
+    "Keys: Esc or closing the window ends the show; F11 or Alt+Enter toggles full screen.\n";
+
+bool parse_int(const char* s, int base, int& out) {
+    char* end = nullptr;
+    long v = std::strtol(s, &end, base);
+    if (end == s || *end != '\0' || v < -1000000 || v > 1000000) return false;
+    out = static_cast<int>(v);
+    return true;
+}
+
+bool parse_frame_list(const std::string& s, std::vector<long>& out) {
+    std::stringstream in(s);
+    std::string item;
+    while (std::getline(in, item, ',')) {
+        char* end = nullptr;
+        long v = std::strtol(item.c_str(), &end, 10);
+        if (item.empty() || *end != '\0' || v < 1) return false;
+        out.push_back(v);
+    }
+    return !out.empty();
+}
+
+int usage_error(const char* what, const char* arg) {
+    std::fprintf(stderr, "quillon: %s%s%s\nTry 'quillon --help'.\n", what, arg ? ": " : "", arg ? arg : "");
+    return 2;
+}
+
+}  // namespace
+
+int parse_options(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        auto value = [&](const char*& v) {
+            if (i + 1 >= argc) return false;
+            v = argv[++i];
+            return true;
+        };
+        const char* v = nullptr;
+        if (!std::strcmp(a, "--help") || !std::strcmp(a, "-h")) {
+            std::fputs(usage_text, stdout);
+            return 0;
+        } else if (!std::strcmp(a, "--headless")) {
+            g_options.headless = true;
+        } else if (!std::strcmp(a, "--fullscreen")) {
+            g_options.fullscreen = true;
+        } else if (!std::strcmp(a, "--window")) {
+            g_options.fullscreen = false;
+        } else if (!std::strcmp(a, "--nosound")) {
+            g_options.nosound = true;
+        } else if (!std::strcmp(a, "--setup")) {
+            g_options.setup = true;
+        } else if (!std::strcmp(a, "--stats")) {
+            g_options.stats = true;
+        } else if (!std::strcmp(a, "--data")) {
+            if (!value(v)) return usage_error("--data needs a directory", nullptr);
+            g_options.data_dir = v;
+        } else if (!std::strcmp(a, "--out")) {
+            if (!value(v)) return usage_error("--out needs a directory", nullptr);
+            g_options.out_dir = v;
+        } else if (!std::strcmp(a, "--wav")) {
+            if (!value(v)) return usage_error("--wav needs a file name", nullptr);
+            g_options.wav = v;
+        } else if (!std::strcmp(a, "--video")) {
+            if (!value(v)) return usage_error("--video needs a file name", nullptr);
+            g_options.video = v;
+        } else if (!std::strcmp(a, "--part")) {
+            if (!value(v)) return usage_error("--part needs an effect name or list", nullptr);
+            g_options.part = v;
+        } else if (!std::strcmp(a, "--vbe-modes")) {
+            if (!value(v)) return usage_error("--vbe-modes needs a list", nullptr);
+            g_options.vbe_modes = v;
+        } else if (!std::strcmp(a, "--vbe-version")) {
+            if (!value(v) || !parse_int(v, 16, g_options.vbe_version) || g_options.vbe_version < 0 ||
+                g_options.vbe_version > 0xFFFF)
+                return usage_error("--vbe-version needs a hexadecimal number", v);
+        } else if (!std::strcmp(a, "--fps")) {
+            if (!value(v) || !parse_int(v, 10, g_options.fps) || g_options.fps < 0 || g_options.fps > 1000)
+                return usage_error("--fps needs a number from 0 to 1000", v);
+        } else if (!std::strcmp(a, "--shots")) {
+            if (!value(v) || !parse_frame_list(v, g_options.shots))
+                return usage_error("--shots needs frame numbers from 1, comma-separated", v);
+        } else if (!std::strcmp(a, "--aspect")) {
+            if (!value(v)) return usage_error("--aspect needs crt or square", nullptr);
+            if (!std::strcmp(v, "crt")) g_options.aspect = aspect_mode::crt;
+            else if (!std::strcmp(v, "square")) g_options.aspect = aspect_mode::square;
+            else return usage_error("--aspect needs crt or square", v);
+        } else if (!std::strcmp(a, "--scale")) {
+            if (!value(v)) return usage_error("--scale needs sharp, integer or smooth", nullptr);
+            if (!std::strcmp(v, "sharp")) g_options.scale = scale_mode::sharp;
+            else if (!std::strcmp(v, "integer")) g_options.scale = scale_mode::integer;
+            else if (!std::strcmp(v, "smooth")) g_options.scale = scale_mode::smooth;
+            else return usage_error("--scale needs sharp, integer or smooth", v);
+        } else {
+            return usage_error("unknown option", a);
+        }
+    }
+    return -1;
+}

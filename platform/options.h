@@ -1,0 +1,34 @@
+// Command-line options of our own: the original took none. They only configure the
+// platform layer (screen, clock, capture, sound device) and where the show starts;
+// the show's logic never reads them except through the platform's operations.
+#pragma once
+#include <string>
+#include <vector>
+
+enum class aspect_mode { crt, square };
+enum class scale_mode { sharp, integer, smooth };
+
+struct options {
+    std::string data_dir = "data";   // --data DIR
+    bool headless = false;           // --headless: no window, virtual clock
+    int fps = 70;                    // --fps N; 0 = unpaced
+    std::vector<long> shots;         // --shots 1,50,... (presented-frame numbers from 1)
+    std::string out_dir = ".";       // --out DIR for screenshots
+    std::string vbe_modes;           // --vbe-modes 320x200x24,640x480x32,320x200x32:nolfb
+    int vbe_version = 0x0200;        // --vbe-version HEX
+    bool fullscreen = false;         // --fullscreen / --window
+    aspect_mode aspect = aspect_mode::crt;   // --aspect crt|square
+    scale_mode scale = scale_mode::sharp;    // --scale sharp|integer|smooth
+    bool nosound = false;            // --nosound: silent device on the clock
+    bool setup = false;              // --setup: interactive sound set-up dialogue
+    std::string wav;                 // --wav FILE: music as heard (headless)
+    std::string part;                // --part NAME|list
+    std::string video;               // --video FILE: record through ffmpeg
+    bool stats = false;              // --stats: per-effect frame statistics at the end
+};
+
+extern options g_options;
+
+// Parses argv into g_options. Returns -1 to go on with the show, otherwise the exit
+// status to end with at once (0 after --help, 2 after a usage error, message printed).
+int parse_options(int argc, char** argv);

@@ -1,0 +1,37 @@
+// Triangle ordering, back-face culling and rasterisation through the current pair of
+// routines: an edge interpolator that walks edges into scan, a span filler per row.
+#pragma once
+#include "engine3d/records.h"
+
+using interpola_lato_fn = void (*)(int v1, int v2, int vtx1, int vtx2, TOBJECT* obj);
+using dis_linea_fn = void (*)(int y, TOBJECT* obj);
+
+extern interpola_lato_fn interpola_lato;   // null until a render type is selected
+extern dis_linea_fn dis_linea;
+extern TSCAN scan[200];
+
+// Sort storage.
+extern int rx_count[256], rx_index[256];
+extern TTRIA radix_temp_tria[max_radix_triangles];
+extern TTRIA swap_tria;
+
+void new_render_type(TOBJECT* obj);
+void qsort_triangoli(int lo, int hi, TOBJECT* obj);
+void radixsort_triangoli(TOBJECT* obj);
+void dis_all_tria(TOBJECT* obj);
+int da_disegnare(int trianum, TOBJECT* obj);
+void dis_tria(int trianum, TOBJECT* obj);
+
+// Edge interpolators.
+void interpola_lato_texture(int v1, int v2, int vtx1, int vtx2, TOBJECT* obj);
+void interpola_lato_texture_gouraud(int v1, int v2, int vtx1, int vtx2, TOBJECT* obj);
+void interpola_lato_env(int v1, int v2, int vtx1, int vtx2, TOBJECT* obj);
+void interpola_lato_texture_env(int v1, int v2, int vtx1, int vtx2, TOBJECT* obj);
+void interpola_lato_texture_zbuf(int v1, int v2, int vtx1, int vtx2, TOBJECT* obj);
+
+// Span fillers.
+void dis_linea_texture(int y, TOBJECT* obj);
+void dis_linea_texture_gouraud(int y, TOBJECT* obj);
+void dis_linea_env(int y, TOBJECT* obj);
+void dis_linea_texture_env(int y, TOBJECT* obj);
+void dis_linea_texture_zbuf(int y, TOBJECT* obj);

@@ -1,0 +1,20 @@
+// Records the presented frames and the music to a video file through ffmpeg (run as a
+// subprocess found on PATH). Headless runs only: frames and samples both follow the
+// virtual clock, so picture and sound are in step by construction.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Starts ffmpeg for frames of width x height at fps. False with a message when ffmpeg
+// is missing or cannot be started.
+bool video_recorder_start(const std::string& path, int width, int height, int fps, std::string& error);
+bool video_recorder_active();
+// One presented frame as packed RGB, width * height * 3 bytes.
+void video_recorder_frame(const unsigned char* rgb);
+// Interleaved signed 16-bit samples of the music as heard.
+void video_recorder_audio(const int16_t* samples, std::size_t frames, int rate, int channels);
+// Ends the recording and muxes picture and sound into the file. False with a message on failure.
+bool video_recorder_finish(std::string& error);
+// Finds a program on PATH; empty when absent.
+std::string find_on_path(const std::string& program);

@@ -1,0 +1,19 @@
+// The water surface: a two-buffer ripple height field over a displaced picture. The
+// boat scene drives the same field with the same drop, step and view routines.
+#pragma once
+
+// The two height fields (320x200 ints, index 320*y + x, never negative): old holds the
+// latest heights, new_ the ones before, which the next step overwrites; swapped every
+// frame. ("new" itself is a keyword.)
+extern int* old;
+extern int* new_;
+
+// One step of the wave rule over cells 4801..59840: reads old, overwrites nw.
+void dowater(const int* old, int* nw);
+// Draws the water view of the planar picture buffer into vesabuffer (offsets
+// 4801..59200), displaced and brightened by the heights nw.
+void plotwater(const int* nw, const unsigned char* buffer);
+// Stamps a 3x3 drop centred on cell (x, y) of old; cells outside the field are skipped.
+void goccia(int* old, int x, int y);
+// Adds the grey level of a planar xwid x ywid sprite to the field dest at (x, y).
+void putsprite32water(int x, int y, int xwid, int ywid, const unsigned char* spr, int* dest);

@@ -1,0 +1,116 @@
+// The show's script: load, pick the screen mode and its presentation routines, run the
+// nine effects with the frame block cleared before each, fade out, say goodbye.
+#include "main/demo.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine3d/engine_setup.h"
+#include "main/effects.h"
+#include "main/music.h"
+#include "main/preload.h"
+#include "platform/console.h"
+#include "video/fades.h"
+#include "video/frames.h"
+#include "video/vesa.h"
+
+const demo_effect demo_effects[demo_effect_count] = {
+    {"waterfx", waterfx}, {"blobsfx", blobsfx},     {"logo", logo},   {"dune", dune},         {"djtunfx", djtunfx},
+    {"voxelfx", voxelfx}, {"facemorph", facemorph}, {"zblur", zblur}, {"tunnelfx", tunnelfx},
+};
+int demo_first_effect = 0;
+void (*demo_on_effect)(int index, bool starting) = nullptr;
+
+namespace {
+
+// Picks the first of 320x200x32, 320x200x24, 640x480x32 that the card has. False when
+// none exists; the screen is then still in text mode.
+bool choose_screen_mode() {
+    if (vbesetmode(findvesamode(320, 200, 32)) == 1) {
+        blit = nblit32;
+        blitnoblur = nblit32noblur;
+        return true;
+    }
+    if (vbesetmode(findvesamode(320, 200, 24)) == 1) {
+        blit = blitnoblur = nblit24noblur;
+        return true;
+    }
+    if (vbesetmode(findvesamode(640, 480, 32)) == 1) {
+        biosvbesetmode(3);
+        std::printf("Sorry: mode 320x240x 32 or 24 not found!!\n");
+        std::printf("This may be a Matrox; SLOW emulation enabled\n");
+        std::printf("(mode 640x480x32 found)\n");
+        std::printf("Try to use UNIVBE or SDD to speed up!\n");
+        std::fflush(stdout);
+        while (!platform_key_available()) {
+        }
+        vbesetmode(findvesamode(640, 480, 32));
+        blit = blitnoblur = nblit32sux;
+        return true;
+    }
+    return false;
+}
+
+void closing_banner() {
+    std::printf("                       \n");
+    std::printf(" |                     \n");
+    std::printf(" | --End of Show--     \n");
+    std::printf(" |____________________ \n");
+    std::printf("  ___Quillon_v0.001___ \n");
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int demo_main() {
+    // The data directory may be given anywhere; the way back is kept rather than "..".
+    int start_dir = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+
+    preload();
+    std::printf("qbx demosystem Vesa 2.0 support\n");
+    std::fflush(stdout);
+
+    if (!choose_screen_mode()) {
+        std::printf("Error: Vesa mode not found!!!\nTry to install UNIVBE or SDD\n");
+        return 1;
+    }
+
+    // Zeroed, although the clear before each effect would do, so nothing reads garbage.
+    auto* block = static_cast<unsigned char*>(std::calloc(frame_block_bytes, 1));
+    if (!block) {
+        biosvbesetmode(3);
+        std::printf("Error: not enough memory for the frames\n");
+        return 1;
+    }
+    for (int k = 0; k < 4; ++k) vesabuf[k] = block + k * frame_bytes;
+    vesabuffer = vesabuf[0];
+    vesamem = reinterpret_cast<unsigned char*>(LBAddress);
+
+    init_3qbx_engine();
+    startModuloMIDAS();
+
+    for (int i = demo_first_effect; i < demo_effect_count; ++i) {
+        std::memset(vesabuf[0], 0, frame_block_bytes);
+        if (demo_on_effect) demo_on_effect(i, true);
+        demo_effects[i].run();
+        if (demo_on_effect) demo_on_effect(i, false);
+    }
+
+    endModuloMIDAS();
+    for (int step = 0; step < 255; ++step) {
+        fade_black(vesabuffer);
+        blitnoblur();
+    }
+    close_3qbx_engine();
+    biosvbesetmode(3);
+    if (start_dir >= 0) {
+        (void)!fchdir(start_dir);
+        close(start_dir);
+    }
+    closing_banner();
+    return 0;
+}

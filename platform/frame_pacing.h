@@ -1,0 +1,7 @@
+// The frame clock's side that the presentation drives (platform-internal).
+#pragma once
+#include <cstdint>
+
+void frame_clock_pace();               // waits for the next frame's turn (window, fps > 0)
+uint64_t frame_clock_count_frame();    // one more frame presented; returns its number
+void frame_clock_notify(uint64_t presented);   // runs the listeners

@@ -1,0 +1,11 @@
+// The window that shows the virtual card's video memory (SDL2). Headless runs have none.
+#pragma once
+#include "platform/vbe_bios.h"
+
+void screen_init();                             // opens the (hidden) window unless headless
+void screen_show(const vbe_current_mode& mode); // a graphics mode was set: show the window
+void screen_hide();                             // text mode: no window, text in the terminal
+void screen_present(const vbe_current_mode& mode);   // shows video memory, handles events
+void screen_pump_events();
+bool screen_take_key();                         // a key was pressed in the window since last asked
+void screen_shutdown();

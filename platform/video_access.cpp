@@ -1,0 +1,33 @@
+// The presentation bracket. Our video memory is always reachable, so begin has nothing
+// to enable; end is where a finished picture leaves the program: paced to the frame
+// clock, shown, captured if asked for, and counted.
+#include "platform/video_access.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "platform/frame_clock.h"
+#include "platform/frame_pacing.h"
+#include "platform/options.h"
+#include "platform/screen.h"
+#include "platform/screenshot.h"
+#include "platform/vbe_bios.h"
+
+void video_access_begin() {}
+
+void video_access_end() {
+    frame_clock_pace();
+    const vbe_current_mode& mode = vbe_current();
+    screen_present(mode);
+    uint64_t n = frame_clock_count_frame();
+    if (std::find(g_options.shots.begin(), g_options.shots.end(), static_cast<long>(n)) != g_options.shots.end()) {
+        char name[32];
+        std::snprintf(name, sizeof name, "shot-%06llu.png", static_cast<unsigned long long>(n));
+        std::string path = g_options.out_dir + "/" + name;
+        std::string error;
+        if (!screenshot_write_png(path, mode, error))
+            std::fprintf(stderr, "quillon: cannot write %s: %s\n", path.c_str(), error.c_str());
+    }
+    frame_clock_notify(n);
+}

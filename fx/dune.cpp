@@ -1,0 +1,101 @@
+// Dune: a tunnel coloured from three scrolling copies of the tunnel texture, under a
+// 60x60 field of additive light particles riding a sine wave. Presented through blit,
+// so in the averaging mode the particles trail.
+#include "fx/dune.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "main/effects.h"
+#include "main/music.h"
+#include "main/shared_tables.h"
+#include "video/frames.h"
+
+double plasmat[256];
+double plasmat1[256];
+
+void plastables() {
+    for (int k = 0; k < 256; ++k) {
+        plasmat[k] = std::sin(3.141592 * k * 0.0078125);
+        plasmat1[k] = std::cos(3.141592 * k * 0.0078125);
+    }
+}
+
+namespace fx {
+
+void _dotunn(const int* map, const unsigned char* tex, int cnt) {
+    // Texture offsets wrap at 65536, so unsigned arithmetic gives the same bits
+    // without overflow however long the effect runs.
+    const unsigned c = static_cast<unsigned>(cnt);
+    const unsigned cn1 = 256u * c - static_cast<unsigned>(cnt >> 1);
+    const unsigned cn2 = cn1 + c;
+    unsigned char* red = vesabuffer;
+    unsigned char* green = vesabuffer + frame_plane;
+    unsigned char* blue = vesabuffer + 2 * frame_plane;
+    for (int o = 0; o < frame_plane; ++o) {
+        const unsigned m = static_cast<unsigned>(map[o]);
+        const int t1 = tex[(m + cn1) & 65535u];
+        const int t2 = tex[(m + cn2) & 65535u];
+        const int t3 = tex[(m + c) & 65535u];
+        red[o] = static_cast<unsigned char>(2 * t1 + t2 + t3);
+        green[o] = static_cast<unsigned char>(t1 + t2 + t3);
+        blue[o] = static_cast<unsigned char>(t1 + t2 + 2 * t3);
+    }
+}
+
+}  // namespace fx
+
+namespace {
+
+inline unsigned char addsat(unsigned char d, int s) {
+    const int v = d + s;
+    return static_cast<unsigned char>(v > 255 ? 255 : v);
+}
+
+}  // namespace
+
+void doparts(int cnt, int cnt1, int zoom, const unsigned char* lens) {
+    const int s4 = cnt1 >> 2;   // arithmetic: -1 for cnt1 = -1
+    unsigned char* red = vesabuffer;
+    unsigned char* green = vesabuffer + frame_plane;
+    unsigned char* blue = vesabuffer + 2 * frame_plane;
+    for (int j = 0; j < 60; ++j) {
+        const double wave = plasmat[(4u * (static_cast<unsigned>(cnt) + j)) & 255u];
+        for (int i = 0; i < 60; ++i) {
+            const int h = static_cast<int>(wave * plasmat1[8 * ((cnt1 + i) & 31)] * s4);
+            const int z = zoom - 100 + 4 * i;
+            if (z == 0) continue;
+            const int sx = (cnt1 * (8 * j - 160)) / z + 160;
+            const int sy = 100 - (h * cnt1) / z;
+            // The limits leave a spare column band on the right: 303 is the last drawn.
+            if (sx < 0 || sx > 303 || sy < 0 || sy > 183) continue;
+            for (int r = 0; r < 8; ++r) {
+                const int row = static_cast<int>(mul320[sy + r]) + sx;
+                for (int q = 0; q < 8; ++q) {
+                    const int s = lens[8 * r + q];
+                    red[row + q] = addsat(red[row + q], s);
+                    green[row + q] = addsat(green[row + q], s >> 1);
+                    blue[row + q] = addsat(blue[row + q], s >> 2);
+                }
+            }
+        }
+    }
+}
+
+void dune() {
+    std::memcpy(tex, textorg, 65536);
+    // Quartered so that four samples sum to at most 252.
+    for (int k = 0; k < 65536; ++k) tex[k] = static_cast<unsigned char>(tex[k] >> 2);
+    plastables();
+    int cnt = 0;
+    int cnt1 = 0;
+    int off = 1;
+    while (curr_effect <= 6) {
+        fx::_dotunn(map, tex, cnt);
+        doparts(cnt, cnt1, 200, lens);
+        ++cnt;
+        cnt1 += off;
+        if (cnt1 < 0 || cnt1 > 256) off = -off;
+        blit();
+    }
+}

@@ -1,0 +1,163 @@
+// Ray-cast tunnel: one ray per 8x8 block corner is intersected exactly with a cylinder
+// around the camera; each block is filled by bilinear interpolation of its corners'
+// texture coordinates and fog depth. The wall texture is animated every frame.
+#include "fx/raycast_tunnel.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "main/effects.h"
+#include "main/music.h"
+#include "main/shared_tables.h"
+#include "video/frames.h"
+
+rayinfo ray[1000];
+int def1[256];
+
+void calcdist(int* d) {
+    for (int k = 0; k < 256; ++k)
+        d[k] = static_cast<int>(48 * std::cos(3.141592 * k / 128) + 32 * std::cos(2 * 3.141592 * k / 128) +
+                                24 * std::sin(3 * 3.141592 * k / 128));
+}
+
+void DoTexture(const int* map, const unsigned char* tex, unsigned char* textmap, int cnt, const int* def1) {
+    // Texture offsets wrap at 65536; unsigned arithmetic keeps that free of overflow.
+    const unsigned c = static_cast<unsigned>(cnt);
+    const unsigned cn1 = 256u * c - static_cast<unsigned>(cnt >> 1);
+    const unsigned char* grid = tex + 65536;
+    unsigned char* work = textmap + 65536;
+    for (unsigned o = 0; o < 65536; ++o) {
+        const unsigned m = static_cast<unsigned>(map[o]);
+        const int value = grid[o] - tex[(m + c) & 65535u] - tex[(m + cn1) & 65535u];
+        work[o] = static_cast<unsigned char>(value < 0 ? 0 : value);
+    }
+    // The shift runs on into the next row of the work texture instead of wrapping
+    // within the row.
+    for (unsigned y = 0; y < 256; ++y) {
+        const unsigned s = static_cast<unsigned>(def1[(c + y) & 255u]) & 255u;
+        for (unsigned x = 0; x < 256; ++x) textmap[256 * y + x] = work[(256 * y + x + s) & 65535u];
+    }
+}
+
+void rotate(vect* v, rotvect ang) {
+    const double sz = sint[ang.z & 2047], cz = cost[ang.z & 2047];
+    const double sy = sint[ang.y & 2047], cy = cost[ang.y & 2047];
+    const double sx = sint[ang.x & 2047], cx = cost[ang.x & 2047];
+    const double x1 = v->x * cz - v->y * sz;
+    const double y1 = v->x * sz + v->y * cz;
+    const double x2 = x1 * cy - v->z * sy;
+    const double z1 = x1 * sy + v->z * cy;
+    const double y2 = y1 * cx - z1 * sx;
+    const double z2 = y1 * sx + z1 * cx;
+    *v = {x2, y2, z2};
+}
+
+rayinfo castray(const vect& o, const vect& d) {
+    const double qa = 2 * (d.x * d.x + d.y * d.y);
+    const double qb = 2 * (o.x * d.x + o.y * d.y);
+    const double qc = o.x * o.x + o.y * o.y - 65536;
+    const double delta = qb * qb - 2 * qa * qc;
+    // Almost along the axis: no usable hit, shown as far fog.
+    if (!(delta > 10.0)) return {0, 0, ray_fog_limit};
+    const double t = (std::sqrt(delta) - qb) / qa;
+    const vect i = {o.x + t * d.x, o.y + t * d.y, o.z + t * d.z};
+    const double z = std::fabs(i.z);
+    // Only bits 16..23 of u are used; going through 64 bits wraps a far hit instead
+    // of overflowing.
+    const double u = z * 13107.2;
+    const int fu = u < 9.2e18 ? static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(u))) : 0;
+    const int fv = static_cast<int>(std::fabs(std::atan2(i.y, i.x)) * 5340354.826);
+    const double l = z * 1966.08;
+    const int fl = l > ray_fog_limit ? ray_fog_limit : static_cast<int>(l);
+    return {fu, fv, fl};
+}
+
+namespace {
+
+// Steps and differences are taken at 64 bits and added at 32 so that wrapped texture
+// coordinates cannot overflow; every division by 8 is an arithmetic shift.
+inline int step8(int a, int b) { return static_cast<int>((static_cast<int64_t>(b) - a) >> 3); }
+inline int add32(int a, int b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
+
+}  // namespace
+
+void fillblocks(const unsigned char* textmap) {
+    unsigned char* red = vesabuffer;
+    unsigned char* green = vesabuffer + frame_plane;
+    unsigned char* blue = vesabuffer + 2 * frame_plane;
+    for (int br = 0; br < 24; ++br) {
+        for (int bc = 0; bc < 39; ++bc) {
+            const int k = 40 * br + bc;
+            const rayinfo& tl = ray[k];
+            const rayinfo& tr = ray[k + 1];
+            const rayinfo& bl = ray[k + 40];
+            const rayinfo& brr = ray[k + 41];
+            int startus = tl.u, startvs = tl.v, startls = tl.l;
+            int startur = tr.u, startvr = tr.v, startlr = tr.l;
+            const int deltaus = step8(tl.u, bl.u), deltavs = step8(tl.v, bl.v), deltals = step8(tl.l, bl.l);
+            const int deltaur = step8(tr.u, brr.u), deltavr = step8(tr.v, brr.v), deltalr = step8(tr.l, brr.l);
+            for (int line = 0; line < 8; ++line) {
+                int startux = startus, startvx = startvs, startlx = startls;
+                const int deltaux = step8(startus, startur);
+                const int deltavx = step8(startvs, startvr);
+                const int deltalx = step8(startls, startlr);
+                unsigned o = mul320[8 * br + line] + 8 * bc;
+                for (int p = 0; p < 8; ++p, ++o) {
+                    const int t = textmap[256 * ((startvx >> 16) & 255) + ((startux >> 16) & 255)];
+                    // Truncated steps can take l a few units below its corners' minimum
+                    // when that is near 0; the fog never goes below clear.
+                    int fog = startlx >> 16;
+                    if (fog < 0) fog = 0;
+                    const int r = t - fog;
+                    const int g = t + (fog >> 1);
+                    const int b = t + fog;
+                    red[o] = static_cast<unsigned char>(r > 0 ? r : 0);
+                    green[o] = static_cast<unsigned char>(g < 255 ? g : 255);
+                    blue[o] = static_cast<unsigned char>(b < 255 ? b : 255);
+                    startux = add32(startux, deltaux);
+                    startvx = add32(startvx, deltavx);
+                    startlx += deltalx;
+                }
+                startus = add32(startus, deltaus);
+                startvs = add32(startvs, deltavs);
+                startls += deltals;
+                startur = add32(startur, deltaur);
+                startvr = add32(startvr, deltavr);
+                startlr += deltalr;
+            }
+        }
+    }
+}
+
+void DoTunnel(vect origine, const unsigned char* textmap, rotvect ang) {
+    for (int j = 0; j < 25; ++j) {
+        for (int i = 0; i < 40; ++i) {
+            const double px = -160 + 8 * i;
+            const double py = -100 + 8 * j;
+            const double pz = 256 + origine.z;
+            const double len = std::sqrt(px * px + py * py + pz * pz);
+            vect direzione = {px / len, py / len, pz / len};
+            rotate(&direzione, ang);
+            ray[40 * j + i] = castray(origine, direzione);
+        }
+    }
+    fillblocks(textmap);
+}
+
+void djtunfx() {
+    calcdist(def1);
+    std::memcpy(tex, textorg, 65536);
+    for (int k = 0; k < 65536; ++k) tex[k] = static_cast<unsigned char>(tex[k] >> 1);
+    const vect origine = {0.0, 0.0, 0.0};
+    rotvect ang = {0, 0, 0};
+    int cnt = 0;
+    while (curr_effect <= 7) {
+        DoTexture(map1, tex, textmap, cnt, def1);
+        DoTunnel(origine, textmap, ang);
+        blitnoblur();
+        ang.x = (ang.x + 3) % 2048;
+        ++cnt;
+        ang.z = (ang.z + 4) % 2048;
+    }
+}

@@ -1,0 +1,177 @@
+// Voxel landscape: a camera flies low over a plasma height field coloured from a
+// 256x256 picture. 25 slices are drawn near to far; each column keeps its highest row
+// and fills every newly visible stretch with a gradient from the terrain in front.
+#include "fx/voxel.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "main/effects.h"
+#include "main/music.h"
+#include "main/shared_tables.h"
+#include "video/frames.h"
+
+voxbuf sux[320];
+
+namespace {
+
+// The neighbours k + 1 and k + 256 are plain offsets: column 255 reads column 0 of the
+// next row and row 255 reads the guard row that follows each plane.
+inline int sample(const unsigned char* p, unsigned k, int fx, int fy) {
+    const int top = 256 * p[k] + (p[k + 1] - p[k]) * fx;
+    const int bottom = 256 * p[k + 256] + (p[k + 257] - p[k + 256]) * fx;
+    return 256 * top + (bottom - top) * fy;
+}
+
+inline unsigned texel(uint32_t x, uint32_t y) { return 256 * ((y >> 16) & 255) + ((x >> 16) & 255); }
+inline int frac(uint32_t v) { return static_cast<int>((v >> 8) & 255); }
+
+inline int sampleat(const unsigned char* p, uint32_t x, uint32_t y) {
+    return sample(p, texel(x, y), frac(x), frac(y));
+}
+
+// Map coordinates only matter modulo 2^24, so a coordinate past the int range wraps
+// at 32 bits instead of overflowing.
+inline int wrapcoord(double v) {
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(v)));
+}
+
+}  // namespace
+
+int bilinear(const unsigned char* plane, int x, int y) {
+    return sampleat(plane, static_cast<uint32_t>(x), static_cast<uint32_t>(y));
+}
+
+rgbvar bilinearrgb(const unsigned char* planes, int x, int y) {
+    const uint32_t ux = static_cast<uint32_t>(x), uy = static_cast<uint32_t>(y);
+    return {sampleat(planes, ux, uy), sampleat(planes + 65536, ux, uy), sampleat(planes + 131072, ux, uy)};
+}
+
+namespace fx {
+
+void _tables() {
+    for (int k = 0; k < 512; ++k) {
+        const double theta = 6.283184 * k * 0.00390625;
+        stab1[k] = static_cast<int>(128 + 127 * (std::cos(2 * std::sin(theta)) + std::cos(theta)));
+        stab2[k] = static_cast<int>(128 + 127 * (std::sin(theta) + std::cos(theta)));
+    }
+}
+
+}  // namespace fx
+
+void voxelguardrows() {
+    // The planes are contiguous, so the red and green guard rows land on row 0 of the
+    // next plane; only the blue one goes into the spare bytes.
+    std::memcpy(cmap + 65536, cmap + 65280, 256);
+    std::memcpy(cmap + 131072, cmap + 65536 + 65280, 256);
+    std::memcpy(cmap + 196608, cmap + 131072 + 65280, 256);
+}
+
+void dotexture(int i1, int j1) {
+    for (int y = 0; y < 256; ++y) {
+        const int p = stab2[(j1 + y) & 511];
+        const int q = stab2[(i1 + y) & 511];
+        const int r = stab1[y];
+        const int w = stab2[(r + y) & 511];
+        for (int x = 0; x < 256; ++x) {
+            int h = (stab2[(2 * y - x + q) & 511] + stab1[(r + x) & 511] + stab1[(2 * x - y + p) & 511] + w) >> 2;
+            if (h > 245) h = 245;
+            if (h < 10) h = 10;
+            // Stored point-reversed: offsets 65536 down to 1; offset 0 is never written.
+            hmap[65536 - (256 * y + x)] = static_cast<unsigned char>(h);
+        }
+    }
+    std::memcpy(hmap + 65536, hmap + 65280, 256);
+    hmap[65792] = hmap[65536];
+}
+
+void dovoxel1(int x0, int y0, int x1, int y1, int hy, int s) {
+    // Differences taken at 32 bits so that ends on either side of a coordinate wrap
+    // still give the short step between them.
+    const int32_t dx = static_cast<int32_t>(static_cast<uint32_t>(x1) - static_cast<uint32_t>(x0)) / 320;
+    const int32_t dy = static_cast<int32_t>(static_cast<uint32_t>(y1) - static_cast<uint32_t>(y0)) / 320;
+    uint32_t px = static_cast<uint32_t>(x1);
+    uint32_t py = static_cast<uint32_t>(y1);
+    unsigned char* red = vesabuffer;
+    unsigned char* green = vesabuffer + frame_plane;
+    unsigned char* blue = vesabuffer + 2 * frame_plane;
+    for (int c = 319; c >= 0; --c, px -= static_cast<uint32_t>(dx), py -= static_cast<uint32_t>(dy)) {
+        voxbuf& col = sux[c];
+        const int h = sampleat(hmap, px, py) >> 16;
+        // 64-bit: at distance 0 the product exceeds 32 bits; the row it gives lies far
+        // below the screen, so that slice stays hidden.
+        const int64_t d = ((static_cast<int64_t>(h - hy) * s) >> 11) + 128;
+        const unsigned k = texel(px, py);
+        if (d < col.y && d > 0) {
+            const rgbvar now = {sampleat(cmap, px, py), sampleat(cmap + 65536, px, py),
+                                sampleat(cmap + 131072, px, py)};
+            if (col.r == -1) {
+                col.r = now.r;
+                col.g = now.g;
+                col.b = now.b;
+            } else if (col.r < 0) {
+                const unsigned hk = static_cast<unsigned>(-col.r);
+                const int hfx = col.g, hfy = col.b;
+                col.r = sample(cmap, hk, hfx, hfy);
+                col.g = sample(cmap + 65536, hk, hfx, hfy);
+                col.b = sample(cmap + 131072, hk, hfx, hfy);
+            }
+            const int rows = col.y - static_cast<int>(d);
+            const int dr = (now.r - col.r) / rows;
+            const int dg = (now.g - col.g) / rows;
+            const int db = (now.b - col.b) / rows;
+            int r = col.r, g = col.g, b = col.b;
+            for (int row = col.y; row > d; --row) {
+                const unsigned o = mul320[row] + c;
+                red[o] = static_cast<unsigned char>(r >> 16);
+                green[o] = static_cast<unsigned char>(g >> 16);
+                blue[o] = static_cast<unsigned char>(b >> 16);
+                r += dr;
+                g += dg;
+                b += db;
+            }
+            col.r = r;
+            col.g = g;
+            col.b = b;
+            col.y = static_cast<int>(d);
+        } else {
+            col.r = -static_cast<int>(k);
+            col.g = frac(px);
+            col.b = frac(py);
+        }
+    }
+}
+
+void dovoxel(int x0, int y0, double angle) {
+    const int hy = (bilinear(hmap, x0, y0) >> 16) - 32;
+    for (voxbuf& col : sux) col = {199, -1, 0, 0};
+    const double a = angle - 0.7853;
+    for (int d = 0; d <= 6553599; d = d + 262144 + (d >> 16)) {
+        const int xa = wrapcoord(x0 + d * std::cos(a));
+        const int ya = wrapcoord(y0 + d * std::sin(a));
+        const int xb = wrapcoord(x0 + d * std::cos(a + 1.5706));
+        const int yb = wrapcoord(y0 + d * std::sin(a + 1.5706));
+        dovoxel1(xa, ya, xb, yb, hy, 1677721600 / (d + 1));
+    }
+    blitnoblur();
+}
+
+void voxelfx() {
+    fx::_tables();
+    voxelguardrows();
+    // The plasma never writes offset 0 (texel 0,0); mid-range ground keeps that one
+    // texel, where the camera starts, from standing out as a spike or a pit.
+    hmap[0] = hmap_origin_height;
+    int x0 = 0, y0 = 0;
+    int i1 = 400, j1 = -200;
+    while (curr_effect <= 8) {
+        std::memset(vesabuffer, 0, frame_bytes);
+        --i1;
+        ++j1;
+        dotexture(i1, j1);
+        dovoxel(x0, y0, 0.0);
+        x0 = wrapcoord(x0 + 20480 * cost[256]);
+        y0 = wrapcoord(y0 + 20480 * sint[256]);
+    }
+}

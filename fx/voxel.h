@@ -1,0 +1,32 @@
+// The voxel landscape (the show's sixth effect) and the steps of one frame, callable on
+// prepared buffers. Map coordinates are 16.16 texels: bits 16..23 the texel, bits 8..15
+// the bilinear fraction.
+#pragma once
+
+// One screen column's state while the slices are drawn near to far. r, g, b hold the
+// column's colour in 16.16, or a hidden-point marker: r = -(texel index), g and b its
+// x and y fractions; r = -1 means no colour yet.
+struct voxbuf {
+    int y;   // highest row drawn so far
+    int r, g, b;
+};
+
+struct rgbvar {
+    int r, g, b;   // 16.16
+};
+
+extern voxbuf sux[320];
+
+// Height the voxel effect gives the one height-map byte its plasma never writes.
+constexpr unsigned char hmap_origin_height = 128;
+
+int bilinear(const unsigned char* plane, int x, int y);     // 16.16 value
+rgbvar bilinearrgb(const unsigned char* planes, int x, int y);
+void voxelguardrows();   // copies row 255 of each cmap plane past that plane
+void dotexture(int i1, int j1);
+void dovoxel(int x0, int y0, double angle);   // draws the landscape, then blitnoblur
+void dovoxel1(int x0, int y0, int x1, int y1, int hy, int s);
+
+namespace fx {
+void _tables();   // refills stab1 and stab2 for the height plasma
+}

@@ -1,0 +1,6 @@
+// The zoom blur (the show's eighth effect).
+#pragma once
+
+// Adds one copy of org, magnified by fact about (160, 100), onto dest as a signed
+// brightness change. Both are planar frames; fact is at least 1.
+void domblur(const unsigned char* org, unsigned char* dest, double fact);

@@ -2,7 +2,13 @@
 #pragma once
 
 void preload();
-void tables();
-int initsprites();
-void calcmap(int* m);
-void calcmap1(int* m);
+void tables();                 // stab1, stab2, stab3
+int initsprites();             // the nine portraits and their 30 blur levels
+void calcmap(int* m);          // the screen tunnel map (64000 entries)
+void calcmap1(int* m);         // the 256x256 tunnel map
+
+void calcsincos();             // sint, cost, mul320, morphs
+void calclmap();               // the 256x256 light spot
+// One blur level of a dim_x x 48 planar sprite: rows 1..46 of each plane of out become
+// the five-point average of in; rows 0 and 47 of out are left as they are.
+void blurlevel(const unsigned char* in, unsigned char* out, int w);

@@ -1,0 +1,97 @@
+// The last effect: a flight through a bump-mapped tunnel lit by two spots, red and
+// green only, presented through the four-frame average.
+#include "fx/bump_tunnel.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "main/effects.h"
+#include "main/music.h"
+#include "main/shared_tables.h"
+#include "video/frames.h"
+
+void scaletunneltex() {
+    std::memcpy(tex, textorg, 65536);
+    for (int i = 0; i < 65536; ++i) tex[i] = static_cast<unsigned char>((171 * tex[i]) >> 9);
+}
+
+// Offsets wrap as 16-bit numbers (unsigned, so a long run cannot overflow): a carry out
+// of the angle byte moves the sample one step in depth.
+void dotunn(const int* map, const unsigned char* tex, int cnt, unsigned char* buffer) {
+    const unsigned c = static_cast<unsigned>(cnt);
+    const unsigned off1 = c;
+    const unsigned off2 = 257u * c;
+    const unsigned off3 = 256u * c - (c >> 1);
+    for (int o = 0; o < frame_plane; ++o) {
+        const unsigned m = static_cast<unsigned>(map[o]);
+        buffer[o] = static_cast<unsigned char>(tex[(m + off1) & 65535] + tex[(m + off2) & 65535] +
+                                               tex[(m + off3) & 65535]);
+    }
+}
+
+void smooth8(unsigned char* bf) {
+    int s = 0;
+    for (int P = 63679; P >= 322; --P) {
+        s = (s + bf[P] + bf[P + 1] + bf[P + 320] + bf[P - 321] + bf[P - 320] + bf[P - 319]) >> 3;
+        s = (s + bf[P + 319]) >> 1;
+        bf[P] = static_cast<unsigned char>(s);
+    }
+}
+
+void lightpath(double rad, int* lx, int* ly) {
+    *ly = static_cast<int>(100 + 60 * std::cos(rad));
+    *lx = static_cast<int>(160 + 100 * std::sin(2 * rad));
+}
+
+// Reset to 0 rather than reduced by a turn: the path jumps slightly every 210 frames.
+double nextrad(double rad) {
+    rad += 0.03;
+    if (rad > 6.283184) rad = 0.0;
+    return rad;
+}
+
+namespace fx {
+
+namespace {
+
+inline void bumppixel(const unsigned char* lmap, const unsigned char* emap1, int lx, int ly, int o, int row, int col,
+                      int left, int right, int up, int down) {
+    const int gx = 4 * (left - right);
+    const int gy = 4 * (up - down);
+    const int l1 = lmap[256 * ((gy + ly + 128 - (row + 1)) & 255) + ((gx + lx + 128 - (col + 1)) & 255)];
+    const int l2 = lmap[256 * ((gy + ly + 128 + (row + 1) - 200) & 255) + ((gx + lx + 128 + (col + 1) - 320) & 255)];
+    const int e = emap1[128 * ((gy - (row + 1)) & 127) + ((gx - (col + 1)) & 127)];
+    vesabuffer[o] = static_cast<unsigned char>(e + l1);   // wraps: not saturated
+    vesabuffer[frame_plane + o] = static_cast<unsigned char>(e + l2);
+}
+
+}  // namespace
+
+// The first row looks one row above the plane and the first pixel one byte before it;
+// those reads see a flat 0.
+void _bump(const unsigned char* lmap, const unsigned char* emap1, int lx, int ly, const unsigned char* h) {
+    for (int col = 0; col < 320; ++col)
+        bumppixel(lmap, emap1, lx, ly, col, 0, col, col > 0 ? h[col - 1] : 0, h[col + 1], 0, h[col + 320]);
+    int o = 320;
+    for (int row = 1; row < 199; ++row)
+        for (int col = 0; col < 320; ++col, ++o)
+            bumppixel(lmap, emap1, lx, ly, o, row, col, h[o - 1], h[o + 1], h[o - 320], h[o + 320]);
+}
+
+}  // namespace fx
+
+void tunnelfx() {
+    scaletunneltex();
+    int cnt = 0;
+    double rad = 0.0;
+    while (curr_effect <= 11) {
+        dotunn(map, tex, cnt, buffer);
+        smooth8(buffer);
+        int lx, ly;
+        lightpath(rad, &lx, &ly);
+        fx::_bump(lmap, emap1, lx, ly, buffer);
+        blit();
+        rad = nextrad(rad);
+        cnt += 1;
+    }
+}

@@ -1,0 +1,20 @@
+// The bump tunnel: three scrolling copies of the tunnel texture summed into a relief,
+// smoothed, and shaded by two moving light spots over a bump-displaced texture.
+#pragma once
+
+// Restores the tunnel texture in tex from textorg and scales it to a third, so that
+// three samples sum to at most 255.
+void scaletunneltex();
+// The three tunnel layers for frame cnt into the 320x200 height plane.
+void dotunn(const int* map, const unsigned char* tex, int cnt, unsigned char* buffer);
+// Recursive in-place smoothing of the plane, walked backwards over offsets 63679..322.
+void smooth8(unsigned char* bf);
+// The light's column and row for the path angle rad (a figure of eight).
+void lightpath(double rad, int* lx, int* ly);
+// The next path angle: one step on, back to exactly 0 after a turn.
+double nextrad(double rad);
+
+namespace fx {
+// Bump shading of rows 0..198 into the red and green planes of vesabuffer.
+void _bump(const unsigned char* lmap, const unsigned char* emap1, int lx, int ly, const unsigned char* h);
+}  // namespace fx

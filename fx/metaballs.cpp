@@ -1,0 +1,198 @@
+// The second effect: metaballs cut through a mirrored tiled texture to a plasma with
+// the logo; three balls more every 36 frames, the first six of them flashed.
+#include "fx/metaballs.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "main/effects.h"
+#include "main/music.h"
+#include "main/shared_tables.h"
+#include "video/frames.h"
+#include "video/pixels.h"
+
+metaball blobs[max_blobs];
+int nblobs = 0;
+
+namespace {
+
+constexpr int map_side = 192;
+constexpr int map_bytes = map_side * map_side;
+constexpr int flash6[6] = {50, 100, 50, 0, 0, 0};
+
+}  // namespace
+
+void mballadd(int diam) {
+    // A full table takes no more balls: the show would only reach it after 32 cycles.
+    if (nblobs >= max_blobs) return;
+    metaball& b = blobs[nblobs];
+    b.x = std::rand() % 319;
+    b.y = std::rand() % 199;
+    b.dx = std::rand() % 8 - 4;
+    b.dy = std::rand() % 8 - 4;
+    b.map = static_cast<unsigned char*>(std::malloc(map_bytes));
+    if (!b.map) return;
+    const double dd = 16 * diam * diam;
+    for (int j = 0; j < map_side; ++j)
+        for (int i = 0; i < map_side; ++i) {
+            const int d = (j - 96) * (j - 96) + (i - 96) * (i - 96) + 1;
+            const double q = dd / d;
+            const double m = q * q;
+            b.map[j * map_side + i] = static_cast<unsigned char>(m >= 255.0 ? 255 : static_cast<int>(m));
+        }
+    ++nblobs;
+}
+
+void updmballs() {
+    for (int n = 0; n < nblobs; ++n) {
+        metaball& b = blobs[n];
+        b.x += b.dx;
+        b.y += b.dy;
+        if (b.x > 319) {
+            b.x = 319;
+            b.dx = -b.dx;
+        } else if (b.x < 0) {
+            b.x = 0;
+            b.dx = -b.dx;
+        }
+        if (b.y > 199) {
+            b.y = 199;
+            b.dy = -b.dy;
+        } else if (b.y < 0) {
+            b.y = 0;
+            b.dy = -b.dy;
+        }
+    }
+}
+
+// Each map row is one contiguous run of the linear field, so a ball near the left or
+// right edge spills into the neighbouring row; only the ends of the field clip.
+void domballs(unsigned char* field) {
+    for (int n = 0; n < nblobs; ++n) {
+        const metaball& b = blobs[n];
+        const int top = b.y - 96;
+        const int firstmap = top >= 0 ? 0 : -top;
+        const int firstrow = top >= 0 ? top : 0;
+        int start = static_cast<int>(mul320[firstrow]) + b.x - 96;
+        for (int j = firstmap; j < map_side; ++j, start += 320) {
+            if (start >= frame_plane) break;
+            const unsigned char* row = b.map + j * map_side;
+            const int k0 = start < 0 ? -start : 0;
+            const int k1 = start + map_side > frame_plane ? frame_plane - start : map_side;
+            for (int k = k0; k < k1; ++k) {
+                const int s = field[start + k] + row[k];
+                field[start + k] = static_cast<unsigned char>(s > 255 ? 255 : s);
+            }
+        }
+    }
+}
+
+void clearballs() {
+    for (int n = 0; n < nblobs; ++n) {
+        std::free(blobs[n].map);
+        blobs[n].map = nullptr;
+    }
+    nblobs = 0;
+}
+
+void togliball(int quale) {
+    if (quale < 1 || quale > nblobs || quale > 20) return;
+    std::free(blobs[quale - 1].map);
+    for (int n = quale - 1; n + 1 < nblobs; ++n) blobs[n] = blobs[n + 1];
+    --nblobs;
+    blobs[nblobs].map = nullptr;
+}
+
+namespace fx {
+
+// Computed upside down and mirrored (x, y count from the bottom right) while the logo
+// stays upright. Divisions by 4 are arithmetic shifts: stab2 holds negative values.
+void plasmalogo(int i1, int j1, int k1) {
+    unsigned char* r = vesabuffer;
+    unsigned char* g = vesabuffer + frame_plane;
+    unsigned char* bl = vesabuffer + 2 * frame_plane;
+    for (int Y = 198; Y >= 1; --Y) {
+        const int y = 199 - Y;
+        const int i2 = stab1[(j1 + y) & 511];
+        const int j2 = stab1[(i1 + y) & 511];
+        const int k2 = stab2[(k1 + y + 320) & 511];
+        for (int X = 319; X >= 0; --X) {
+            const int x = 319 - X;
+            const int c0 = (stab3[(j2 + y) & 511] + stab1[(k2 + x) & 511]) >> 2;
+            const int c1 = (stab1[(k2 + y) & 511] + stab2[(2 * x - y - i2) & 511]) >> 2;
+            const int c2 = (stab2[(2 * y - x + i2) & 511] + stab3[(j2 + x) & 511]) >> 2;
+            const int o = 320 * Y + X;
+            const int e = envlogo[o];
+            int v = c0 + e + c1;
+            r[o] = static_cast<unsigned char>(v > 255 ? 255 : v);
+            v = c1 + e + c2;
+            g[o] = static_cast<unsigned char>(v > 255 ? 255 : v);
+            v = c2 + e + c0;
+            bl[o] = static_cast<unsigned char>(v > 255 ? 255 : v);
+        }
+    }
+    for (int p = 0; p < 3; ++p) {
+        std::memset(vesabuffer + p * frame_plane, 0, 320);
+        std::memset(vesabuffer + p * frame_plane + 199 * 320, 0, 320);
+    }
+}
+
+namespace {
+
+inline void envpixel(const unsigned char* emap, int o, int row, int col, int left, int right, int up, int down) {
+    const int u = (2 * (left - right) - (col + 1)) & 127;
+    const int v = (2 * (up - down) - (row + 1)) & 127;
+    const int t = 128 * v + u;
+    vesabuffer[o] = emap[t];
+    vesabuffer[frame_plane + o] = emap[16384 + t];
+    vesabuffer[2 * frame_plane + o] = emap[32768 + t];
+}
+
+}  // namespace
+
+// The first row looks one row above the field and the first pixel one byte before it;
+// those reads see a flat 0.
+void _env(const unsigned char* emap, const unsigned char* field) {
+    for (int col = 0; col < 320; ++col) {
+        const int o = col;
+        if (field[o + 320] == 255) continue;
+        envpixel(emap, o, 0, col, col > 0 ? field[o - 1] : 0, field[o + 1], 0, field[o + 320]);
+    }
+    int o = 320;
+    for (int row = 1; row < 199; ++row)
+        for (int col = 0; col < 320; ++col, ++o) {
+            if (field[o + 320] == 255) continue;
+            envpixel(emap, o, row, col, field[o - 1], field[o + 1], field[o - 320], field[o + 320]);
+        }
+}
+
+}  // namespace fx
+
+void blobsfx() {
+    int i1 = 400, j1 = -300, k1 = 100;
+    unsigned char* field = buffer;
+
+    std::memset(vesabuffer, 0, frame_bytes);
+    for (int n = 0; n < 3; ++n) mballadd(10);
+
+    auto frame = [&](int flashamount) {
+        i1 -= 4;
+        j1 += 2;
+        k1 -= 1;
+        fx::plasmalogo(i1, j1, k1);
+        std::memset(field, 0, frame_plane);
+        updmballs();
+        domballs(field);
+        fx::_env(emap, field);
+        if (flashamount >= 0) flash(flashamount, vesabuffer);
+        blitnoblur();
+    };
+
+    while (curr_effect <= 3) {
+        for (int n = 0; n < 3; ++n) mballadd(30);
+        for (int z = 0; z < 6; ++z) frame(flash6[z]);
+        for (int z = 0; z < 30; ++z) frame(-1);
+    }
+
+    clearballs();
+}

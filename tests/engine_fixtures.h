@@ -1,6 +1,7 @@
 // Shared helpers for the 3D engine tests: archive bytes built in the test, a scratch
 // directory to read them from, universes on the heap, and fatal-report capture.
 #pragma once
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 

@@ -2,7 +2,11 @@
 #pragma once
 #include <atomic>
 
-extern std::atomic<int> curr_effect;   // sync events with value 153 seen so far
+#include "platform/midas.h"
+
+extern std::atomic<int> curr_effect;       // sync events with value 153 seen so far
+extern MIDASmodule module;                 // loaded by the preload, freed by endModuloMIDAS
+extern MIDASmodulePlayHandle pHandle;      // the playing instance
 
 void startModuloMIDAS();
 void endModuloMIDAS();

@@ -1,0 +1,23 @@
+// The sound kit's own configuration: output device, sample rate and buffer size, kept
+// in $XDG_CONFIG_HOME/quillon/sound.conf (or ~/.config/quillon/sound.conf), and the
+// interactive set-up dialogue on the terminal.
+#pragma once
+#include <string>
+#include <vector>
+
+struct midas_config {
+    std::string device;    // SDL output device name; empty: the system default
+    int rate = 48000;      // frames per second
+    int buffer = 1024;     // frames per device buffer
+};
+
+std::string midas_config_path();   // empty when neither XDG_CONFIG_HOME nor HOME is set
+// Reads the saved configuration; missing or unreadable values keep their defaults.
+midas_config midas_config_load(const std::string& path);
+bool midas_config_save(const std::string& path, const midas_config& config);
+// Parses the text of a configuration file (unknown keys and bad values are ignored).
+midas_config midas_config_parse(const std::string& text);
+
+// Asks for device, rate and buffer size on the terminal. Returns false when the user
+// cancels (Esc, or the end of input); config is changed only on acceptance.
+bool midas_config_dialogue(midas_config& config, const std::vector<std::string>& devices);

@@ -1,0 +1,117 @@
+// Module loading with the sync scan, and rendering with row-start detection.
+#include "platform/midas_player.h"
+
+#include <libopenmpt/libopenmpt.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+bool command_is(openmpt_module* mod, int pattern, int row, int channel, const char* letter) {
+    const char* s = openmpt_module_format_pattern_row_channel_command(mod, pattern, row, channel,
+                                                                      OPENMPT_MODULE_COMMAND_EFFECT);
+    bool same = s && std::strcmp(s, letter) == 0;
+    openmpt_free_string(s);
+    return same;
+}
+
+}  // namespace
+
+midas_module* midas_module_load(const void* data, std::size_t size) {
+    if (!data || size == 0) return nullptr;
+    int error = 0;
+    openmpt_module* mod = openmpt_module_create_from_memory2(data, size, openmpt_log_func_silent, nullptr,
+                                                             openmpt_error_func_ignore, nullptr, &error,
+                                                             nullptr, nullptr);
+    if (!mod) return nullptr;
+    // Play once and stop: the default fade-out would wrap the position to the start
+    // (a false sync); no dither, so every run renders the same samples.
+    openmpt_module_ctl_set_text(mod, "play.at_end", "stop");
+    openmpt_module_ctl_set_integer(mod, "dither", 0);
+
+    auto* m = new midas_module;
+    m->mod = mod;
+    const int patterns = std::max(0, openmpt_module_get_num_patterns(mod));
+    const int channels = std::max(0, openmpt_module_get_num_channels(mod));
+    m->syncs.resize(static_cast<std::size_t>(patterns));
+    m->row_delay.resize(static_cast<std::size_t>(patterns));
+    for (int p = 0; p < patterns; ++p) {
+        const int rows = std::max(0, openmpt_module_get_pattern_num_rows(mod, p));
+        auto& prow = m->syncs[static_cast<std::size_t>(p)];
+        auto& pdelay = m->row_delay[static_cast<std::size_t>(p)];
+        prow.resize(static_cast<std::size_t>(rows));
+        pdelay.assign(static_cast<std::size_t>(rows), 0);
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < channels; ++c) {
+                // The internal command number differs between library versions; an
+                // empty cell is 0 in all of them, the letter tells the rest.
+                if (openmpt_module_get_pattern_row_channel_command(mod, p, r, c, OPENMPT_MODULE_COMMAND_EFFECT) == 0)
+                    continue;
+                unsigned param = openmpt_module_get_pattern_row_channel_command(mod, p, r, c,
+                                                                                OPENMPT_MODULE_COMMAND_PARAMETER);
+                if (command_is(mod, p, r, c, "W")) {
+                    prow[static_cast<std::size_t>(r)].push_back(param);
+                    m->cells.push_back({p, r, c, param});
+                } else if ((param >> 4) == 0xE && command_is(mod, p, r, c, "E")) {
+                    pdelay[static_cast<std::size_t>(r)] = static_cast<unsigned char>(param & 15);
+                }
+            }
+    }
+    return m;
+}
+
+void midas_module_free(midas_module* m) {
+    if (!m) return;
+    openmpt_module_destroy(m->mod);
+    delete m;
+}
+
+midas_player::midas_player(midas_module* m, int rate, bool loop)
+    : m_(m), rate_(rate), chunk_(static_cast<std::size_t>(std::max(1, rate / 1000))) {
+    openmpt_module_set_repeat_count(m_->mod, loop ? -1 : 0);
+}
+
+void midas_player::row_check(uint64_t chunk_start, midas_event_sink sink, void* user) {
+    const int order = openmpt_module_get_current_order(m_->mod);
+    const int row = openmpt_module_get_current_row(m_->mod);
+    bool start = order != last_order_ || row != last_row_;
+    // The same row again without a change of position (a one-row loop or a jump onto
+    // itself): its start is due one row length after the previous one. The row start
+    // is known only to within a chunk, so the first chunk that may hold it counts.
+    if (!start && row_length_ > 0 && chunk_start + chunk_ > row_start_ + row_length_) start = true;
+    if (!start) return;
+    last_order_ = order;
+    last_row_ = row;
+    row_start_ = chunk_start;
+
+    const int pattern = openmpt_module_get_current_pattern(m_->mod);
+    const int speed = std::max(1, openmpt_module_get_current_speed(m_->mod));
+    const int tempo = std::max(1, openmpt_module_get_current_tempo(m_->mod));
+    unsigned delay = 0;
+    const std::vector<unsigned>* values = nullptr;
+    if (pattern >= 0 && static_cast<std::size_t>(pattern) < m_->syncs.size() && row >= 0 &&
+        static_cast<std::size_t>(row) < m_->syncs[static_cast<std::size_t>(pattern)].size()) {
+        values = &m_->syncs[static_cast<std::size_t>(pattern)][static_cast<std::size_t>(row)];
+        delay = m_->row_delay[static_cast<std::size_t>(pattern)][static_cast<std::size_t>(row)];
+    }
+    const uint64_t tick = static_cast<uint64_t>(rate_) * 5 / (2 * static_cast<uint64_t>(tempo));
+    row_length_ = tick * static_cast<uint64_t>(speed) * (1 + delay);
+    if (!values || !sink) return;
+    for (unsigned v : *values)
+        sink({v, static_cast<unsigned>(std::max(order, 0)), static_cast<unsigned>(row), chunk_start}, user);
+}
+
+void midas_player::render(int16_t* out, std::size_t frames, midas_event_sink sink, void* user) {
+    std::size_t done = 0;
+    while (done < frames && !finished_) {
+        const std::size_t want = std::min(chunk_, frames - done);
+        const std::size_t got = openmpt_module_read_interleaved_stereo(m_->mod, rate_, want, out + 2 * done);
+        const uint64_t chunk_start = position_;
+        if (got > 0) row_check(chunk_start, sink, user);
+        done += got;
+        position_ += got;
+        if (got < want) finished_ = true;
+    }
+    if (done < frames) std::memset(out + 2 * done, 0, (frames - done) * 2 * sizeof(int16_t));
+}

@@ -1,0 +1,155 @@
+// Metaballs: ball table, motion, field accumulation and the texture pass.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "fx/metaballs.h"
+#include "main/preload.h"
+#include "main/shared_tables.h"
+#include "video/frames.h"
+
+namespace {
+
+// A ball with a map whose row j, column k holds k + 1 (row 0) or j (other rows).
+void addball(int x, int y, unsigned char fill = 0) {
+    metaball& b = blobs[nblobs++];
+    b.x = x, b.y = y, b.dx = 0, b.dy = 0;
+    b.map = static_cast<unsigned char*>(std::malloc(192 * 192));
+    for (int j = 0; j < 192; ++j)
+        for (int k = 0; k < 192; ++k)
+            b.map[j * 192 + k] = fill ? fill : static_cast<unsigned char>(j == 0 ? k + 1 : j);
+}
+
+class Metaballs : public ::testing::Test {
+protected:
+    std::vector<unsigned char> field = std::vector<unsigned char>(64000, 0);
+    std::vector<unsigned char> frame = std::vector<unsigned char>(192000, 99);
+    std::vector<unsigned char> texture = std::vector<unsigned char>(49152);
+    void SetUp() override {
+        calcsincos();
+        for (int i = 0; i < 49152; ++i) texture[i] = static_cast<unsigned char>((i * 13 + i / 16384) % 256);
+        vesabuffer = frame.data();
+    }
+    void TearDown() override { clearballs(); }
+    unsigned char tex(int plane, int u, int v) const { return texture[plane * 16384 + 128 * v + u]; }
+};
+
+}  // namespace
+
+TEST_F(Metaballs, FlatFieldShowsTheMirroredTiledTexture) {
+    fx::_env(texture.data(), field.data());
+    for (int row : {0, 1, 127, 128, 198})
+        for (int col : {0, 5, 127, 128, 319})
+            for (int p = 0; p < 3; ++p)
+                EXPECT_EQ(frame[p * 64000 + 320 * row + col], tex(p, 127 - col % 128, 127 - row % 128))
+                    << row << "," << col;
+    for (int col = 0; col < 320; ++col) EXPECT_EQ(frame[320 * 199 + col], 99);   // never written
+}
+
+TEST_F(Metaballs, FullFieldBelowKeepsTheBackground) {
+    field[320 * 11 + 20] = 254;
+    field[320 * 11 + 21] = 255;
+    fx::_env(texture.data(), field.data());
+    EXPECT_NE(frame[320 * 10 + 20], 99);
+    EXPECT_EQ(frame[320 * 10 + 21], 99);
+    EXPECT_EQ(frame[64000 + 320 * 10 + 21], 99);
+    // The slope bends the texture: the field falls from 254 below to 0 above.
+    const int u = (2 * (0 - 0) - 21) & 127, v = (2 * (0 - 254) - 11) & 127;
+    EXPECT_EQ(frame[320 * 10 + 20], tex(0, u, v));
+}
+
+TEST_F(Metaballs, BackgroundClearsRowsZeroAnd199) {
+    tables();
+    std::vector<unsigned char> logo(64000, 255);
+    envlogo = logo.data();
+    fx::plasmalogo(396, -298, 99);
+    for (int p = 0; p < 3; ++p) {
+        for (int col = 0; col < 320; ++col) {
+            EXPECT_EQ(frame[p * 64000 + col], 0);
+            EXPECT_EQ(frame[p * 64000 + 320 * 199 + col], 0);
+        }
+        EXPECT_EQ(frame[p * 64000 + 320 * 100 + 7], 255);   // the bright logo saturates to white
+    }
+    envlogo = nullptr;
+}
+
+TEST_F(Metaballs, BallAtTheLeftEdgeWrapsIntoTheRowAbove) {
+    addball(0, 100);
+    domballs(field.data());
+    // Map row 0 starts at row 4, column -96: its first 96 bytes land at the end of row 3.
+    EXPECT_EQ(field[320 * 3 + 224], 1);
+    EXPECT_EQ(field[320 * 3 + 319], 96);
+    EXPECT_EQ(field[320 * 4 + 0], 97);
+    EXPECT_EQ(field[320 * 4 + 95], 192);
+    EXPECT_EQ(field[320 * 4 + 224], 1);   // map row 1 from column 224 of row 4
+    EXPECT_EQ(field[320 * 4 + 96], 0);
+    EXPECT_EQ(field[320 * 3 + 223], 0);
+}
+
+TEST_F(Metaballs, BallsNearTheTopAndBottomStayInsideTheField) {
+    addball(10, 10);    // starts with map row 86 at field row 0, column -86: clipped
+    addball(319, 199);  // map row 96 is the last that starts inside; its end is clipped
+    addball(0, 0);
+    domballs(field.data());
+    EXPECT_EQ(field[0], 86 + 96);   // ball (10, 10) map row 86 col 86, ball (0,0) map row 96 col 96
+    EXPECT_EQ(field[320 * 199 + 223], 96);
+    EXPECT_EQ(field[320 * 199 + 319], 96);
+}
+
+TEST_F(Metaballs, OverlapSaturates) {
+    addball(160, 100, 200);
+    addball(160, 100, 200);
+    domballs(field.data());
+    EXPECT_EQ(field[320 * 100 + 160], 255);
+}
+
+TEST_F(Metaballs, MotionBouncesAtTheEdges) {
+    struct { int x, y, dx, dy, ex, ey, edx, edy; } cases[] = {
+        {318, 50, 3, 0, 319, 50, -3, 0},
+        {50, 198, 0, 3, 50, 199, 0, -3},
+        {1, 2, -4, -4, 0, 0, 4, 4},
+        {100, 100, 2, -1, 102, 99, 2, -1},
+    };
+    for (const auto& c : cases) {
+        addball(c.x, c.y, 1);
+        blobs[0].dx = c.dx, blobs[0].dy = c.dy;
+        updmballs();
+        EXPECT_EQ(blobs[0].x, c.ex);
+        EXPECT_EQ(blobs[0].y, c.ey);
+        EXPECT_EQ(blobs[0].dx, c.edx);
+        EXPECT_EQ(blobs[0].dy, c.edy);
+        clearballs();
+    }
+}
+
+TEST_F(Metaballs, RemovalLimits) {
+    for (int n = 0; n < 25; ++n) addball(n, n, 1);
+    for (int q : {0, -1, 21, 26}) {
+        togliball(q);
+        EXPECT_EQ(nblobs, 25) << q;
+    }
+    togliball(20);
+    EXPECT_EQ(nblobs, 24);
+    EXPECT_EQ(blobs[19].x, 20);
+    togliball(1);
+    EXPECT_EQ(nblobs, 23);
+    EXPECT_EQ(blobs[0].x, 1);
+}
+
+TEST_F(Metaballs, NewBallsStopWhenTheTableIsFull) {
+    mballadd(10);
+    const metaball& b = blobs[0];
+    EXPECT_EQ(b.map[96 * 192 + 96], 255);
+    EXPECT_EQ(b.map[0], 0);
+    EXPECT_GE(b.x, 0);
+    EXPECT_LE(b.x, 318);
+    EXPECT_GE(b.dx, -4);
+    EXPECT_LE(b.dx, 3);
+    while (nblobs < max_blobs) mballadd(30);
+    mballadd(30);
+    EXPECT_EQ(nblobs, max_blobs);
+    domballs(field.data());
+    updmballs();
+}

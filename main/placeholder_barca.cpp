@@ -1,4 +1,0 @@
-// TEMPORARY: stands in for the boat scene until it lands; delete this file then.
-#include "main/effects.h"
-
-void barca() {}

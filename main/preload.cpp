@@ -12,7 +12,9 @@
 #include "engine3d/engine_setup.h"
 #include "engine3d/script.h"
 #include "engine3d/universes.h"
+#include "main/music.h"
 #include "main/shared_tables.h"
+#include "platform/midas.h"
 #include "platform/options.h"
 #include "res/loaders.h"
 
@@ -43,6 +45,11 @@ void loaduniverse(TUNIVERSE* univ, const char* dat, const char* os) {
 void preload() {
     (void)!chdir(g_options.data_dir.c_str());
     std::printf("Intialising Music system\n");
+    MIDASstartup();
+    if (!MIDASdetectSoundCard() || !MIDASconfig()) qbxerror(3);
+    MIDASinit();
+    ::module = MIDASloadModule("quillon.xm");
+    if (!::module) qbxerror(4);
 
     std::printf("                       \n");
     std::printf("  ___Quillon_v0.001___ \n");

@@ -1,0 +1,199 @@
+// Voxel landscape: bilinear sampling, the height plasma, and slices drawn on flat,
+// prepared maps where every row a point projects to is known.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "effect_frame.h"
+#include "fx/voxel.h"
+#include "main/effects.h"
+#include "main/preload.h"
+#include "main/shared_tables.h"
+
+namespace {
+
+struct Voxel : ::testing::Test {
+    effect_frame f;
+    std::vector<unsigned char> h = std::vector<unsigned char>(65793, 100);
+    std::vector<unsigned char> c = std::vector<unsigned char>(197379, 0);
+    void SetUp() override {
+        calcsincos();
+        hmap = h.data();
+        cmap = c.data();
+        for (voxbuf& col : sux) col = {199, -1, 0, 0};
+    }
+    void TearDown() override { hmap = cmap = nullptr; }
+    void colour(int r, int g, int b) {
+        std::fill(c.begin(), c.begin() + 65536 + 257, static_cast<unsigned char>(r));
+        std::fill(c.begin() + 65536, c.begin() + 131072 + 257, static_cast<unsigned char>(g));
+        std::fill(c.begin() + 131072, c.end(), static_cast<unsigned char>(b));
+    }
+    // Rows of column x with any colour.
+    std::vector<int> drawn(int x) {
+        std::vector<int> rows;
+        for (int y = 0; y < 200; ++y)
+            if (f.red(x, y) || f.green(x, y) || f.blue(x, y)) rows.push_back(y);
+        return rows;
+    }
+};
+
+TEST_F(Voxel, BilinearUsesPlainOffsetsForItsNeighbours) {
+    std::vector<unsigned char> p(65793, 0);
+    p[0] = 0;
+    p[1] = 255;
+    p[256] = 100;
+    p[257] = 100;
+    // Half way across and a quarter down: top 32640, bottom 25600.
+    EXPECT_EQ(bilinear(p.data(), 0x8000, 0x4000), 256 * 32640 + (25600 - 32640) * 64);
+    // Column 255's right neighbour is column 0 of the next row.
+    p[255] = 10;
+    p[511] = 30;
+    EXPECT_EQ(bilinear(p.data(), 255 << 16 | 0x8000, 0) >> 16, (256 * 10 + (p[256] - 10) * 128) >> 8);
+    // Row 255's lower neighbour is the guard row after the plane; coordinates wrap.
+    p[65280] = 0;
+    p[65536] = 200;
+    EXPECT_EQ(bilinear(p.data(), 0, 255 << 16 | 0x8000) >> 16, 100);
+    EXPECT_EQ(bilinear(p.data(), 256 << 16, -(1 << 16) | 0x8000), bilinear(p.data(), 0, 255 << 16 | 0x8000));
+}
+
+TEST_F(Voxel, TablesAndColourMapGuardRows) {
+    fx::_tables();
+    EXPECT_EQ(stab1[0], 382);
+    EXPECT_EQ(stab2[0], 255);
+    EXPECT_EQ(stab2[128], 1);   // half a turn: 128 - 126.9999..., truncated
+    for (int x = 0; x < 256; ++x) {
+        c[65280 + x] = 11;
+        c[65536 + 65280 + x] = 22;
+        c[131072 + 65280 + x] = 33;
+    }
+    voxelguardrows();
+    for (int x = 0; x < 256; ++x) {
+        ASSERT_EQ(c[65536 + x], 11);    // over row 0 of the green plane
+        ASSERT_EQ(c[131072 + x], 22);   // over row 0 of the blue plane
+        ASSERT_EQ(c[196608 + x], 33);   // into the spare bytes
+    }
+    EXPECT_EQ(c[196608 + 256], 0);
+}
+
+TEST_F(Voxel, HeightPlasmaIsClampedReversedAndGuarded) {
+    h[0] = 77;
+    for (int k = 0; k < 512; ++k) stab1[k] = stab2[k] = -60;
+    dotexture(0, 0);
+    for (int k = 1; k < 65793; ++k) ASSERT_EQ(h[k], 10) << k;
+    for (int k = 0; k < 512; ++k) stab1[k] = stab2[k] = 300;
+    dotexture(0, 0);
+    for (int k = 1; k < 65793; ++k) ASSERT_EQ(h[k], 245) << k;
+    EXPECT_EQ(h[0], 77);   // never written
+
+    fx::_tables();
+    dotexture(399, -199);
+    // (x, y) = (3, 2) lands at 65536 - 515.
+    const int q = stab2[(399 + 2) & 511], p = stab2[(-199 + 2) & 511], r = stab1[2], w = stab2[(r + 2) & 511];
+    int v = (stab2[(4 - 3 + q) & 511] + stab1[(r + 3) & 511] + stab1[(6 - 2 + p) & 511] + w) >> 2;
+    v = v < 10 ? 10 : v > 245 ? 245 : v;
+    EXPECT_EQ(h[65536 - 515], v);
+    for (int x = 0; x < 256; ++x) ASSERT_EQ(h[65536 + x], h[65280 + x]);
+    EXPECT_EQ(h[65792], h[65536]);
+    for (int k = 1; k < 65793; ++k) ASSERT_TRUE(h[k] >= 10 && h[k] <= 245);
+}
+
+TEST_F(Voxel, RowEqualToTheColumnTopIsHiddenOneAboveFillsOneRow) {
+    colour(50, 60, 70);
+    sux[0].y = 150;   // D = 150 equals it
+    sux[1].y = 151;
+    // Flat ground: D = ((100 - 78) * 2048 >> 11) + 128 = 150 in every column.
+    dovoxel1(0, 0, 0, 0, 78, 2048);
+    EXPECT_TRUE(drawn(0).empty());
+    EXPECT_EQ(sux[0].y, 150);
+    EXPECT_EQ(sux[0].r, 0);   // marker of texel 0
+    EXPECT_EQ(drawn(1), std::vector<int>{151});
+    EXPECT_EQ(f.red(1, 151), 50);
+    EXPECT_EQ(f.blue(1, 151), 70);
+    EXPECT_EQ(sux[1].y, 150);
+    EXPECT_EQ(drawn(2).size(), 49u);   // 199 down to 151, flat in the new colour
+    EXPECT_EQ(f.green(2, 199), 60);
+}
+
+TEST_F(Voxel, GroundAsHighAsTheCameraHides227AndDraws177) {
+    colour(80, 80, 80);
+    const int t = 10 << 16;   // away from texel 0, whose marker would read as black
+    dovoxel1(t, t, t, t, 100 - 32, 1677721600 / (262144 + 1));   // 4 texels: row 227
+    for (int x = 0; x < 320; ++x) ASSERT_TRUE(drawn(x).empty());
+    EXPECT_EQ(sux[7].y, 199);
+    dovoxel1(t, t, t, t, 100 - 32, 1677721600 / (524292 + 1));   // 8 texels: row 177
+    std::vector<int> want;
+    for (int y = 178; y < 200; ++y) want.push_back(y);
+    for (int x = 0; x < 320; ++x) ASSERT_EQ(drawn(x), want) << x;
+    EXPECT_EQ(sux[319].y, 177);
+}
+
+TEST_F(Voxel, RowsZeroAndOneAreNeverDrawn) {
+    colour(90, 90, 90);
+    const int t = 10 << 16;
+    dovoxel1(t, t, t, t, 100 + 128, 2048);   // D = 0: hidden
+    EXPECT_TRUE(drawn(9).empty());
+    dovoxel1(t, t, t, t, 100 + 127, 2048);   // D = 1: fills 199 down to 2
+    const std::vector<int> rows = drawn(9);
+    ASSERT_EQ(rows.size(), 198u);
+    EXPECT_EQ(rows.front(), 2);
+    EXPECT_EQ(sux[9].y, 1);
+}
+
+TEST_F(Voxel, HiddenPointMarkersAtTexelsZeroAndOne) {
+    colour(200, 200, 200);
+    struct marker_case {
+        int x;          // sample position; 65536 is texel 1
+        int top_red;    // the first row drawn: start of the gradient
+    };
+    for (const marker_case mc : {marker_case{0, 0}, marker_case{65536, 200}}) {
+        effect_frame g;
+        for (voxbuf& col : sux) col = {199, -1, 0, 0};
+        dovoxel1(mc.x, 0, mc.x, 0, 100 + 128, 2048);   // D = 0: remembered as hidden
+        EXPECT_EQ(sux[4].r, -(mc.x >> 16));
+        dovoxel1(mc.x, 0, mc.x, 0, 100 - 22, 2048);    // D = 150: visible
+        EXPECT_EQ(g.red(4, 199), mc.top_red) << mc.x;
+        EXPECT_EQ(g.red(4, 151), mc.x ? 200 : 195) << mc.x;   // 0 + 48 steps of 200/49
+    }
+}
+
+TEST_F(Voxel, SpanAfterAHiddenStretchStartsAtTheHiddenPointColour) {
+    // Red 40 on texel 5, 240 on texel 6 and beyond.
+    for (int k = 0; k < 65536 + 257; ++k) c[k] = k == 5 ? 40 : 240;
+    dovoxel1(5 << 16, 0, 5 << 16, 0, 100 + 128, 2048);   // hidden at texel 5
+    dovoxel1(6 << 16, 0, 6 << 16, 0, 100 - 22, 2048);    // visible at texel 6, D = 150
+    EXPECT_EQ(f.red(0, 199), 40);
+    EXPECT_EQ(f.red(0, 151), 40 + 48 * (200 * 65536 / 49) / 65536);
+}
+
+TEST_F(Voxel, FlatGroundFrameKeepsTheSkyBlackAndPresentsUnblurred) {
+    // Grey: the guard rows make the top row of the green and blue planes a copy of
+    // the bottom row of the plane before.
+    colour(120, 120, 120);
+    std::fill(h.begin(), h.end(), hmap_origin_height);
+    dovoxel(0, 0, 0.0);   // the slice at distance 0 overflows 32 bits: hidden
+    EXPECT_EQ(effect_frame::noblurs, 1);
+    EXPECT_EQ(effect_frame::blits, 0);
+    for (int x = 0; x < 320; x += 29) {
+        const std::vector<int> rows = drawn(x);
+        ASSERT_FALSE(rows.empty());
+        EXPECT_GT(rows.front(), 128);   // nothing at or above the horizon
+        EXPECT_EQ(rows.back(), 199);
+        EXPECT_EQ(static_cast<int>(rows.size()), 200 - rows.front());   // no gaps
+        EXPECT_EQ(f.red(x, 199), 120);
+        EXPECT_EQ(f.blue(x, 150), 120);
+    }
+}
+
+TEST_F(Voxel, EffectSetsUpOnceAndClearsEveryFrame) {
+    colour(10, 20, 30);
+    h[0] = 0;
+    f.frame()[0] = 99;
+    effect_frame::stop_after = 2;
+    voxelfx();
+    EXPECT_EQ(effect_frame::noblurs, 2);
+    EXPECT_EQ(h[0], hmap_origin_height);
+    EXPECT_EQ(f.red(0, 0), 0);
+    EXPECT_EQ(stab1[0], 382);
+}
+
+}  // namespace

@@ -4,6 +4,9 @@
 
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/video_access.h"
 
@@ -44,6 +47,91 @@ void blit32() {
     vesabuffer = vesabuf[vesaindex];
 }
 
+// The screen words are built with SSE2's byte interleaves where the machine has them
+// (every x86-64 does); the plain loops are the same conversion for other machines.
+#if defined(__SSE2__)
+
+namespace {
+
+// 16 pixels of the three planes as four vectors of 0x00RRGGBB words.
+struct words16 {
+    __m128i w[4];
+};
+inline words16 pixel_words(const unsigned char* red, const unsigned char* green, const unsigned char* blue) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(red));
+    __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(green));
+    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(blue));
+    __m128i bg_lo = _mm_unpacklo_epi8(b, g), bg_hi = _mm_unpackhi_epi8(b, g);
+    __m128i r0_lo = _mm_unpacklo_epi8(r, zero), r0_hi = _mm_unpackhi_epi8(r, zero);
+    return {{_mm_unpacklo_epi16(bg_lo, r0_lo), _mm_unpackhi_epi16(bg_lo, r0_lo), _mm_unpacklo_epi16(bg_hi, r0_hi),
+             _mm_unpackhi_epi16(bg_hi, r0_hi)}};
+}
+inline void store128(unsigned char* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+
+// Four 0x00RRGGBB words as twelve bytes B G R B G R ... in the low bytes of the vector.
+inline __m128i bgr12(__m128i w) {
+    const __m128i low32 = _mm_set_epi32(0, -1, 0, -1);
+    __m128i pairs = _mm_or_si128(_mm_and_si128(w, low32), _mm_slli_epi64(_mm_srli_epi64(w, 32), 24));
+    const __m128i lane0 = _mm_set_epi32(0, 0, -1, -1);
+    return _mm_or_si128(_mm_and_si128(pairs, lane0), _mm_srli_si128(_mm_andnot_si128(lane0, pairs), 2));
+}
+
+}  // namespace
+
+void blit32noblur() {
+    const unsigned char* red = vesabuffer;
+    unsigned char* s = vesamem;
+    for (int i = 0; i < frame_plane; i += 16) {
+        words16 p = pixel_words(red + i, red + frame_plane + i, red + 2 * frame_plane + i);
+        for (int k = 0; k < 4; ++k) store128(s + 4 * i + 16 * k, p.w[k]);
+    }
+}
+
+// Each group of four pixels is stored as 16 bytes, the last 4 of which the next group
+// overwrites; only the final group stops exactly at the end of the screen.
+void blit24noblur() {
+    const unsigned char* red = vesabuffer;
+    unsigned char* s = vesamem;
+    constexpr int last = frame_plane - 16;
+    for (int i = 0; i < last; i += 16) {
+        words16 p = pixel_words(red + i, red + frame_plane + i, red + 2 * frame_plane + i);
+        for (int k = 0; k < 4; ++k) store128(s + 3 * i + 12 * k, bgr12(p.w[k]));
+    }
+    words16 p = pixel_words(red + last, red + frame_plane + last, red + 2 * frame_plane + last);
+    for (int k = 0; k < 4; ++k) {
+        __m128i v = bgr12(p.w[k]);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(s + 3 * last + 12 * k), v);
+        uint32_t tail = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(v, 8)));
+        std::memcpy(s + 3 * last + 12 * k + 8, &tail, 4);
+    }
+}
+
+// 640x480x32: every pixel doubled both ways, the 640x400 picture centred from row 40.
+void nblit32sux() {
+    video_access_begin();
+    const unsigned char* red = vesabuffer;
+    constexpr int row = 640 * 4;
+    for (int y = 0; y < 200; ++y) {
+        unsigned char* top = vesamem + (40 + 2 * y) * row;
+        const unsigned char* line = red + 320 * y;
+        for (int x = 0; x < 320; x += 16) {
+            words16 p = pixel_words(line + x, line + frame_plane + x, line + 2 * frame_plane + x);
+            for (int k = 0; k < 4; ++k) {
+                __m128i lo = _mm_unpacklo_epi32(p.w[k], p.w[k]), hi = _mm_unpackhi_epi32(p.w[k], p.w[k]);
+                unsigned char* at = 8 * x + 32 * k + top;
+                store128(at, lo);
+                store128(at + 16, hi);
+                store128(at + row, lo);
+                store128(at + row + 16, hi);
+            }
+        }
+    }
+    video_access_end();
+}
+
+#else
+
 void blit32noblur() {
     const unsigned char* red = vesabuffer;
     const unsigned char* green = vesabuffer + frame_plane;
@@ -67,24 +155,6 @@ void blit24noblur() {
     }
 }
 
-void nblit32() {
-    video_access_begin();
-    blit32();
-    video_access_end();
-}
-
-void nblit32noblur() {
-    video_access_begin();
-    blit32noblur();
-    video_access_end();
-}
-
-void nblit24noblur() {
-    video_access_begin();
-    blit24noblur();
-    video_access_end();
-}
-
 // 640x480x32: every pixel doubled both ways, the 640x400 picture centred from row 40.
 void nblit32sux() {
     video_access_begin();
@@ -104,5 +174,25 @@ void nblit32sux() {
             store32(bottom + 8 * x + 4, v);
         }
     }
+    video_access_end();
+}
+
+#endif
+
+void nblit32() {
+    video_access_begin();
+    blit32();
+    video_access_end();
+}
+
+void nblit32noblur() {
+    video_access_begin();
+    blit32noblur();
+    video_access_end();
+}
+
+void nblit24noblur() {
+    video_access_begin();
+    blit24noblur();
     video_access_end();
 }

@@ -1,0 +1,111 @@
+// Presentation routines against a plain copy of the bytes each one reads: the copy is
+// the floor, and every routine should stay within twice its time.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/options.h"
+#include "platform/vbe_bios.h"
+#include "video/fades.h"
+#include "video/frames.h"
+#include "video/vesa.h"
+
+namespace {
+
+std::vector<unsigned char> block(frame_block_bytes);
+std::vector<unsigned char> copy_src(frame_block_bytes), copy_dst(frame_block_bytes);
+
+void set_mode(const char* mode, int x, int y, int bpp) {
+    vbe_card card;
+    std::string error;
+    vbe_parse_modes(mode, card.modes, error);
+    vbe_card_install(card);
+    vbesetmode(findvesamode(x, y, bpp));
+    vesamem = reinterpret_cast<unsigned char*>(LBAddress);
+    for (int k = 0; k < 4; ++k) vesabuf[k] = block.data() + k * frame_bytes;
+    vesabuffer = vesabuf[0];
+    vesaindex = 0;
+    for (int i = 0; i < frame_block_bytes; ++i) block[i] = static_cast<unsigned char>(i * 37);
+}
+
+struct routine {
+    const char* name;
+    const char* mode;
+    int x, y, bpp;
+    void (*run)();
+    int bytes_read;
+};
+
+unsigned char still[frame_bytes];
+
+const routine routines[] = {
+    {"nblit32 (average)", "320x200x32", 320, 200, 32, nblit32, frame_block_bytes},
+    {"nblit32noblur", "320x200x32", 320, 200, 32, nblit32noblur, frame_bytes},
+    {"nblit24noblur", "320x200x24", 320, 200, 24, nblit24noblur, frame_bytes},
+    {"nblit32sux (640x480)", "640x480x32", 640, 480, 32, nblit32sux, frame_bytes},
+    {"fade_in", "320x200x32", 320, 200, 32, [] { fade_in(still, vesabuffer); }, 2 * frame_bytes},
+    {"fade_black", "320x200x32", 320, 200, 32, [] { fade_black(vesabuffer); }, frame_bytes},
+};
+
+void copy_bytes(int n) {
+    std::memcpy(copy_dst.data(), copy_src.data(), n);
+    benchmark::DoNotOptimize(copy_dst.data());
+    benchmark::ClobberMemory();
+}
+
+void BM_routine(benchmark::State& state, const routine* r) {
+    set_mode(r->mode, r->x, r->y, r->bpp);
+    for (auto _ : state) {
+        r->run();
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(r->bytes_read));
+}
+
+void BM_copy(benchmark::State& state) {
+    for (auto _ : state) copy_bytes(static_cast<int>(state.range(0)));
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
+// Best of many rounds: the least disturbed figure of each.
+template <typename F>
+double best_ns(F f) {
+    double best = 1e30;
+    for (int round = 0; round < 30; ++round) {
+        auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < 20; ++i) f();
+        auto t1 = std::chrono::steady_clock::now();
+        best = std::min(best, std::chrono::duration<double, std::nano>(t1 - t0).count() / 20);
+    }
+    return best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    g_options.headless = true;   // no window, no pacing: the bare routines
+    for (const auto& r : routines) benchmark::RegisterBenchmark(r.name, BM_routine, &r);
+    benchmark::RegisterBenchmark("memcpy", BM_copy)->Arg(frame_bytes)->Arg(2 * frame_bytes)->Arg(frame_block_bytes);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    std::printf("\n%-24s %12s %12s %8s\n", "routine", "time (us)", "memcpy (us)", "ratio");
+    bool all_within = true;
+    for (const auto& r : routines) {
+        set_mode(r.mode, r.x, r.y, r.bpp);
+        double t = best_ns(r.run);
+        double c = best_ns([&] { copy_bytes(r.bytes_read); });
+        double ratio = t / c;
+        all_within = all_within && ratio <= 2.0;
+        std::printf("%-24s %12.1f %12.1f %8.2f  (memcpy of %d bytes)\n", r.name, t / 1000, c / 1000, ratio,
+                    r.bytes_read);
+    }
+    std::printf("target: every routine within 2x of the copy: %s\n", all_within ? "met" : "NOT met");
+    return 0;
+}

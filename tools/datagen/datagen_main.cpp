@@ -1,0 +1,56 @@
+// datagen: writes the show's pictures and scenes into a data directory.
+//   datagen OUTDIR            every file, then its running time and packed sizes
+//   datagen --leaf-mask FILE  the 320x200 mask of leaf pixels of foglie.raw (for tests)
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "datagen.h"
+
+namespace {
+
+bool write_file(const std::filesystem::path& path, const std::vector<unsigned char>& bytes) {
+    std::FILE* f = std::fopen(path.string().c_str(), "wb");
+    if (f == nullptr) return false;
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--leaf-mask") == 0) {
+        if (!write_file(argv[2], make_foglie_mask())) {
+            std::fprintf(stderr, "datagen: cannot write %s\n", argv[2]);
+            return 1;
+        }
+        return 0;
+    }
+    if (argc != 2 || argv[1][0] == '-') {
+        std::fprintf(stderr, "usage: datagen OUTDIR | datagen --leaf-mask FILE\n");
+        return 2;
+    }
+    const std::filesystem::path dir = argv[1];
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    const auto start = std::chrono::steady_clock::now();
+    const std::vector<generated_file> files = generate_all();
+    std::size_t packed = 0, unpacked = 0, total = 0;
+    for (const generated_file& f : files) {
+        if (!write_file(dir / f.name, f.bytes)) {
+            std::fprintf(stderr, "datagen: cannot write %s\n", (dir / f.name).string().c_str());
+            return 1;
+        }
+        total += f.bytes.size();
+        if (f.name.size() > 4 && f.name.compare(f.name.size() - 4, 4, ".qbx") == 0) {
+            packed += f.bytes.size();
+            unpacked += f.unpacked_size;
+        }
+    }
+    const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("datagen: %zu files, %zu bytes in %.2f s; packed pictures %zu bytes from %zu (%.1f%%)\n",
+                files.size(), total, secs, packed, unpacked, unpacked ? 100.0 * packed / unpacked : 0.0);
+    return 0;
+}

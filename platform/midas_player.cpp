@@ -72,18 +72,20 @@ midas_player::midas_player(midas_module* m, int rate, bool loop)
     openmpt_module_set_repeat_count(m_->mod, loop ? -1 : 0);
 }
 
-void midas_player::row_check(uint64_t chunk_start, midas_event_sink sink, void* user) {
+void midas_player::row_check(uint64_t chunk_start, uint64_t chunk_end, midas_event_sink sink, void* user) {
     const int order = openmpt_module_get_current_order(m_->mod);
     const int row = openmpt_module_get_current_row(m_->mod);
     bool start = order != last_order_ || row != last_row_;
     // The same row again without a change of position (a one-row loop or a jump onto
-    // itself): its start is due one row length after the previous one. The row start
-    // is known only to within a chunk, so the first chunk that may hold it counts.
-    if (!start && row_length_ > 0 && chunk_start + chunk_ > row_start_ + row_length_) start = true;
+    // itself): its start is due one row length after the previous one. That start is
+    // known only to lie before the end of the chunk where it was seen, so the first
+    // chunk that surely holds the repeat counts (at most one chunk late, never early:
+    // early would count the row twice when the next row is a different one).
+    if (!start && row_length_ > 0 && chunk_end >= row_seen_end_ + row_length_) start = true;
     if (!start) return;
     last_order_ = order;
     last_row_ = row;
-    row_start_ = chunk_start;
+    row_seen_end_ = chunk_end;
 
     const int pattern = openmpt_module_get_current_pattern(m_->mod);
     const int speed = std::max(1, openmpt_module_get_current_speed(m_->mod));
@@ -108,7 +110,9 @@ void midas_player::render(int16_t* out, std::size_t frames, midas_event_sink sin
         const std::size_t want = std::min(chunk_, frames - done);
         const std::size_t got = openmpt_module_read_interleaved_stereo(m_->mod, rate_, want, out + 2 * done);
         const uint64_t chunk_start = position_;
-        if (got > 0) row_check(chunk_start, sink, user);
+        // A short read holds the song's end, where the reported position may already have
+        // wrapped to the start: no row begins there (a row lasts longer than a chunk).
+        if (got == want) row_check(chunk_start, chunk_start + got, sink, user);
         done += got;
         position_ += got;
         if (got < want) finished_ = true;

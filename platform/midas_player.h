@@ -44,7 +44,7 @@ public:
     int rate() const { return rate_; }
 
 private:
-    void row_check(uint64_t chunk_start, midas_event_sink sink, void* user);
+    void row_check(uint64_t chunk_start, uint64_t chunk_end, midas_event_sink sink, void* user);
 
     midas_module* m_;
     int rate_;
@@ -52,5 +52,5 @@ private:
     uint64_t position_ = 0;
     bool finished_ = false;
     int last_order_ = -1, last_row_ = -1;
-    uint64_t row_start_ = 0, row_length_ = 0;
+    uint64_t row_seen_end_ = 0, row_length_ = 0;
 };

@@ -30,7 +30,9 @@ TEST(ZoomBlur, FirstFrameChangesEachByteInPlace) {
     EXPECT_EQ(dest[64000 + 320 * 33 + 17], 0);
     EXPECT_EQ(dest[128000 + 320 * 33 + 17], 0);
     for (int i = 0; i < 192000; ++i) {
-        if (i != 320 * 33 + 17) ASSERT_EQ(dest[i], 0) << i;
+        if (i != 320 * 33 + 17) {
+            ASSERT_EQ(dest[i], 0) << i;
+        }
     }
 }
 

@@ -23,7 +23,8 @@ unsigned char* logo_env = nullptr;
 // A channel sum can dip below 0 where stab2's negative entries meet a dark picture
 // byte; it is clamped rather than left to wrap into a bright byte.
 inline unsigned char channel(int v) {
-    return static_cast<unsigned char>(v > 255 ? 255 : (v < 0 ? 0 : v));
+    v = v < 0 ? 0 : v;
+    return static_cast<unsigned char>(v > 255 ? 255 : v);
 }
 
 }  // namespace
@@ -73,28 +74,32 @@ void logo_plasma(logostate* s, unsigned char* frame) {
         const int k2 = stab2[(row + k1 + 320) & 511];
         const int s3row = stab3[(j2 + row) & 511];
         const int s1row = stab1[(k2 + row) & 511];
-        int o = 63999 - 320 * row;
-        // The first 128 columns of the first 128 rows (the bottom-right corner on
-        // screen) also feed the logo's environment map.
-        const int envcols = row < 128 ? 128 : 0;
-        for (int col = 0; col < 320; ++col, --o) {
+        const unsigned char* e = envlogo + 63999 - 320 * row;
+        unsigned char* r = red + 63999 - 320 * row;
+        unsigned char* g = green + 63999 - 320 * row;
+        unsigned char* b = blue + 63999 - 320 * row;
+        // The counters run backwards through the plane from the bottom-right corner.
+        auto pixel = [&](int col) {
             const int c0 = (s3row + stab1[(k2 + col) & 511]) >> 2;
             const int c1 = (s1row + stab2[(2 * col - row - i2) & 511]) >> 2;
             const int c2 = (stab2[(2 * row - col + i2) & 511] + stab3[(j2 + col) & 511]) >> 2;
-            const int e = envlogo[o];
-            const unsigned char r = channel(c0 + e + c1);
-            const unsigned char g = channel(c1 + e + c2);
-            const unsigned char b = channel(c2 + e + c0);
-            red[o] = r;
-            green[o] = g;
-            blue[o] = b;
-            if (col < envcols) {
-                unsigned char* texel = env + 4 * (row * 128 + col);
-                texel[0] = r;
-                texel[1] = g;
-                texel[2] = b;
+            const int l = e[-col];
+            r[-col] = channel(c0 + l + c1);
+            g[-col] = channel(c1 + l + c2);
+            b[-col] = channel(c2 + l + c0);
+        };
+        int col = 0;
+        if (row < 128) {
+            // This corner of the screen is also the logo's environment map.
+            unsigned char* texel = env + 4 * 128 * row;
+            for (; col < 128; ++col, texel += 4) {
+                pixel(col);
+                texel[0] = r[-col];
+                texel[1] = g[-col];
+                texel[2] = b[-col];
             }
         }
+        for (; col < 320; ++col) pixel(col);
     }
 }
 

@@ -54,15 +54,15 @@ namespace fx {
 
 namespace {
 
-inline void bumppixel(const unsigned char* lmap, const unsigned char* emap1, int lx, int ly, int o, int row, int col,
-                      int left, int right, int up, int down) {
+inline void bumppixel(unsigned char* out, const unsigned char* lmap, const unsigned char* emap1, int lx, int ly,
+                      int o, int row, int col, int left, int right, int up, int down) {
     const int gx = 4 * (left - right);
     const int gy = 4 * (up - down);
     const int l1 = lmap[256 * ((gy + ly + 128 - (row + 1)) & 255) + ((gx + lx + 128 - (col + 1)) & 255)];
     const int l2 = lmap[256 * ((gy + ly + 128 + (row + 1) - 200) & 255) + ((gx + lx + 128 + (col + 1) - 320) & 255)];
     const int e = emap1[128 * ((gy - (row + 1)) & 127) + ((gx - (col + 1)) & 127)];
-    vesabuffer[o] = static_cast<unsigned char>(e + l1);   // wraps: not saturated
-    vesabuffer[frame_plane + o] = static_cast<unsigned char>(e + l2);
+    out[o] = static_cast<unsigned char>(e + l1);   // wraps: not saturated
+    out[frame_plane + o] = static_cast<unsigned char>(e + l2);
 }
 
 }  // namespace
@@ -70,12 +70,13 @@ inline void bumppixel(const unsigned char* lmap, const unsigned char* emap1, int
 // The first row looks one row above the plane and the first pixel one byte before it;
 // those reads see a flat 0.
 void _bump(const unsigned char* lmap, const unsigned char* emap1, int lx, int ly, const unsigned char* h) {
+    unsigned char* const out = vesabuffer;
     for (int col = 0; col < 320; ++col)
-        bumppixel(lmap, emap1, lx, ly, col, 0, col, col > 0 ? h[col - 1] : 0, h[col + 1], 0, h[col + 320]);
+        bumppixel(out, lmap, emap1, lx, ly, col, 0, col, col > 0 ? h[col - 1] : 0, h[col + 1], 0, h[col + 320]);
     int o = 320;
     for (int row = 1; row < 199; ++row)
         for (int col = 0; col < 320; ++col, ++o)
-            bumppixel(lmap, emap1, lx, ly, o, row, col, h[o - 1], h[o + 1], h[o - 320], h[o + 320]);
+            bumppixel(out, lmap, emap1, lx, ly, o, row, col, h[o - 1], h[o + 1], h[o - 320], h[o + 320]);
 }
 
 }  // namespace fx

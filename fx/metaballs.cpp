@@ -107,7 +107,16 @@ namespace fx {
 
 // Computed upside down and mirrored (x, y count from the bottom right) while the logo
 // stays upright. Divisions by 4 are arithmetic shifts: stab2 holds negative values.
+// Each table is laid out three times in a row so that a row's indices run without the
+// mask (the stride-2 index reaches 511 + 638), which lets the compiler use whole-vector
+// loads.
 void plasmalogo(int i1, int j1, int k1) {
+    static int s1[1536], s2[1536], s3[1536];
+    for (int i = 0; i < 1536; ++i) {
+        s1[i] = stab1[i & 511];
+        s2[i] = stab2[i & 511];
+        s3[i] = stab3[i & 511];
+    }
     unsigned char* r = vesabuffer;
     unsigned char* g = vesabuffer + frame_plane;
     unsigned char* bl = vesabuffer + 2 * frame_plane;
@@ -116,19 +125,30 @@ void plasmalogo(int i1, int j1, int k1) {
         const int i2 = stab1[(j1 + y) & 511];
         const int j2 = stab1[(i1 + y) & 511];
         const int k2 = stab2[(k1 + y + 320) & 511];
-        for (int X = 319; X >= 0; --X) {
+        const int row0 = s3[(j2 + y) & 511];
+        const int row1 = s1[(k2 + y) & 511];
+        const int* a0 = s1 + ((k2) & 511);               // stab1[k2 + x]
+        const int* a1 = s2 + ((-y - i2) & 511);          // stab2[2x - y - i2]
+        const int* a2 = s2 + 512 + ((2 * y + i2) & 511); // stab2[2y - x + i2], x <= 319 < 512
+        const int* a3 = s3 + ((j2) & 511);               // stab3[j2 + x]
+        // The three colour terms first into local rows (which no frame store can
+        // alias), then the sums with the logo.
+        int c0[320], c1[320], c2[320];
+        for (int x = 0; x < 320; ++x) {
+            c0[x] = (row0 + a0[x]) >> 2;
+            c1[x] = (row1 + a1[2 * x]) >> 2;
+            c2[x] = (a2[-x] + a3[x]) >> 2;
+        }
+        const int o = 320 * Y;
+        for (int X = 0; X < 320; ++X) {
             const int x = 319 - X;
-            const int c0 = (stab3[(j2 + y) & 511] + stab1[(k2 + x) & 511]) >> 2;
-            const int c1 = (stab1[(k2 + y) & 511] + stab2[(2 * x - y - i2) & 511]) >> 2;
-            const int c2 = (stab2[(2 * y - x + i2) & 511] + stab3[(j2 + x) & 511]) >> 2;
-            const int o = 320 * Y + X;
-            const int e = envlogo[o];
-            int v = c0 + e + c1;
-            r[o] = static_cast<unsigned char>(v > 255 ? 255 : v);
-            v = c1 + e + c2;
-            g[o] = static_cast<unsigned char>(v > 255 ? 255 : v);
-            v = c2 + e + c0;
-            bl[o] = static_cast<unsigned char>(v > 255 ? 255 : v);
+            const int e = envlogo[o + X];
+            int v = c0[x] + e + c1[x];
+            r[o + X] = static_cast<unsigned char>(v > 255 ? 255 : v);
+            v = c1[x] + e + c2[x];
+            g[o + X] = static_cast<unsigned char>(v > 255 ? 255 : v);
+            v = c2[x] + e + c0[x];
+            bl[o + X] = static_cast<unsigned char>(v > 255 ? 255 : v);
         }
     }
     for (int p = 0; p < 3; ++p) {
@@ -139,13 +159,14 @@ void plasmalogo(int i1, int j1, int k1) {
 
 namespace {
 
-inline void envpixel(const unsigned char* emap, int o, int row, int col, int left, int right, int up, int down) {
+inline void envpixel(unsigned char* out, const unsigned char* emap, int o, int row, int col, int left, int right,
+                     int up, int down) {
     const int u = (2 * (left - right) - (col + 1)) & 127;
     const int v = (2 * (up - down) - (row + 1)) & 127;
     const int t = 128 * v + u;
-    vesabuffer[o] = emap[t];
-    vesabuffer[frame_plane + o] = emap[16384 + t];
-    vesabuffer[2 * frame_plane + o] = emap[32768 + t];
+    out[o] = emap[t];
+    out[frame_plane + o] = emap[16384 + t];
+    out[2 * frame_plane + o] = emap[32768 + t];
 }
 
 }  // namespace
@@ -153,16 +174,17 @@ inline void envpixel(const unsigned char* emap, int o, int row, int col, int lef
 // The first row looks one row above the field and the first pixel one byte before it;
 // those reads see a flat 0.
 void _env(const unsigned char* emap, const unsigned char* field) {
+    unsigned char* const out = vesabuffer;
     for (int col = 0; col < 320; ++col) {
         const int o = col;
         if (field[o + 320] == 255) continue;
-        envpixel(emap, o, 0, col, col > 0 ? field[o - 1] : 0, field[o + 1], 0, field[o + 320]);
+        envpixel(out, emap, o, 0, col, col > 0 ? field[o - 1] : 0, field[o + 1], 0, field[o + 320]);
     }
     int o = 320;
     for (int row = 1; row < 199; ++row)
         for (int col = 0; col < 320; ++col, ++o) {
             if (field[o + 320] == 255) continue;
-            envpixel(emap, o, row, col, field[o - 1], field[o + 1], field[o - 320], field[o + 320]);
+            envpixel(out, emap, o, row, col, field[o - 1], field[o + 1], field[o - 320], field[o + 320]);
         }
 }
 

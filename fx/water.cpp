@@ -60,6 +60,7 @@ void dowater(const int* old, int* nw) {
 }
 
 void plotwater(const int* nw, const unsigned char* buffer) {
+    unsigned char* const out = vesabuffer;
     for (int o = view_first; o <= view_last; ++o) {
         const int d = (nw[o] + nw[o + 1] + nw[o + 320]) >> 4;
         int src = o + d;
@@ -67,7 +68,7 @@ void plotwater(const int* nw, const unsigned char* buffer) {
         const int light = d >> 2;
         for (int p = 0; p < 3; ++p) {
             const int c = buffer[p * frame_plane + src] + light;
-            vesabuffer[p * frame_plane + o] = static_cast<unsigned char>(c > 255 ? 255 : c);
+            out[p * frame_plane + o] = static_cast<unsigned char>(c > 255 ? 255 : c);
         }
     }
 }

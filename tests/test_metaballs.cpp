@@ -153,3 +153,31 @@ TEST_F(Metaballs, NewBallsStopWhenTheTableIsFull) {
     domballs(field.data());
     updmballs();
 }
+
+// The background pixel by pixel as its formulas read, against the table-walking version.
+TEST_F(Metaballs, BackgroundMatchesItsFormulas) {
+    tables();
+    std::vector<unsigned char> logo(64000);
+    for (int i = 0; i < 64000; ++i) logo[i] = static_cast<unsigned char>(i * 31 % 97);
+    envlogo = logo.data();
+    for (int phase : {1, 57, 300}) {
+        const int i1 = 400 - 4 * phase, j1 = -300 + 2 * phase, k1 = 100 - phase;
+        fx::plasmalogo(i1, j1, k1);
+        for (int Y = 1; Y <= 198; ++Y) {
+            const int y = 199 - Y;
+            const int i2 = stab1[(j1 + y) & 511], j2 = stab1[(i1 + y) & 511], k2 = stab2[(k1 + y + 320) & 511];
+            for (int X = 0; X < 320; ++X) {
+                const int x = 319 - X;
+                const int c0 = (stab3[(j2 + y) & 511] + stab1[(k2 + x) & 511]) >> 2;
+                const int c1 = (stab1[(k2 + y) & 511] + stab2[(2 * x - y - i2) & 511]) >> 2;
+                const int c2 = (stab2[(2 * y - x + i2) & 511] + stab3[(j2 + x) & 511]) >> 2;
+                const int o = 320 * Y + X, e = logo[o];
+                const int want[3] = {c0 + e + c1, c1 + e + c2, c2 + e + c0};
+                for (int p = 0; p < 3; ++p)
+                    ASSERT_EQ(frame[p * 64000 + o], static_cast<unsigned char>(want[p] > 255 ? 255 : want[p]))
+                        << "phase " << phase << " at " << X << "," << Y << " plane " << p;
+            }
+        }
+    }
+    envlogo = nullptr;
+}

@@ -1,0 +1,169 @@
+// Preload time and the per-frame cost of the water, metaballs and bump tunnel effects
+// (without presentation), each beside one presentation conversion (blit32, the copy
+// inside nblit32) as a ratio.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fx/bump_tunnel.h"
+#include "fx/metaballs.h"
+#include "fx/water.h"
+#include "main/preload.h"
+#include "main/shared_tables.h"
+#include "platform/options.h"
+#include "video/frames.h"
+#include "video/pixels.h"
+
+namespace {
+
+std::vector<unsigned char> frameblock(frame_block_bytes);
+std::vector<unsigned char> screen(320 * 200 * 4);
+std::vector<unsigned char> picture(frame_bytes), leaves(frame_bytes), work(frame_bytes);
+std::vector<unsigned char> texture(131072), texorg(65536), envmap(49152), envmap1(16384), logo(64000);
+std::vector<int> fields(128000), tunnelmap(64000);
+std::vector<unsigned char> sprite(237 * 144);
+
+// Synthetic pictures in place of the data files: deterministic, full of detail, and
+// with the leaves covering about a third of the frame as the real picture does.
+void prepare() {
+    vesabuf[0] = frameblock.data();
+    for (int k = 1; k < 4; ++k) vesabuf[k] = frameblock.data() + k * frame_bytes;
+    vesabuffer = vesabuf[0];
+    vesamem = screen.data();
+    unsigned seed = 12345;
+    auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    for (auto& b : picture) b = static_cast<unsigned char>(next());
+    for (int i = 0; i < frame_plane; ++i) {
+        const bool leaf = (i % 320) < 60 || (i % 320) > 280 || i / 320 > 170;
+        for (int p = 0; p < 3; ++p) leaves[p * frame_plane + i] = leaf ? static_cast<unsigned char>(next() | 1) : 0;
+    }
+    for (auto& b : texorg) b = static_cast<unsigned char>(next());
+    for (auto& b : envmap) b = static_cast<unsigned char>(next());
+    for (auto& b : envmap1) b = static_cast<unsigned char>(next());
+    for (auto& b : logo) b = static_cast<unsigned char>(next() & 63);
+    for (auto& b : sprite) b = static_cast<unsigned char>(next());
+    calcsincos();
+    tables();
+    calclmap();
+    calcmap(tunnelmap.data());
+    map = tunnelmap.data();
+    tex = texture.data();
+    textorg = texorg.data();
+    envlogo = logo.data();
+    buffer = work.data();
+    scaletunneltex();
+}
+
+double measure_ms(void (*frame)(), int reps) {
+    std::vector<double> t;
+    for (int r = 0; r < reps; ++r) {
+        const auto a = std::chrono::steady_clock::now();
+        frame();
+        const auto b = std::chrono::steady_clock::now();
+        t.push_back(std::chrono::duration<double, std::milli>(b - a).count());
+    }
+    std::sort(t.begin(), t.end());
+    return t[t.size() / 2];
+}
+
+void present() { blit32(); }
+
+void waterframe() {
+    goccia(old, static_cast<int>(std::rand() % 318 + 1), static_cast<int>(std::rand() % 198 + 1));
+    dowater(old, new_);
+    plotwater(new_, picture.data());
+    putsprite32add(20, 35, 237, 48, sprite.data(), vesabuffer);
+    putscreen32clip0(leaves.data(), vesabuffer);
+    std::swap(old, new_);
+}
+
+int blobphase = 0;
+void blobsframe() {
+    ++blobphase;
+    fx::plasmalogo(400 - 4 * blobphase, -300 + 2 * blobphase, 100 - blobphase);
+    std::memset(buffer, 0, frame_plane);
+    updmballs();
+    domballs(buffer);
+    fx::_env(envmap.data(), buffer);
+    flash(50, vesabuffer);
+}
+
+int tunnelcnt = 0;
+double tunnelrad = 0.0;
+void tunnelframe() {
+    dotunn(map, tex, tunnelcnt, buffer);
+    smooth8(buffer);
+    int lx, ly;
+    lightpath(tunnelrad, &lx, &ly);
+    fx::_bump(lmap, envmap1.data(), lx, ly, buffer);
+    tunnelrad = nextrad(tunnelrad);
+    ++tunnelcnt;
+}
+
+void report(const char* name, double ms, double blit_ms) {
+    std::printf("%-26s %8.3f ms   %6.2f x blit32\n", name, ms, ms / blit_ms);
+}
+
+void summary() {
+    prepare();
+    const double blit_ms = measure_ms(present, 201);
+    std::printf("\n%-26s %8.3f ms\n", "blit32 (one presentation)", blit_ms);
+
+    old = fields.data() + 64000;
+    new_ = fields.data();
+    for (int f = 0; f < 200; ++f) waterframe();   // a rippled surface, not a flat one
+    report("water frame", measure_ms(waterframe, 201), blit_ms);
+
+    for (int balls : {6, 30, 99}) {
+        clearballs();
+        while (nblobs < balls) mballadd(30);
+        char name[40];
+        std::snprintf(name, sizeof name, "metaballs frame, %d balls", balls);
+        report(name, measure_ms(blobsframe, 51), blit_ms);
+    }
+    clearballs();
+
+    report("bump tunnel frame", measure_ms(tunnelframe, 201), blit_ms);
+
+    const std::string data = QUILLON_DATA_DIR;
+    if (access((data + "/quillon.xm").c_str(), R_OK) == 0 && access((data + "/FACE.OS").c_str(), R_OK) == 0) {
+        g_options.data_dir = data;
+        g_options.nosound = true;
+        const auto a = std::chrono::steady_clock::now();
+        preload();
+        const auto b = std::chrono::steady_clock::now();
+        std::printf("%-26s %8.1f ms\n", "preload (whole)", std::chrono::duration<double, std::milli>(b - a).count());
+    } else {
+        std::printf("preload (whole): skipped, no generated data in %s\n", data.c_str());
+    }
+    std::printf("\n");
+}
+
+void BM_calcmap(benchmark::State& state) {
+    std::vector<int> m(64000);
+    for (auto _ : state) calcmap(m.data());
+}
+BENCHMARK(BM_calcmap)->Unit(benchmark::kMillisecond);
+
+void BM_calcmap1(benchmark::State& state) {
+    std::vector<int> m(65536);
+    for (auto _ : state) calcmap1(m.data());
+}
+BENCHMARK(BM_calcmap1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    summary();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -13,6 +13,7 @@
 #include "video/frames.h"
 
 voxbuf sux[320];
+unsigned char colourplanes[3][65793];
 
 namespace {
 
@@ -43,11 +44,6 @@ int bilinear(const unsigned char* plane, int x, int y) {
     return sampleat(plane, static_cast<uint32_t>(x), static_cast<uint32_t>(y));
 }
 
-rgbvar bilinearrgb(const unsigned char* planes, int x, int y) {
-    const uint32_t ux = static_cast<uint32_t>(x), uy = static_cast<uint32_t>(y);
-    return {sampleat(planes, ux, uy), sampleat(planes + 65536, ux, uy), sampleat(planes + 131072, ux, uy)};
-}
-
 namespace fx {
 
 void _tables() {
@@ -61,11 +57,16 @@ void _tables() {
 }  // namespace fx
 
 void voxelguardrows() {
-    // The planes are contiguous, so the red and green guard rows land on row 0 of the
-    // next plane; only the blue one goes into the spare bytes.
-    std::memcpy(cmap + 65536, cmap + 65280, 256);
-    std::memcpy(cmap + 131072, cmap + 65536 + 65280, 256);
-    std::memcpy(cmap + 196608, cmap + 131072 + 65280, 256);
+    // Each plane gets its own guard row, a copy of row 255 (plus its first byte again,
+    // as in the height map), so that row 255 is its own lower neighbour. Copied out:
+    // in place, the guard rows of the red and green planes would overwrite row 0 of
+    // the plane that follows.
+    for (int p = 0; p < 3; ++p) {
+        unsigned char* plane = colourplanes[p];
+        std::memcpy(plane, cmap + 65536 * p, 65536);
+        std::memcpy(plane + 65536, plane + 65280, 256);
+        plane[65792] = plane[65536];
+    }
 }
 
 void dotexture(int i1, int j1) {
@@ -104,8 +105,8 @@ void dovoxel1(int x0, int y0, int x1, int y1, int hy, int s) {
         const int64_t d = ((static_cast<int64_t>(h - hy) * s) >> 11) + 128;
         const unsigned k = texel(px, py);
         if (d < col.y && d > 0) {
-            const rgbvar now = {sampleat(cmap, px, py), sampleat(cmap + 65536, px, py),
-                                sampleat(cmap + 131072, px, py)};
+            const rgbvar now = {sampleat(colourplanes[0], px, py), sampleat(colourplanes[1], px, py),
+                                sampleat(colourplanes[2], px, py)};
             if (col.r == -1) {
                 col.r = now.r;
                 col.g = now.g;
@@ -113,9 +114,9 @@ void dovoxel1(int x0, int y0, int x1, int y1, int hy, int s) {
             } else if (col.r < 0) {
                 const unsigned hk = static_cast<unsigned>(-col.r);
                 const int hfx = col.g, hfy = col.b;
-                col.r = sample(cmap, hk, hfx, hfy);
-                col.g = sample(cmap + 65536, hk, hfx, hfy);
-                col.b = sample(cmap + 131072, hk, hfx, hfy);
+                col.r = sample(colourplanes[0], hk, hfx, hfy);
+                col.g = sample(colourplanes[1], hk, hfx, hfy);
+                col.b = sample(colourplanes[2], hk, hfx, hfy);
             }
             const int rows = col.y - static_cast<int>(d);
             const int dr = (now.r - col.r) / rows;

@@ -16,13 +16,14 @@ struct rgbvar {
 };
 
 extern voxbuf sux[320];
+// The three planes of cmap, each followed by its guard row and one byte.
+extern unsigned char colourplanes[3][65793];
 
 // Height the voxel effect gives the one height-map byte its plasma never writes.
 constexpr unsigned char hmap_origin_height = 128;
 
 int bilinear(const unsigned char* plane, int x, int y);     // 16.16 value
-rgbvar bilinearrgb(const unsigned char* planes, int x, int y);
-void voxelguardrows();   // copies row 255 of each cmap plane past that plane
+void voxelguardrows();   // fills colourplanes from cmap
 void dotexture(int i1, int j1);
 void dovoxel(int x0, int y0, double angle);   // draws the landscape, then blitnoblur
 void dovoxel1(int x0, int y0, int x1, int y1, int hy, int s);

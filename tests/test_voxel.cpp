@@ -24,9 +24,10 @@ struct Voxel : ::testing::Test {
     }
     void TearDown() override { hmap = cmap = nullptr; }
     void colour(int r, int g, int b) {
-        std::fill(c.begin(), c.begin() + 65536 + 257, static_cast<unsigned char>(r));
-        std::fill(c.begin() + 65536, c.begin() + 131072 + 257, static_cast<unsigned char>(g));
+        std::fill(c.begin(), c.begin() + 65536, static_cast<unsigned char>(r));
+        std::fill(c.begin() + 65536, c.begin() + 131072, static_cast<unsigned char>(g));
         std::fill(c.begin() + 131072, c.end(), static_cast<unsigned char>(b));
+        voxelguardrows();
     }
     // Rows of column x with any colour.
     std::vector<int> drawn(int x) {
@@ -63,16 +64,24 @@ TEST_F(Voxel, TablesAndColourMapGuardRows) {
     EXPECT_EQ(stab2[128], 1);   // half a turn: 128 - 126.9999..., truncated
     for (int x = 0; x < 256; ++x) {
         c[65280 + x] = 11;
+        c[65536 + x] = 12;
         c[65536 + 65280 + x] = 22;
-        c[131072 + 65280 + x] = 33;
+        c[131072 + x] = 23;
+        c[131072 + 65280 + x] = static_cast<unsigned char>(x);
     }
     voxelguardrows();
-    for (int x = 0; x < 256; ++x) {
-        ASSERT_EQ(c[65536 + x], 11);    // over row 0 of the green plane
-        ASSERT_EQ(c[131072 + x], 22);   // over row 0 of the blue plane
-        ASSERT_EQ(c[196608 + x], 33);   // into the spare bytes
-    }
-    EXPECT_EQ(c[196608 + 256], 0);
+    // Row 255 is its own lower neighbour in every plane, and the column-255 corner
+    // reads the guard row's first byte again.
+    EXPECT_EQ(bilinear(colourplanes[0], 7 << 16, 255 << 16 | 0xff00) >> 16, 11);
+    EXPECT_EQ(bilinear(colourplanes[1], 7 << 16, 255 << 16 | 0xff00) >> 16, 22);
+    EXPECT_EQ(bilinear(colourplanes[2], 7 << 16, 255 << 16 | 0xff00) >> 16, 7);
+    EXPECT_EQ(colourplanes[2][65792], 0);
+    // Row 0 of the green and blue planes keeps its own colours; cmap is not touched.
+    EXPECT_EQ(colourplanes[1][9], 12);
+    EXPECT_EQ(colourplanes[2][9], 23);
+    EXPECT_EQ(c[65536 + 9], 12);
+    EXPECT_EQ(c[131072 + 9], 23);
+    EXPECT_EQ(c[196608], 0);
 }
 
 TEST_F(Voxel, HeightPlasmaIsClampedReversedAndGuarded) {
@@ -158,7 +167,8 @@ TEST_F(Voxel, HiddenPointMarkersAtTexelsZeroAndOne) {
 
 TEST_F(Voxel, SpanAfterAHiddenStretchStartsAtTheHiddenPointColour) {
     // Red 40 on texel 5, 240 on texel 6 and beyond.
-    for (int k = 0; k < 65536 + 257; ++k) c[k] = k == 5 ? 40 : 240;
+    for (int k = 0; k < 65536; ++k) c[k] = k == 5 ? 40 : 240;
+    voxelguardrows();
     dovoxel1(5 << 16, 0, 5 << 16, 0, 100 + 128, 2048);   // hidden at texel 5
     dovoxel1(6 << 16, 0, 6 << 16, 0, 100 - 22, 2048);    // visible at texel 6, D = 150
     EXPECT_EQ(f.red(0, 199), 40);
@@ -166,9 +176,7 @@ TEST_F(Voxel, SpanAfterAHiddenStretchStartsAtTheHiddenPointColour) {
 }
 
 TEST_F(Voxel, FlatGroundFrameKeepsTheSkyBlackAndPresentsUnblurred) {
-    // Grey: the guard rows make the top row of the green and blue planes a copy of
-    // the bottom row of the plane before.
-    colour(120, 120, 120);
+    colour(120, 130, 140);
     std::fill(h.begin(), h.end(), hmap_origin_height);
     dovoxel(0, 0, 0.0);   // the slice at distance 0 overflows 32 bits: hidden
     EXPECT_EQ(effect_frame::noblurs, 1);
@@ -180,12 +188,14 @@ TEST_F(Voxel, FlatGroundFrameKeepsTheSkyBlackAndPresentsUnblurred) {
         EXPECT_EQ(rows.back(), 199);
         EXPECT_EQ(static_cast<int>(rows.size()), 200 - rows.front());   // no gaps
         EXPECT_EQ(f.red(x, 199), 120);
-        EXPECT_EQ(f.blue(x, 150), 120);
+        EXPECT_EQ(f.green(x, 160), 130);
+        EXPECT_EQ(f.blue(x, 150), 140);
     }
 }
 
 TEST_F(Voxel, EffectSetsUpOnceAndClearsEveryFrame) {
     colour(10, 20, 30);
+    c[65536] = 21;
     h[0] = 0;
     f.frame()[0] = 99;
     effect_frame::stop_after = 2;
@@ -194,6 +204,7 @@ TEST_F(Voxel, EffectSetsUpOnceAndClearsEveryFrame) {
     EXPECT_EQ(h[0], hmap_origin_height);
     EXPECT_EQ(f.red(0, 0), 0);
     EXPECT_EQ(stab1[0], 382);
+    EXPECT_EQ(colourplanes[1][0], 21);   // the guard rows are built from cmap at the start
 }
 
 }  // namespace

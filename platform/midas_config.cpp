@@ -68,7 +68,7 @@ enum class answer { keep, chosen, cancel };
 answer ask(key_input& in, int count, int& choice) {
     std::string typed;
     for (;;) {
-        std::fflush(stdout);
+        std::fflush(stderr);
         int c = in.get();
         if (c < 0) return answer::cancel;
         if (c == 27) {
@@ -77,25 +77,25 @@ answer ask(key_input& in, int count, int& choice) {
             continue;
         }
         if (c == '\n' || c == '\r') {
-            if (in.raw()) std::printf("\n");
+            if (in.raw()) std::fprintf(stderr, "\n");
             int v;
             if (typed.empty()) return answer::keep;
             if (parse_number(typed, v) && v >= 1 && v <= count) {
                 choice = v - 1;
                 return answer::chosen;
             }
-            std::printf("Please type a number from 1 to %d: ", count);
+            std::fprintf(stderr, "Please type a number from 1 to %d: ", count);
             typed.clear();
             continue;
         }
         if ((c == 127 || c == 8) && !typed.empty()) {
             typed.pop_back();
-            if (in.raw()) std::printf("\b \b");
+            if (in.raw()) std::fprintf(stderr, "\b \b");
             continue;
         }
         if (c >= '0' && c <= '9' && typed.size() < 4) {
             typed.push_back(static_cast<char>(c));
-            if (in.raw()) std::printf("%c", c);
+            if (in.raw()) std::fprintf(stderr, "%c", c);
         }
     }
 }
@@ -154,36 +154,36 @@ bool midas_config_dialogue(midas_config& config, const std::vector<std::string>&
     key_input in;
     midas_config c = config;
     int choice = 0;
-    std::printf("\nSound set-up: type a number and Enter; Enter alone keeps the choice marked *,\n"
+    std::fprintf(stderr, "\nSound set-up: type a number and Enter; Enter alone keeps the choice marked *,\n"
                 "Esc cancels.\n\nOutput device:\n");
     int current = 0;
     for (std::size_t i = 0; i < devices.size(); ++i)
         if (devices[i] == c.device) current = static_cast<int>(i) + 1;
-    std::printf("  1) system default%s\n", current == 0 ? " *" : "");
+    std::fprintf(stderr, "  1) system default%s\n", current == 0 ? " *" : "");
     for (std::size_t i = 0; i < devices.size(); ++i)
-        std::printf("  %zu) %s%s\n", i + 2, devices[i].c_str(), current == static_cast<int>(i) + 1 ? " *" : "");
-    std::printf("Device: ");
+        std::fprintf(stderr, "  %zu) %s%s\n", i + 2, devices[i].c_str(), current == static_cast<int>(i) + 1 ? " *" : "");
+    std::fprintf(stderr, "Device: ");
     answer a = ask(in, static_cast<int>(devices.size()) + 1, choice);
     if (a == answer::cancel) return false;
     if (a == answer::chosen) c.device = choice == 0 ? std::string() : devices[static_cast<std::size_t>(choice - 1)];
 
-    std::printf("\nSample rate:\n");
+    std::fprintf(stderr, "\nSample rate:\n");
     for (std::size_t i = 0; i < std::size(rates); ++i)
-        std::printf("  %zu) %d Hz%s\n", i + 1, rates[i], rates[i] == c.rate ? " *" : "");
-    std::printf("Rate: ");
+        std::fprintf(stderr, "  %zu) %d Hz%s\n", i + 1, rates[i], rates[i] == c.rate ? " *" : "");
+    std::fprintf(stderr, "Rate: ");
     a = ask(in, static_cast<int>(std::size(rates)), choice);
     if (a == answer::cancel) return false;
     if (a == answer::chosen) c.rate = rates[choice];
 
-    std::printf("\nBuffer size (smaller reacts sooner, larger is safer on a busy machine):\n");
+    std::fprintf(stderr, "\nBuffer size (smaller reacts sooner, larger is safer on a busy machine):\n");
     for (std::size_t i = 0; i < std::size(buffers); ++i)
-        std::printf("  %zu) %d frames (%.1f ms)%s\n", i + 1, buffers[i], 1000.0 * buffers[i] / c.rate,
+        std::fprintf(stderr, "  %zu) %d frames (%.1f ms)%s\n", i + 1, buffers[i], 1000.0 * buffers[i] / c.rate,
                     buffers[i] == c.buffer ? " *" : "");
-    std::printf("Buffer: ");
+    std::fprintf(stderr, "Buffer: ");
     a = ask(in, static_cast<int>(std::size(buffers)), choice);
     if (a == answer::cancel) return false;
     if (a == answer::chosen) c.buffer = buffers[choice];
-    std::printf("\n");
+    std::fprintf(stderr, "\n");
     config = c;
     return true;
 }

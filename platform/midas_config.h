@@ -1,6 +1,6 @@
 // The sound kit's own configuration: output device, sample rate and buffer size, kept
 // in $XDG_CONFIG_HOME/quillon/sound.conf (or ~/.config/quillon/sound.conf), and the
-// interactive set-up dialogue on the terminal.
+// interactive set-up dialogue on the terminal (on stderr, so stdout stays the show's own).
 #pragma once
 #include <string>
 #include <vector>

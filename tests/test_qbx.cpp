@@ -198,8 +198,14 @@ TEST(QbxPack, RoundTrips) {
 }
 
 // Files and the fatal block.
+// Named after the running test: ctest runs the tests of this file in parallel.
+std::string test_path(const std::string& name) {
+    return std::string(QUILLON_BINARY_DIR) + "/test_qbx_" +
+           testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + name;
+}
+
 std::string temp_file(const std::string& name, const bytes& data) {
-    std::string path = std::string(QUILLON_BINARY_DIR) + "/test_qbx_" + name;
+    std::string path = test_path(name);
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
     return path;
 }
@@ -213,7 +219,7 @@ std::string read_text(const std::string& path) {
 // that stdout is exactly the expected text.
 template <typename F>
 void expect_fatal(F f, const std::string& expected, const std::string& label) {
-    const std::string out = std::string(QUILLON_BINARY_DIR) + "/test_qbx_stdout.txt";
+    const std::string out = test_path("stdout.txt");
     std::remove(out.c_str());
     EXPECT_EXIT(
         {

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "main/music.h"
 #include "platform/options.h"
 #include "platform/shutdown.h"
 
@@ -135,8 +134,6 @@ void screen_pump_events() {
             if (!e.key.repeat) toggle_fullscreen();
             continue;
         }
-        // TEMPORARY: until the music drives the cues, space moves the show to its next cue.
-        if (key == SDLK_SPACE && !e.key.repeat) MIDAScallback(153, 0, 0);
         key_pressed = true;
     }
 }

@@ -1,0 +1,92 @@
+// The preload over the generated data: what it leaves in memory, and its fatal block
+// for a missing picture.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine3d/universes.h"
+#include "main/preload.h"
+#include "main/shared_tables.h"
+#include "platform/options.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool have_data() { return fs::exists(fs::path(QUILLON_DATA_DIR) / "quillon.xm") && fs::exists(fs::path(QUILLON_DATA_DIR) / "FACE.OS"); }
+
+}  // namespace
+
+TEST(Preload, BuildsEveryBufferFromTheData) {
+    if (!have_data()) GTEST_SKIP() << "no generated data in " << QUILLON_DATA_DIR;
+    const fs::path cwd = fs::current_path();
+    g_options.data_dir = QUILLON_DATA_DIR;
+    g_options.headless = true;
+    g_options.nosound = true;
+    testing::internal::CaptureStdout();
+    preload();
+    const std::string out = testing::internal::GetCapturedStdout();
+    fs::current_path(cwd);
+
+    EXPECT_EQ(out,
+              "Intialising Music system\n"
+              "                       \n"
+              "  ___Quillon_v0.001___ \n"
+              " |~~~~~~~~~~~~~~~~~~~~ \n"
+              " | --Loader System--   \n"
+              " |                     \n");
+    EXPECT_EQ(std::memcmp(textorg, tex, 65536), 0);
+    EXPECT_EQ(map[320 * 100 + 160], -32287);
+    EXPECT_EQ(map1[256 * 128 + 128], 1310944);
+    EXPECT_EQ(stab1[0], 384);
+    EXPECT_EQ(lmap[256 * 128 + 128], 128);
+    EXPECT_EQ(water[1], water[0] + 64000);
+    for (int i = 0; i < 128000; ++i) ASSERT_EQ(water[0][i], 0);
+    for (int i = 0; i < 192000; ++i) ASSERT_EQ(buffer1[i], 0);
+
+    const int widths[9] = {237, 124, 224, 188, 158, 116, 185, 224, 124};
+    for (int s = 0; s < 9; ++s) {
+        const sprdata& spr = sprites[s];
+        ASSERT_EQ(spr.dim_x, widths[s]);
+        EXPECT_EQ(spr.dim_y, 0);
+        const int level = spr.dim_x * 144;
+        for (int k = 0; k < 30; ++k) EXPECT_EQ(spr.data[k], spr.data[0] + k * level);
+        std::vector<unsigned char> again(level, 0);
+        blurlevel(spr.data[29], again.data(), spr.dim_x);
+        EXPECT_EQ(std::memcmp(again.data(), spr.data[28], level), 0) << "sprite " << s;
+        long bright = 0;
+        for (int i = 0; i < level; ++i) bright += spr.data[29][i];
+        EXPECT_GT(bright, 0) << "sprite " << s << " loaded black";
+    }
+    EXPECT_GT(scenabarca.num_object, 0);
+    EXPECT_GT(scenalogo.num_object, 0);
+    EXPECT_GT(scenamorph.num_object, 0);
+}
+
+TEST(Preload, MissingPictureIsFatal) {
+    if (!have_data()) GTEST_SKIP() << "no generated data in " << QUILLON_DATA_DIR;
+    const fs::path dir = fs::path(QUILLON_BINARY_DIR) / "preload_missing_picture";
+    fs::remove_all(dir);
+    fs::create_directories(dir / "data");
+    fs::create_directories(dir / "config");
+    for (const auto& e : fs::directory_iterator(QUILLON_DATA_DIR))
+        if (e.path().filename() != "sobtu.raw") fs::copy_file(e.path(), dir / "data" / e.path().filename());
+    const std::string cmd = "cd '" + dir.string() + "' && XDG_CONFIG_HOME='" + (dir / "config").string() + "' '" +
+                            QUILLON_BIN + "' --headless --nosound --data data > out.txt 2> err.txt < /dev/null";
+    const int raw = std::system(cmd.c_str());
+    std::ifstream f(dir / "out.txt", std::ios::binary);
+    const std::string out((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 1);
+    const std::string tail = "-- qbx DemoSystem Error:\n * File decompression failed\n";
+    ASSERT_GE(out.size(), tail.size());
+    EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
+    EXPECT_NE(out.find(" | --Loader System--   \n"), std::string::npos);
+}

@@ -91,7 +91,10 @@ std::vector<unsigned char> make_credit_plate(const credit& c) {
             }
             const double r = role_cov.at(x, y);
             if (r > 0) p = mix(p, rgb{235, 235, 240}, r);
-            out.at(x, y) = p;
+            // The glow fades out before the top and bottom rows, which every blurred
+            // level holds at 0, so the sharp level does not flash a bright edge.
+            const double edge = std::clamp(std::min(y, rows - 1 - y) / 4.0, 0.0, 1.0);
+            out.at(x, y) = p * edge;
         }
     return out.planar();
 }

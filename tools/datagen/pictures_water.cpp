@@ -19,6 +19,9 @@ struct leaf_layer {
     std::vector<unsigned char> mask = std::vector<unsigned char>(W * H, 0);
     void put(int x, int y, rgb c) {
         if (x < 0 || y < 0 || x >= W || y >= H) return;
+        // The middle of the pond stays open water, whatever a long twig would reach.
+        const double ex = (x - 160) / 78.0, ey = (y - 100) / 48.0;
+        if (ex * ex + ey * ey < 1.0) return;
         col.at(x, y) = c;
         mask[y * W + x] = 255;
     }
@@ -122,14 +125,14 @@ leaf_layer paint_leaves() {
         double x, y, ang, len;
     };
     std::vector<entry> entries;
-    for (int i = 0; i < 7; ++i) entries.push_back({20.0 + i * 46 + rng.range(-12, 12), -6, pi / 2, rng.range(40, 75)});
-    for (int i = 0; i < 7; ++i) entries.push_back({10.0 + i * 48 + rng.range(-12, 12), H + 6, -pi / 2, rng.range(35, 65)});
-    for (int i = 0; i < 4; ++i) entries.push_back({-6, 15.0 + i * 55 + rng.range(-10, 10), 0, rng.range(50, 90)});
-    for (int i = 0; i < 4; ++i) entries.push_back({W + 6, 25.0 + i * 52 + rng.range(-10, 10), pi, rng.range(50, 90)});
+    for (int i = 0; i < 6; ++i) entries.push_back({25.0 + i * 54 + rng.range(-12, 12), -6, pi / 2, rng.range(28, 55)});
+    for (int i = 0; i < 6; ++i) entries.push_back({10.0 + i * 58 + rng.range(-12, 12), H + 6, -pi / 2, rng.range(25, 50)});
+    for (int i = 0; i < 3; ++i) entries.push_back({-6, 30.0 + i * 70 + rng.range(-10, 10), 0, rng.range(35, 65)});
+    for (int i = 0; i < 3; ++i) entries.push_back({W + 6, 35.0 + i * 68 + rng.range(-10, 10), pi, rng.range(35, 65)});
     for (const entry& e : entries)
         branch(L, rng, e.x, e.y, e.ang + rng.range(-0.55, 0.55), e.len, rng.range(2.2, 3.6), 2);
     // A dense fringe right at the border hides the rows the water never redraws.
-    for (int i = 0; i < 150; ++i) {
+    for (int i = 0; i < 110; ++i) {
         double x, y;
         const int edge = rng.below(4);
         if (edge < 2) {

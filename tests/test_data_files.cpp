@@ -1,0 +1,164 @@
+// The generated data set: every file has the size its loader reads, packed pictures
+// decode to exactly their image, and the pictures keep the properties their effects
+// rely on (transparent black, headroom, seamless tiling).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "res/qbx_stream.h"
+
+namespace {
+
+const std::string data_dir = QUILLON_DATA_DIR;
+
+std::vector<unsigned char> slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<unsigned char> data(const std::string& name) { return slurp(data_dir + "/" + name); }
+
+std::vector<unsigned char> unpacked(const std::string& name, std::size_t size) {
+    const std::vector<unsigned char> packed = data(name);
+    std::vector<unsigned char> out(size + 1);   // one spare byte: a longer stream shows up
+    const qbx_result r = qbx_decode(packed.data(), packed.size(), out.data(), out.size());
+    EXPECT_EQ(r.status, qbx_status::ok) << name;
+    EXPECT_EQ(r.written, size) << name;
+    out.resize(size);
+    return out;
+}
+
+struct sized_file {
+    const char* name;
+    std::size_t size;
+};
+
+// Sizes read by the preload (width x height of each loadraw call).
+const sized_file raw_files[] = {
+    {"foglie.raw", 320 * 600}, {"sfondo.raw", 320 * 600}, {"plasti.raw", 384 * 128}, {"pelkor.raw", 237 * 144},
+    {"vandri.raw", 124 * 144}, {"sobtu.raw", 224 * 144},  {"quenel.raw", 188 * 144}, {"ravmi.raw", 158 * 144},
+    {"tozka.raw", 116 * 144},  {"lurpen.raw", 185 * 144}, {"gefwa.raw", 224 * 144},  {"ibrok.raw", 124 * 144},
+    {"grid.raw", 256 * 256},   {"zoccola.raw", 320 * 600}, {"font.raw", 2048 * 16},  {"luceuni.raw", 16 * 16},
+    {"cmap.raw", 256 * 768},   {"image1.raw", 320 * 200}, {"black.raw", 320 * 600},
+};
+
+TEST(GeneratedFiles, RawFilesHaveTheSizeTheirLoaderReads) {
+    for (const sized_file& f : raw_files) EXPECT_EQ(data(f.name).size(), f.size) << f.name;
+}
+
+TEST(GeneratedFiles, PackedPicturesDecodeToExactlyTheirImage) {
+    EXPECT_LT(data("tunnel.qbx").size(), 65536u);
+    EXPECT_LT(data("emap.qbx").size(), 16384u);
+    unpacked("tunnel.qbx", 65536);
+    unpacked("emap.qbx", 16384);
+}
+
+TEST(GeneratedFiles, ScenesAndScriptsExist) {
+    for (const char* name : {"BARCA.DAT", "BARCA.OS", "LOGO.DAT", "LOGO.OS", "FACE.DAT", "FACE.OS"})
+        EXPECT_GT(data(name).size(), 0u) << name;
+}
+
+TEST(Leaves, EveryLeafPixelIsVisibleAndTheWaterShowsThrough) {
+    const std::string mask_path = std::string(QUILLON_BINARY_DIR) + "/test_data_leaf_mask.raw";
+    const std::string cmd = std::string(QUILLON_BINARY_DIR) + "/tools/datagen/datagen --leaf-mask " + mask_path;
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const std::vector<unsigned char> mask = slurp(mask_path), pic = data("foglie.raw");
+    ASSERT_EQ(mask.size(), 64000u);
+    ASSERT_EQ(pic.size(), 192000u);
+    int leaf = 0, centre_leaf = 0;
+    for (int i = 0; i < 64000; ++i) {
+        const bool black = pic[i] == 0 && pic[64000 + i] == 0 && pic[128000 + i] == 0;
+        ASSERT_EQ(black, mask[i] == 0) << "pixel " << i % 320 << "," << i / 320;
+        leaf += mask[i] != 0;
+        const int x = i % 320, y = i / 320;
+        if (x >= 110 && x < 210 && y >= 70 && y < 130) centre_leaf += mask[i] != 0;
+    }
+    EXPECT_GT(leaf, 64000 / 5) << "a frame of leaves, not a few stray ones";
+    EXPECT_LT(leaf, 64000 * 3 / 5) << "most of the water stays visible";
+    EXPECT_EQ(centre_leaf, 0) << "the middle of the pond is clear";
+}
+
+TEST(Pictures, BumpTextureLeavesHeadroomForTheLightSpot) {
+    // The bump tunnel adds a light value up to 128 without saturation.
+    for (unsigned char v : unpacked("emap.qbx", 16384)) ASSERT_LT(v, 128);
+}
+
+TEST(Pictures, NamePlatesAreBrightOnBlackAndClearOfTheirTopAndBottomRows) {
+    const sized_file plates[] = {{"pelkor.raw", 237}, {"vandri.raw", 124}, {"sobtu.raw", 224},
+                                 {"quenel.raw", 188}, {"ravmi.raw", 158},  {"tozka.raw", 116},
+                                 {"lurpen.raw", 185}, {"gefwa.raw", 224},  {"ibrok.raw", 124}};
+    for (const sized_file& p : plates) {
+        const std::vector<unsigned char> s = data(p.name);
+        const std::size_t w = p.size, plane = w * 48;
+        ASSERT_EQ(s.size(), 3 * plane);
+        int bright = 0, edge = 0;
+        for (std::size_t c = 0; c < 3; ++c)
+            for (std::size_t i = 0; i < plane; ++i) {
+                bright += s[c * plane + i] > 200;
+                if (i < w || i >= 47 * w) edge = std::max<int>(edge, s[c * plane + i]);
+            }
+        EXPECT_GT(bright, static_cast<int>(plane) / 20) << p.name;
+        EXPECT_LT(edge, 40) << p.name << ": rows 0 and 47 are cleared in every blur level";
+    }
+}
+
+TEST(Pictures, ParticleIsASpotInItsFirstSixtyFourBytes) {
+    const std::vector<unsigned char> l = data("luceuni.raw");
+    ASSERT_EQ(l.size(), 256u);
+    EXPECT_GT(l[8 * 3 + 3], 80);          // bright centre of the 8x8 block
+    EXPECT_EQ(l[0], 0);                   // dark corners, so the blocks do not show
+    EXPECT_EQ(l[63], 0);
+    for (int i = 64; i < 256; ++i) EXPECT_EQ(l[i], 0);
+}
+
+TEST(Pictures, ZoomBlurPictureIsBrightShapesOnBlack) {
+    const std::vector<unsigned char> b = data("black.raw");
+    int bright = 0, dark = 0;
+    for (int i = 0; i < 64000; ++i) {
+        const int m = std::max({b[i], b[64000 + i], b[128000 + i]});
+        bright += m > 143;
+        dark += m < 128;
+    }
+    EXPECT_GT(bright, 1000);
+    EXPECT_GT(dark, 64000 * 3 / 4);
+}
+
+// A texture tiles when the step across its wrap-around edge is no larger than the
+// largest step between neighbouring columns (rows) inside it (with a little margin:
+// hard-edged patterns have seams that fall near an edge by chance). Result: seam / largest.
+double seam_ratio(const std::vector<unsigned char>& t, int n, bool across_columns) {
+    auto step = [&](int i, int j) {
+        double s = 0;
+        for (int a = 0; a < n; ++a) s += across_columns ? std::abs(t[a * n + i] - t[a * n + j]) : std::abs(t[i * n + a] - t[j * n + a]);
+        return s;
+    };
+    double largest = 1e-9;
+    for (int i = 0; i + 1 < n; ++i) largest = std::max(largest, step(i, i + 1));
+    return step(n - 1, 0) / largest;
+}
+
+TEST(Pictures, TexturesTileSeamlessly) {
+    struct tex {
+        const char* name;
+        std::vector<unsigned char> plane;
+        int n;
+    };
+    const std::vector<unsigned char> cmap = data("cmap.raw"), plasti = data("plasti.raw");
+    const tex textures[] = {
+        {"tunnel.qbx", unpacked("tunnel.qbx", 65536), 256},
+        {"emap.qbx", unpacked("emap.qbx", 16384), 128},
+        {"grid.raw", data("grid.raw"), 256},
+        {"cmap.raw green", std::vector<unsigned char>(cmap.begin() + 65536, cmap.begin() + 131072), 256},
+        {"plasti.raw red", std::vector<unsigned char>(plasti.begin(), plasti.begin() + 16384), 128},
+    };
+    for (const tex& t : textures)
+        for (bool cols : {true, false}) EXPECT_LE(seam_ratio(t.plane, t.n, cols), 1.25) << t.name << (cols ? " left/right" : " top/bottom");
+}
+
+}  // namespace

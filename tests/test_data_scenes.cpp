@@ -1,0 +1,149 @@
+// The three generated scenes, read by the engine's own readers: the objects, flags and
+// shapes that the boat, logo and face-morph scenes need, and that the meshes show up
+// where those scenes put their cameras.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "engine3d/archive.h"
+#include "engine3d/draw.h"
+#include "engine3d/engine_setup.h"
+#include "engine3d/projection.h"
+#include "engine3d/script.h"
+
+namespace {
+
+TUNIVERSE univ;
+
+void load(const char* dat, const char* os) {
+    ASSERT_EQ(chdir(QUILLON_DATA_DIR), 0);
+    azzera_universo(&univ);
+    std::strcpy(univ.nomefiledat, dat);
+    carica_risorse(&univ);
+    std::strcpy(univ.nomefileos, os);
+    carica_oggetti_scena(&univ);
+    init_universe(&univ);
+}
+
+void within_limits(const TOBJECT& o) {
+    EXPECT_GT(o.num_vertex, 0) << o.nome;
+    EXPECT_LE(o.num_vertex, max_object_vertices) << o.nome;
+    EXPECT_LE(o.num_tria, max_radix_triangles) << o.nome;
+    for (int t = 0; t < o.num_tria; ++t) {
+        const TTRIA& tr = o.tria[t];
+        for (int v : {tr.v1, tr.v2, tr.v3}) ASSERT_TRUE(v >= 0 && v < o.num_vertex) << o.nome << " triangle " << t;
+        if (o.rt_texture) {
+            for (int v : {tr.txv1, tr.txv2, tr.txv3}) ASSERT_TRUE(v >= 0 && v < o.num_vxvertex) << o.nome << " triangle " << t;
+        }
+    }
+}
+
+// Projects the object as a scene would and counts front-facing triangles and corners
+// that land on the screen.
+struct projection_stats {
+    int front = 0, on_screen = 0;
+};
+
+projection_stats project(TOBJECT obj, int rx, int ry, int rz, int cam_y, int cam_z) {
+    obj.x0 = 0;
+    obj.y0 = 0;
+    obj.z0 = 10;
+    obj.rx0 = rx;
+    obj.ry0 = ry;
+    obj.rz0 = rz;
+    TCAMERA cam = univ.camera;
+    cam.x0 = 0;
+    cam.y0 = cam_y;
+    cam.z0 = cam_z;
+    convert_vertex3d_to_vertex2d(&obj, cam);
+    projection_stats s;
+    for (int t = 0; t < obj.num_tria; ++t) s.front += da_disegnare(t, &obj);
+    for (int v = 0; v < obj.num_vertex; ++v)
+        s.on_screen += obj.vertex2d[v].x >= 0 && obj.vertex2d[v].x < 320 && obj.vertex2d[v].y >= 0 && obj.vertex2d[v].y < 200;
+    return s;
+}
+
+class GeneratedScene : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { init_3qbx_engine(); }
+};
+
+TEST_F(GeneratedScene, BoatIsOneTexturedObjectWithItsWakeAtTheStern) {
+    load("BARCA.DAT", "BARCA.OS");
+    ASSERT_GE(univ.num_object, 1);
+    TOBJECT& boat = univ.oggetti[0];
+    within_limits(boat);
+    EXPECT_EQ(boat.rt_texture, 1);
+    ASSERT_NE(boat.texture, nullptr);
+    new_render_type(&boat);
+    EXPECT_EQ(dis_linea, &dis_linea_texture);
+    // The wake vertex is the rearmost point of the hull (model -z is aft), low down.
+    const TVERTEX3D& wake = boat.vertex3d[(8 * boat.num_vertex) / 10];
+    int min_z = wake.z, min_y = wake.y, max_y = wake.y;
+    for (int v = 0; v < boat.num_vertex; ++v) {
+        min_z = std::min(min_z, boat.vertex3d[v].z);
+        min_y = std::min(min_y, boat.vertex3d[v].y);
+        max_y = std::max(max_y, boat.vertex3d[v].y);
+    }
+    EXPECT_EQ(wake.z, min_z);
+    EXPECT_LT(wake.y - min_y, (max_y - min_y) / 4);
+    // Seen from the scene's camera the whole boat fits on the screen near the centre.
+    const projection_stats s = project(boat, 270, 180, 180, 0, 12300);
+    EXPECT_EQ(s.on_screen, boat.num_vertex);
+}
+
+TEST_F(GeneratedScene, LogoIsEnvironmentMappedAndFacesTheCameraInItsFinalPose) {
+    load("LOGO.DAT", "LOGO.OS");
+    ASSERT_GE(univ.num_object, 1);
+    TOBJECT& logo = univ.oggetti[0];
+    within_limits(logo);
+    EXPECT_EQ(logo.rt_env, 1);
+    EXPECT_EQ(logo.rt_gouraud, 0);
+    EXPECT_EQ(logo.rt_depth, 0);
+    TOBJECT alias = logo;
+    alias.rt_env = 1;   // as the scene sets it
+    new_render_type(&alias);
+    EXPECT_EQ(dis_linea, logo.rt_texture ? &dis_linea_texture_env : &dis_linea_env);
+    const projection_stats s = project(logo, 90, 180, 0, 0, 1640);
+    EXPECT_EQ(s.on_screen, logo.num_vertex) << "the logo fits the screen";
+    // A closed solid shows about half its faces: fronts are kept, backs culled.
+    EXPECT_GT(s.front, logo.num_tria / 3);
+    EXPECT_LT(s.front, logo.num_tria * 2 / 3);
+}
+
+TEST_F(GeneratedScene, FaceHasEightDistinctKeyHeadsAndAShownHeadWithOneVertexCount) {
+    load("FACE.DAT", "FACE.OS");
+    ASSERT_GE(univ.num_object, 9);
+    const int n = univ.oggetti[0].num_vertex;
+    for (int i = 0; i <= 8; ++i) {
+        const TOBJECT& o = univ.oggetti[i];
+        within_limits(o);
+        EXPECT_EQ(o.num_vertex, n) << "object " << i;
+        EXPECT_EQ(o.rt_texture, 1) << "object " << i;
+        EXPECT_EQ(o.rt_gouraud, 1) << "object " << i;
+        ASSERT_NE(o.texture, nullptr);
+    }
+    // The morph overwrites object 8's vertices: they must not be a key face's array.
+    for (int i = 0; i < 8; ++i) EXPECT_NE(univ.oggetti[8].vertex3d, univ.oggetti[i].vertex3d);
+    // Every pair of key faces differs visibly (mean vertex distance well above a unit).
+    for (int i = 0; i < 8; ++i)
+        for (int j = i + 1; j < 8; ++j) {
+            double d = 0;
+            for (int v = 0; v < n; ++v) {
+                const TVERTEX3D &a = univ.oggetti[i].vertex3d[v], &b = univ.oggetti[j].vertex3d[v];
+                d += std::sqrt(double(a.x - b.x) * (a.x - b.x) + double(a.y - b.y) * (a.y - b.y) + double(a.z - b.z) * (a.z - b.z));
+            }
+            EXPECT_GT(d / n, 15.0) << "faces " << i << " and " << j;
+        }
+    TOBJECT head = univ.oggetti[8];
+    new_render_type(&head);
+    EXPECT_EQ(dis_linea, &dis_linea_texture_gouraud);
+    const projection_stats s = project(head, 90, 180, 180, -100, 2340);
+    EXPECT_EQ(s.on_screen, n);
+    EXPECT_GT(s.front, head.num_tria / 3);
+}
+
+}  // namespace

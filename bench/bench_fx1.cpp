@@ -1,6 +1,6 @@
 // Preload time and the per-frame cost of the water, metaballs and bump tunnel effects
-// (without presentation), each beside one presentation conversion (blit32, the copy
-// inside nblit32) as a ratio.
+// (without presentation), each beside one nblit32, the averaging presentation, as a
+// ratio.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -19,13 +19,14 @@
 #include "main/preload.h"
 #include "main/shared_tables.h"
 #include "platform/options.h"
+#include "platform/vbe_bios.h"
 #include "video/frames.h"
 #include "video/pixels.h"
+#include "video/vesa.h"
 
 namespace {
 
 std::vector<unsigned char> frameblock(frame_block_bytes);
-std::vector<unsigned char> screen(320 * 200 * 4);
 std::vector<unsigned char> picture(frame_bytes), leaves(frame_bytes), work(frame_bytes);
 std::vector<unsigned char> texture(131072), texorg(65536), envmap(49152), envmap1(16384), logo(64000);
 std::vector<int> fields(128000), tunnelmap(64000);
@@ -34,10 +35,16 @@ std::vector<unsigned char> sprite(237 * 144);
 // Synthetic pictures in place of the data files: deterministic, full of detail, and
 // with the leaves covering about a third of the frame as the real picture does.
 void prepare() {
-    vesabuf[0] = frameblock.data();
-    for (int k = 1; k < 4; ++k) vesabuf[k] = frameblock.data() + k * frame_bytes;
+    g_options.headless = true;   // the virtual clock: presentation is not paced
+    vbe_card card;
+    std::string error;
+    vbe_parse_modes("320x200x32", card.modes, error);
+    vbe_card_install(card);
+    vbesetmode(findvesamode(320, 200, 32));
+    vesamem = reinterpret_cast<unsigned char*>(LBAddress);
+    for (int k = 0; k < 4; ++k) vesabuf[k] = frameblock.data() + k * frame_bytes;
     vesabuffer = vesabuf[0];
-    vesamem = screen.data();
+    vesaindex = 0;
     unsigned seed = 12345;
     auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
     for (auto& b : picture) b = static_cast<unsigned char>(next());
@@ -74,7 +81,8 @@ double measure_ms(void (*frame)(), int reps) {
     return t[t.size() / 2];
 }
 
-void present() { blit32(); }
+// nblit32 moves vesabuffer on; the effects below draw wherever it points.
+void present() { nblit32(); }
 
 void waterframe() {
     goccia(old, static_cast<int>(std::rand() % 318 + 1), static_cast<int>(std::rand() % 198 + 1));
@@ -108,14 +116,16 @@ void tunnelframe() {
     ++tunnelcnt;
 }
 
+double heaviest = 0.0;
 void report(const char* name, double ms, double blit_ms) {
-    std::printf("%-26s %8.3f ms   %6.2f x blit32\n", name, ms, ms / blit_ms);
+    if (ms / blit_ms > heaviest) heaviest = ms / blit_ms;
+    std::printf("%-26s %8.3f ms   %6.2f x nblit32\n", name, ms, ms / blit_ms);
 }
 
 void summary() {
     prepare();
     const double blit_ms = measure_ms(present, 201);
-    std::printf("\n%-26s %8.3f ms\n", "blit32 (one presentation)", blit_ms);
+    std::printf("\n%-26s %8.3f ms\n", "nblit32 (one presentation)", blit_ms);
 
     old = fields.data() + 64000;
     new_ = fields.data();
@@ -132,6 +142,8 @@ void summary() {
     clearballs();
 
     report("bump tunnel frame", measure_ms(tunnelframe, 201), blit_ms);
+    std::printf("target: every effect frame within 20 x nblit32: %s (heaviest %.2f)\n",
+                heaviest <= 20.0 ? "met" : "NOT met", heaviest);
 
     const std::string data = QUILLON_DATA_DIR;
     if (access((data + "/quillon.xm").c_str(), R_OK) == 0 && access((data + "/FACE.OS").c_str(), R_OK) == 0) {

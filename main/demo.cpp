@@ -25,11 +25,7 @@ const demo_effect demo_effects[demo_effect_count] = {
 int demo_first_effect = 0;
 void (*demo_on_effect)(int index, bool starting) = nullptr;
 
-namespace {
-
-// Picks the first of 320x200x32, 320x200x24, 640x480x32 that the card has. False when
-// none exists; the screen is then still in text mode.
-bool choose_screen_mode() {
+bool demo_choose_screen_mode() {
     if (vbesetmode(findvesamode(320, 200, 32)) == 1) {
         blit = nblit32;
         blitnoblur = nblit32noblur;
@@ -55,6 +51,8 @@ bool choose_screen_mode() {
     return false;
 }
 
+namespace {
+
 void closing_banner() {
     std::printf("                       \n");
     std::printf(" |                     \n");
@@ -74,7 +72,7 @@ int demo_main() {
     std::printf("qbx demosystem Vesa 2.0 support\n");
     std::fflush(stdout);
 
-    if (!choose_screen_mode()) {
+    if (!demo_choose_screen_mode()) {
         std::printf("Error: Vesa mode not found!!!\nTry to install UNIVBE or SDD\n");
         return 1;
     }

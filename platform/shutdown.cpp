@@ -4,24 +4,17 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
 
 namespace {
 
-std::vector<void (*)()>& handlers() {
-    static std::vector<void (*)()> list;
-    return list;
-}
-
+// A plain array: it must outlive the static destructors that run before at_exit.
+constexpr int max_handlers = 16;
+void (*handlers[max_handlers])();
+int handler_count = 0;
 bool hooked = false;
 
 void at_exit() {
-    auto& list = handlers();
-    while (!list.empty()) {   // newest first, each once
-        auto h = list.back();
-        list.pop_back();
-        h();
-    }
+    while (handler_count > 0) handlers[--handler_count]();   // newest first, each once
     std::fflush(stdout);
 }
 
@@ -35,7 +28,11 @@ void hook() {
 
 void platform_on_quit(void (*handler)()) {
     hook();
-    handlers().push_back(handler);
+    if (handler_count == max_handlers) {
+        std::fprintf(stderr, "quillon: too many quit handlers\n");
+        std::abort();
+    }
+    handlers[handler_count++] = handler;
 }
 
 void platform_quit(int status) {

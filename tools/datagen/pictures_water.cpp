@@ -84,7 +84,7 @@ rgb leaf_colour(pcg32& rng) {
 void branch(leaf_layer& L, pcg32& rng, double x, double y, double ang, double length, double radius, int depth) {
     const rgb bark{rng.range(70, 95), rng.range(48, 62), rng.range(28, 38)};
     const double step = 5.0;
-    const int n = static_cast<int>(length / step);
+    const int n = std::max(1, static_cast<int>(length / step));
     double curve = rng.range(-0.035, 0.035);
     std::vector<double> px, py, pa;
     for (int i = 0; i <= n; ++i) {

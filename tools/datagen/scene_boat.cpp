@@ -161,6 +161,10 @@ scene_files make_boat_scene() {
     const int stern = idx[0][P / 2];
     b.swap_vertices(stern, (8 * b.vertex_count()) / 10);
 
+    // Modelled at a convenient size, then scaled to some 75 pixels long at the scene's
+    // camera distance.
+    for (int i = 0; i < b.vertex_count(); ++i) b.position(i) = b.position(i) * 1.5;
+
     dat_writer w;
     w.mesh("BARCA", b.finish());
     w.texture("BARCA.TEX", to_dat_image(boat_texture()));

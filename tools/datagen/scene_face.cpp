@@ -78,10 +78,10 @@ canvas face_texture() {
             skin = skin + rgb{30, 0, 0} * bump(aa, b, 0.55, -0.2, 0.18, 0.12);   // blush
             rgb col = skin;
             // Hair over the crown and the back of the head, with strands.
-            const double hairline = 0.42 - 0.25 * std::pow(std::max(0.0, 1.0 - aa / 1.2), 2) * 0 + (aa > 1.3 ? -0.55 * std::min(1.0, (aa - 1.3) * 1.5) : 0.0);
+            const double hairline = 0.42 - (aa > 1.3 ? 0.55 * std::min(1.0, (aa - 1.3) * 1.5) : 0.0);
             if (b > hairline + 0.03 * std::sin(a * 14)) {
                 const double strand = 0.8 + 0.3 * std::sin(a * 60 + b * 8 + 3 * tile_noise(x / 4.0, y / 4.0, 64, 812));
-                col = rgb{70, 45, 28} * strand;
+                col = rgb{58, 30, 12} * strand;
             }
             // Eyebrows.
             if (std::abs(b - 0.21 + 0.05 * (aa - 0.36) * (aa - 0.36) * 10) < 0.025 && aa > 0.16 && aa < 0.56) col = rgb{55, 35, 25};
@@ -96,8 +96,8 @@ canvas face_texture() {
                 col = rgb{60, 40, 35};
             }
             // Lips.
-            const double lx = a / 0.17, ly = (b + 0.42) / 0.035;
-            if (lx * lx + ly * ly < 1.0) col = std::abs(b + 0.42) < 0.006 ? rgb{70, 25, 25} : rgb{150, 60, 60};
+            const double lx = a / 0.2, ly = (b + 0.42) / 0.05;
+            if (lx * lx + ly * ly < 1.0) col = std::abs(b + 0.42) < 0.008 ? rgb{60, 15, 20} : rgb{165, 45, 55};
             c.at(x, y) = col;
         }
     return c;

@@ -1,0 +1,87 @@
+// The metaballs' and bump tunnel's frame loops against the effect counter, run on
+// synthetic pictures with a presentation that only counts.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "fx/metaballs.h"
+#include "main/effects.h"
+#include "main/music.h"
+#include "main/preload.h"
+#include "main/shared_tables.h"
+#include "video/frames.h"
+
+namespace {
+
+int presented = 0;
+int cue_at = 0;   // the presentation that raises the counter
+
+void counting_present() {
+    if (++presented == cue_at) curr_effect.fetch_add(1);
+}
+
+class EffectLoops : public ::testing::Test {
+protected:
+    std::vector<unsigned char> frame = std::vector<unsigned char>(192000, 0);
+    std::vector<unsigned char> work = std::vector<unsigned char>(192000, 0);
+    std::vector<unsigned char> logo = std::vector<unsigned char>(64000, 40);
+    std::vector<unsigned char> env = std::vector<unsigned char>(49152, 90);
+    std::vector<unsigned char> env1 = std::vector<unsigned char>(16384, 30);
+    std::vector<unsigned char> tx = std::vector<unsigned char>(131072, 0);
+    std::vector<unsigned char> txorg = std::vector<unsigned char>(65536, 200);
+    std::vector<int> tunnelmap = std::vector<int>(64000);
+    void SetUp() override {
+        calcsincos();
+        tables();
+        calclmap();
+        calcmap(tunnelmap.data());
+        vesabuffer = frame.data();
+        buffer = work.data();
+        envlogo = logo.data();
+        emap = env.data();
+        emap1 = env1.data();
+        tex = tx.data();
+        textorg = txorg.data();
+        map = tunnelmap.data();
+        blit = blitnoblur = counting_present;
+        presented = 0;
+    }
+    void TearDown() override {
+        buffer = envlogo = emap = emap1 = tex = textorg = nullptr;
+        map = nullptr;
+        vesabuffer = nullptr;
+        blit = blitnoblur = nullptr;
+    }
+};
+
+}  // namespace
+
+TEST_F(EffectLoops, MetaballsFinishTheCycleInWhichTheCueArrives) {
+    curr_effect = 3;
+    cue_at = 40;   // in the second cycle
+    blobsfx();
+    EXPECT_EQ(presented, 72);
+    EXPECT_EQ(nblobs, 0);
+    EXPECT_EQ(curr_effect.load(), 4);
+    curr_effect = 0;
+}
+
+TEST_F(EffectLoops, MetaballsWithTheCuePassedDrawNothing) {
+    curr_effect = 4;
+    cue_at = 0;
+    blobsfx();
+    EXPECT_EQ(presented, 0);
+    EXPECT_EQ(nblobs, 0);
+    curr_effect = 0;
+}
+
+TEST_F(EffectLoops, BumpTunnelRunsUntilItsCueAndDrawsRedAndGreenOnly) {
+    curr_effect = 11;
+    cue_at = 5;
+    tunnelfx();
+    EXPECT_EQ(presented, 5);
+    EXPECT_EQ(tx[0], 66);   // 200 * 171 >> 9
+    for (int i = 128000; i < 192000; ++i) ASSERT_EQ(frame[i], 0);
+    for (int c = 0; c < 320; ++c) EXPECT_EQ(frame[320 * 199 + c], 0);
+    curr_effect = 0;
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "engine3d/universes.h"
@@ -156,11 +157,25 @@ TEST_F(logo_run, PassedCueRunsOnlyTheFadesIntoTheStill) {
 }
 
 TEST_F(logo_run, PhasesFollowTheCounterThenFadeForAFixed510) {
-    curr_effect = 4;
-    scene_test::cues = {{3, 5}, {7, 6}};   // tumble 3 frames, settle 4
-    logo();
-    EXPECT_EQ(scene_test::presented, 7 + 510);
-    EXPECT_EQ(std::memcmp(vesabuffer, still.data(), frame_bytes), 0);
+    struct {
+        int entry;
+        std::vector<std::pair<int, int>> cues;
+        int frames;
+    } cases[] = {
+        {4, {{3, 5}, {7, 6}}, 7 + 510},   // tumble 3 frames, settle 4
+        {5, {{2, 6}}, 2 + 510},           // entered late: straight into the settle phase
+    };
+    scenalogo.oggetti[0].rx0 = 11;
+    for (auto& c : cases) {
+        scene_test::presented = 0;
+        curr_effect = c.entry;
+        scene_test::cues = c.cues;
+        logo();
+        EXPECT_EQ(scene_test::presented, c.frames) << c.entry;
+        EXPECT_EQ(std::memcmp(vesabuffer, still.data(), frame_bytes), 0);
+    }
+    EXPECT_EQ(scenalogo.oggetti[0].rx0, 11);   // only the copy turns
+    EXPECT_EQ(scenalogo.oggetti[0].rt_env, 0);
     EXPECT_EQ(scenalogo.camera.z0, 1640);
     EXPECT_EQ(rt_sort_type, 1);
     EXPECT_EQ(FORCE2SIDED, 0);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine3d/universes.h"
+#include "engine_fixtures.h"
 #include "main/effects.h"
 #include "scene_harness.h"
 #include "scenes/face_morph.h"
@@ -159,12 +160,12 @@ TEST_F(morph_fixture, MismatchedFacesAreFatal) {
     for (auto c : cases) {
         scenamorph.oggetti[c.face].num_vertex = c.num_vertex;
         morphstate s{};
-        EXPECT_EXIT(facemorph_setup(&s), ::testing::ExitedWithCode(1), "") << c.face;
+        EXPECT_FATAL(facemorph_setup(&s), "") << c.face;   // code 3: the header line only
         scenamorph.oggetti[c.face].num_vertex = 1;
     }
     scenamorph.num_object = 8;   // no shown face
     morphstate s{};
-    EXPECT_EXIT(facemorph_setup(&s), ::testing::ExitedWithCode(1), "");
+    EXPECT_FATAL(facemorph_setup(&s), "");
 }
 
 }  // namespace

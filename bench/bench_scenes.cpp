@@ -1,5 +1,5 @@
-// One frame of each 3D scene, computed but not presented, beside the bytes one nblit32
-// converts (a 256000-byte copy, and the four-frame average itself). The scenes use the
+// One frame of each 3D scene, computed but not presented, beside a 256000-byte copy (the
+// bytes one 320x200x32 presentation writes) and one nblit32 on the virtual card. The scenes use the
 // generated universes when the data directory holds them, else a small stand-in box.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -19,11 +19,14 @@
 #include "fx/water.h"
 #include "main/preload.h"
 #include "main/shared_tables.h"
+#include "platform/options.h"
+#include "platform/vbe_bios.h"
 #include "scenes/boat.h"
 #include "scenes/face_morph.h"
 #include "scenes/logo.h"
 #include "video/frames.h"
 #include "video/pixels.h"
+#include "video/vesa.h"
 
 namespace {
 
@@ -89,7 +92,13 @@ void setup() {
     done = true;
     for (int k = 0; k < 4; ++k) vesabuf[k] = block.data() + k * frame_bytes;
     vesabuffer = vesabuf[0];
-    vesamem = screen.data();
+    g_options.headless = true;   // no window, no pacing: the bare routine
+    vbe_card card;
+    std::string error;
+    vbe_parse_modes("320x200x32", card.modes, error);
+    vbe_card_install(card);
+    vbesetmode(findvesamode(320, 200, 32));
+    vesamem = reinterpret_cast<unsigned char*>(LBAddress);
     init_3qbx_engine();
     tables();
     for (int& m : morphs) m = 40;
@@ -116,10 +125,10 @@ void BM_copy_256000(benchmark::State& state) {
     }
 }
 
-void BM_blit32_average(benchmark::State& state) {
+void BM_nblit32(benchmark::State& state) {
     setup();
     for (auto _ : state) {
-        blit32();
+        nblit32();
         benchmark::ClobberMemory();
     }
     vesaindex = 0;
@@ -188,7 +197,7 @@ void BM_facemorph_frame(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_copy_256000)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
-BENCHMARK(BM_blit32_average)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_nblit32)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_logo_frame)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_logo_plasma)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_barca_frame)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);

@@ -1,13 +1,7 @@
 // Test harness for the 3D scenes: a frame block in place of the driver's, a presentation
-// routine that counts frames (and can raise the effect counter on chosen frames, as the
+// routine that counts frames and raises the effect counter on chosen frames (as the
 // music would), the engine's tables, and small meshes built in the test.
 #pragma once
-#include <png.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <string>
 #include <utility>
 #include <vector>
 
@@ -21,11 +15,9 @@ namespace scene_test {
 
 inline int presented = 0;
 inline std::vector<std::pair<int, int>> cues;   // (frame, value of curr_effect after it)
-inline void (*on_present)(int frame) = nullptr;
 
 inline void counting_blit() {
     ++presented;
-    if (on_present) on_present(presented);
     for (auto [frame, value] : cues)
         if (frame == presented) curr_effect = value;
 }
@@ -33,6 +25,9 @@ inline void counting_blit() {
 struct harness {
     std::vector<unsigned char> block = std::vector<unsigned char>(frame_block_bytes);
     void (*saved_blit)() = blitnoblur;
+    unsigned char* saved_vesabuf[4] = {vesabuf[0], vesabuf[1], vesabuf[2], vesabuf[3]};
+    unsigned char* saved_vesabuffer = vesabuffer;
+    unsigned char* saved_dest_3d = dest_3d;
 
     harness() {
         for (int k = 0; k < 4; ++k) vesabuf[k] = block.data() + k * frame_bytes;
@@ -44,13 +39,14 @@ struct harness {
         calc_lightmap();
         presented = 0;
         cues.clear();
-        on_present = nullptr;
         blitnoblur = counting_blit;
         curr_effect = 0;
     }
     ~harness() {
         blitnoblur = saved_blit;
-        on_present = nullptr;
+        for (int k = 0; k < 4; ++k) vesabuf[k] = saved_vesabuf[k];
+        vesabuffer = saved_vesabuffer;
+        dest_3d = saved_dest_3d;
         cues.clear();
         curr_effect = 0;
     }
@@ -72,8 +68,8 @@ struct mesh {
     }
 };
 
-// An axis-aligned box centred on the origin, its faces wound for the engine's culling
-// from either side (the scenes decide which faces are drawn).
+// An axis-aligned box centred on the origin, for the boat scene (which draws both faces
+// of every triangle, so the winding does not matter).
 inline mesh box(int hx, int hy, int hz) {
     mesh m;
     for (int i = 0; i < 8; ++i)
@@ -84,33 +80,6 @@ inline mesh box(int hx, int hy, int hz) {
         m.tria.push_back(TTRIA{q[0], q[2], q[3], 0, 0, 0, 0});
     }
     return m;
-}
-
-// Writes a planar frame as an 8-bit RGB PNG; returns whether it worked.
-inline bool write_png(const std::string& path, const unsigned char* frame) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    std::vector<unsigned char> row(320 * 3);
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(f);
-        return false;
-    }
-    png_init_io(png, f);
-    png_set_IHDR(png, info, 320, 200, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < 200; ++y) {
-        for (int x = 0; x < 320; ++x)
-            for (int p = 0; p < 3; ++p) row[3 * x + p] = frame[p * frame_plane + 320 * y + x];
-        png_write_row(png, row.data());
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    std::fclose(f);
-    return true;
 }
 
 }  // namespace scene_test

@@ -2,12 +2,14 @@
 // as the logo's environment map, and the phase loops against the effect counter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 #include <vector>
 
 #include "engine3d/universes.h"
 #include "main/effects.h"
+#include "main/preload.h"
 #include "scene_harness.h"
 #include "scenes/angle_wrap.h"
 #include "scenes/logo.h"
@@ -85,11 +87,7 @@ struct plasma_fixture : ::testing::Test {
     std::vector<unsigned char> env = std::vector<unsigned char>(logo_envmap_bytes, 0xAB);
     unsigned char* saved_envlogo = envlogo;
     void SetUp() override {
-        for (int i = 0; i < 512; ++i) {
-            stab1[i] = 98 + (i * 7) % 287;
-            stab2[i] = -53 + (i * 13) % 363;
-            stab3[i] = (i * 5) % 257;
-        }
+        tables();
         for (int i = 0; i < 64000; ++i) picture[i] = static_cast<unsigned char>((i * 31) % 97);
         envlogo = picture.data();
     }
@@ -113,6 +111,30 @@ TEST_F(plasma_fixture, EnvMapIsTheBottomRightCornerTurned) {
     EXPECT_EQ(s.i1, 392);
     EXPECT_EQ(s.j1, -296);
     EXPECT_EQ(s.k1, 98);
+}
+
+// The formula pixel by pixel, straight from its definition, against the row-wise pass.
+TEST_F(plasma_fixture, MatchesTheFormulaOverTwoFrames) {
+    logostate s{};
+    s.i1 = 400, s.j1 = -300, s.k1 = 100;
+    s.alias.envmap = env.data();
+    for (int frame = 0; frame < 2; ++frame) {
+        logo_plasma(&s, vesabuffer);
+        const int i1 = s.i1, j1 = s.j1, k1 = s.k1;
+        for (int row = 0; row < 200; ++row)
+            for (int col = 0; col < 320; ++col) {
+                const int i2 = stab1[(j1 + row) & 511], j2 = stab1[(i1 + row) & 511];
+                const int k2 = stab2[(row + k1 + 320) & 511];
+                const int c0 = (stab3[(j2 + row) & 511] + stab1[(k2 + col) & 511]) >> 2;
+                const int c1 = (stab1[(k2 + row) & 511] + stab2[(2 * col - row - i2) & 511]) >> 2;
+                const int c2 = (stab2[(2 * row - col + i2) & 511] + stab3[(j2 + col) & 511]) >> 2;
+                const int o = 63999 - (320 * row + col);
+                const int e = envlogo[o];
+                const int want[3] = {std::min(255, c0 + e + c1), std::min(255, c1 + e + c2), std::min(255, c2 + e + c0)};
+                for (int p = 0; p < 3; ++p)
+                    ASSERT_EQ(vesabuffer[p * frame_plane + o], std::max(0, want[p])) << row << "," << col << " plane " << p;
+            }
+    }
 }
 
 TEST_F(plasma_fixture, ChannelsSaturateBothWays) {

@@ -81,7 +81,63 @@ TEST(Leaves, EveryLeafPixelIsVisibleAndTheWaterShowsThrough) {
     }
     EXPECT_GT(leaf, 64000 / 5) << "a frame of leaves, not a few stray ones";
     EXPECT_LT(leaf, 64000 * 3 / 5) << "most of the water stays visible";
+    EXPECT_LT(leaf, 64000 * 2 / 5) << "a frame round the pond, not a canopy over it";
     EXPECT_EQ(centre_leaf, 0) << "the middle of the pond is clear";
+}
+
+// The leaves are laid over the name plates, so the plates' span must stay open.
+TEST(Leaves, NamePlatesAreNotHiddenByTheLeaves) {
+    const std::vector<unsigned char> pic = data("foglie.raw");
+    ASSERT_EQ(pic.size(), 192000u);
+    auto leaf_at = [&](int x, int y) {
+        const int i = 320 * y + x;
+        return pic[i] != 0 || pic[64000 + i] != 0 || pic[128000 + i] != 0;
+    };
+    int span_leaf = 0;
+    for (int y = 35; y <= 150; ++y)
+        for (int x = 20; x <= 300; ++x) span_leaf += leaf_at(x, y);
+    EXPECT_LT(span_leaf, 281 * 116 / 10) << "the plates' span is at least 90% clear";
+
+    struct plate {
+        const char* file;
+        int width, x, y;
+    };
+    const plate plates[] = {{"pelkor.raw", 237, 20, 35},  {"vandri.raw", 124, 60, 100}, {"sobtu.raw", 224, 80, 80},
+                            {"quenel.raw", 188, 50, 40},  {"ravmi.raw", 158, 30, 100},  {"tozka.raw", 116, 130, 60},
+                            {"lurpen.raw", 185, 60, 85},  {"gefwa.raw", 224, 40, 45},   {"ibrok.raw", 124, 110, 90}};
+    for (const plate& p : plates) {
+        const std::vector<unsigned char> spr = data(p.file);
+        const int n = p.width * 48;
+        ASSERT_EQ(spr.size(), static_cast<std::size_t>(3 * n)) << p.file;
+        int lit = 0, hidden = 0;
+        for (int k = 0; k < n; ++k) {
+            if (std::max({spr[k], spr[n + k], spr[2 * n + k]}) < 48) continue;   // glow and black
+            ++lit;
+            hidden += leaf_at(p.x + k % p.width, p.y + k / p.width);
+        }
+        ASSERT_GT(lit, 0) << p.file;
+        EXPECT_LT(hidden * 50, lit) << p.file << ": under 2% of its lettering under leaves";
+    }
+}
+
+// The water view never redraws its top and bottom rows, so the leaves must hide them
+// (otherwise the boat leaves trails there).
+TEST(Leaves, RowsTheWaterNeverRedrawsAreCovered) {
+    const std::vector<unsigned char> pic = data("foglie.raw");
+    ASSERT_EQ(pic.size(), 192000u);
+    for (int i = 0; i < 64000; ++i) {
+        if (i > 4800 && i <= 59200) continue;
+        ASSERT_TRUE(pic[i] != 0 || pic[64000 + i] != 0 || pic[128000 + i] != 0) << "pixel " << i % 320 << "," << i / 320;
+    }
+}
+
+TEST(Pictures, PondBedIsBrightEnoughToReadThroughTheWater) {
+    // The water view only adds a little light to the bed, so a dim bed reads as mud.
+    const std::vector<unsigned char> bed = data("sfondo.raw");
+    ASSERT_EQ(bed.size(), 192000u);
+    long sum = 0;
+    for (int i = 0; i < 64000; ++i) sum += bed[i] + bed[64000 + i] + bed[128000 + i];
+    EXPECT_GT(sum / (3 * 64000), 80);
 }
 
 TEST(Pictures, BumpTextureLeavesHeadroomForTheLightSpot) {

@@ -13,17 +13,34 @@ namespace {
 constexpr int W = 320, H = 200;
 constexpr double pi = 3.14159265358979323846;
 
+// The name plates appear over the middle of the pond, so the leaves keep out of this
+// rounded box (a little inside the plates' span, so the margins can carry a few tips).
+bool in_clear_zone(double x, double y) {
+    constexpr double x0 = 23, x1 = 297, y0 = 38, y1 = 147, round = 16;
+    const double qx = std::max({x0 + round - x, x - (x1 - round), 0.0});
+    const double qy = std::max({y0 + round - y, y - (y1 - round), 0.0});
+    return x > x0 && x < x1 && y > y0 && y < y1 && qx * qx + qy * qy < round * round;
+}
+
 // Hard-edged painting: a pixel is either untouched (black) or fully a leaf/twig colour.
 struct leaf_layer {
     canvas col{W, H};
     std::vector<unsigned char> mask = std::vector<unsigned char>(W * H, 0);
     void put(int x, int y, rgb c) {
         if (x < 0 || y < 0 || x >= W || y >= H) return;
-        // The middle of the pond stays open water, whatever a long twig would reach.
-        const double ex = (x - 160) / 78.0, ey = (y - 100) / 48.0;
-        if (ex * ex + ey * ey < 1.0) return;
+        if (in_clear_zone(x + 0.5, y + 0.5)) return;   // last guard: shapes already avoid it
         col.at(x, y) = c;
         mask[y * W + x] = 255;
+    }
+    // Where shapes may not reach: the clear zone, and while `soft` is set also a
+    // rounded, wobbly oval that leaves the edge middles thin and the corners full.
+    bool soft = true;
+    bool avoid(double x, double y) const {
+        if (in_clear_zone(x, y)) return true;
+        if (!soft) return false;
+        const double u = std::abs(x - W / 2.0) / (0.97 * W / 2), v = std::abs(y - H / 2.0) / (0.86 * H / 2);
+        const double wobble = 0.7 + 0.6 * tile_fbm(x / 64.0, y / 64.0, 5, 3, 34);
+        return std::pow(u, 2.8) + std::pow(v, 2.8) < wobble;
     }
 };
 
@@ -32,7 +49,11 @@ void twig(leaf_layer& L, double x0, double y0, double x1, double y1, double r0, 
     const int steps = std::max(2, static_cast<int>(len * 2));
     for (int i = 0; i <= steps; ++i) {
         const double t = static_cast<double>(i) / steps;
-        const double cx = x0 + (x1 - x0) * t, cy = y0 + (y1 - y0) * t, r = r0 + (r1 - r0) * t;
+        const double cx = x0 + (x1 - x0) * t, cy = y0 + (y1 - y0) * t;
+        // Radii come from callers' tapering; keep them finite and small so the loop
+        // bounds below stay sane whatever they pass.
+        const double r = std::clamp(r0 + (r1 - r0) * t, 0.5, 8.0);
+        if (!std::isfinite(cx) || !std::isfinite(cy) || std::abs(cx) > 1e4 || std::abs(cy) > 1e4) return;
         const int ri = static_cast<int>(std::ceil(r));
         for (int dy = -ri; dy <= ri; ++dy)
             for (int dx = -ri; dx <= ri; ++dx) {
@@ -45,42 +66,57 @@ void twig(leaf_layer& L, double x0, double y0, double x1, double y1, double r0, 
     }
 }
 
-void leaf(leaf_layer& L, pcg32& rng, double bx, double by, double ang, double len, double wid, rgb base) {
+// A leaf from its stalk at (bx, by); it is shortened, or dropped, rather than cut by
+// the clear zone. Returns whether it was drawn.
+bool leaf(leaf_layer& L, pcg32& rng, double bx, double by, double ang, double len, double wid, rgb base) {
     const double ca = std::cos(ang), sa = std::sin(ang);
     const double vein_light = rng.range(0.9, 1.25);
-    const int reach = static_cast<int>(len + wid) + 2;
-    for (int dy = -reach; dy <= reach; ++dy)
-        for (int dx = -reach; dx <= reach; ++dx) {
-            const double px = dx + 0.5, py = dy + 0.5;
-            const double t = px * ca + py * sa;      // along the leaf, 0 at the stalk
-            const double s = -px * sa + py * ca;     // across
-            if (t < 0 || t > len) continue;
-            const double u = t / len;
-            const double half = 0.5 * wid * std::pow(std::sin(pi * std::pow(u, 0.8)), 0.9);
-            if (std::abs(s) > half) continue;
-            const double across = half > 0 ? std::abs(s) / half : 1.0;
-            // One half of the blade catches more light; veins run out from the midrib.
-            double k = (s < 0 ? 1.05 : 0.78) * (0.8 + 0.35 * u * (1 - u) * 4 * 0.5);
-            const double vein = std::sin((t - std::abs(s) * 1.3) * 1.1);
-            if (vein > 0.93) k *= 1.12;
-            if (std::abs(s) < 0.7) k *= vein_light;
-            if (across > 0.86) k *= 0.7;             // darker rim
-            rgb c = base * k;
-            c.r = std::max(c.r, 3.0);
-            c.g = std::max(c.g, 10.0);
-            c.b = std::max(c.b, 2.0);
-            L.put(static_cast<int>(std::floor(bx)) + dx, static_cast<int>(std::floor(by)) + dy, c);
-        }
+    const double lit_side = rng.uniform() < 0.5 ? 1.0 : -1.0;
+    for (int attempt = 0; attempt < 3; ++attempt, len *= 0.72, wid *= 0.8) {
+        if (len < 6) return false;
+        bool clear = true;
+        for (double t = 0; t <= len && clear; t += 1.0)
+            for (double s = -0.5 * wid; s <= 0.5 * wid && clear; s += 1.0)
+                clear = !L.avoid(bx + t * ca - s * sa, by + t * sa + s * ca);
+        if (!clear) continue;
+        const int reach = static_cast<int>(len + wid) + 2;
+        for (int dy = -reach; dy <= reach; ++dy)
+            for (int dx = -reach; dx <= reach; ++dx) {
+                const double px = dx + 0.5, py = dy + 0.5;
+                const double t = px * ca + py * sa;      // along the leaf, 0 at the stalk
+                const double s = -px * sa + py * ca;     // across
+                if (t < 0 || t > len) continue;
+                const double u = t / len;
+                const double half = 0.5 * wid * std::pow(std::sin(pi * std::pow(u, 0.8)), 0.9);
+                if (std::abs(s) > half) continue;
+                const double across = half > 0 ? std::abs(s) / half : 1.0;
+                // One half of the blade catches more light; veins run out from the midrib.
+                double k = (s * lit_side < 0 ? 1.08 : 0.76) * (0.82 + 0.3 * u * (1 - u) * 2);
+                const double vein = std::sin((t - std::abs(s) * 1.3) * 1.1);
+                if (vein > 0.93) k *= 1.12;
+                if (std::abs(s) < 0.7) k *= vein_light;
+                if (across > 0.86) k *= 0.68;            // darker rim
+                rgb c = base * k;
+                c.r = std::max(c.r, 3.0);
+                c.g = std::max(c.g, 10.0);
+                c.b = std::max(c.b, 2.0);
+                L.put(static_cast<int>(std::floor(bx)) + dx, static_cast<int>(std::floor(by)) + dy, c);
+            }
+        return true;
+    }
+    return false;
 }
 
 rgb leaf_colour(pcg32& rng) {
     const double pick = rng.uniform();
-    if (pick < 0.08) return {rng.range(170, 215), rng.range(140, 175), rng.range(30, 55)};   // a turning leaf
-    if (pick < 0.35) return {rng.range(60, 95), rng.range(140, 185), rng.range(35, 60)};     // young, light
-    return {rng.range(25, 55), rng.range(85, 135), rng.range(25, 50)};                       // deep green
+    if (pick < 0.07) return {rng.range(175, 220), rng.range(140, 180), rng.range(30, 55)};   // a turning leaf
+    if (pick < 0.10) return {rng.range(150, 185), rng.range(70, 95), rng.range(30, 45)};     // a russet one
+    if (pick < 0.38) return {rng.range(70, 105), rng.range(150, 195), rng.range(40, 65)};    // young, light
+    return {rng.range(28, 58), rng.range(92, 140), rng.range(28, 52)};                       // deep green
 }
 
-// A branch grows from outside the frame edge inward and carries leaves on both sides.
+// A branch grows from outside the frame edge inward and carries leaves on both sides;
+// it stops growing where it would reach into the clear zone.
 void branch(leaf_layer& L, pcg32& rng, double x, double y, double ang, double length, double radius, int depth) {
     const rgb bark{rng.range(70, 95), rng.range(48, 62), rng.range(28, 38)};
     const double step = 5.0;
@@ -92,59 +128,101 @@ void branch(leaf_layer& L, pcg32& rng, double x, double y, double ang, double le
         py.push_back(y);
         pa.push_back(ang);
         const double nx = x + std::cos(ang) * step, ny = y + std::sin(ang) * step;
-        const double r = radius * (1.0 - 0.75 * i / n);
-        twig(L, x, y, nx, ny, r, radius * (1.0 - 0.75 * (i + 1) / n), bark);
+        if (L.avoid(nx, ny) || L.avoid(nx + std::cos(ang) * 4, ny + std::sin(ang) * 4)) break;
+        twig(L, x, y, nx, ny, radius * (1.0 - 0.75 * i / n), radius * (1.0 - 0.75 * (i + 1) / n), bark);
         x = nx;
         y = ny;
         ang += curve + rng.range(-0.06, 0.06);
         if (rng.uniform() < 0.08) curve = -curve;
     }
-    if (depth > 0)
+    const int m = static_cast<int>(px.size()) - 1;   // points actually grown
+    if (depth > 0 && m >= 3)
         for (int k = 0; k < 2; ++k) {
-            const int at = n / 3 + rng.below(std::max(1, n / 2));
+            const int at = m / 3 + rng.below(std::max(1, m / 2));
             const double side = (k == 0 ? 1 : -1) * rng.range(0.5, 0.9);
             branch(L, rng, px[at], py[at], pa[at] + side, length * rng.range(0.35, 0.55), radius * 0.5, depth - 1);
         }
     // Leaves along the outer two thirds, alternating sides, leaning toward the tip.
-    for (int i = n / 4; i <= n; ++i) {
+    for (int i = m / 4; i <= m; ++i) {
         for (int side = -1; side <= 1; side += 2) {
             if (rng.uniform() < 0.25) continue;
             const double a = pa[i] + side * rng.range(0.5, 1.1);
-            const double len = rng.range(12, 24) * (depth == 2 ? 1.15 : 1.0);
+            const double len = rng.range(13, 25) * (depth == 2 ? 1.25 : 1.0);
             leaf(L, rng, px[i], py[i], a, len, len * rng.range(0.38, 0.5), leaf_colour(rng));
         }
     }
     leaf(L, rng, x, y, ang, rng.range(16, 24), rng.range(7, 10), leaf_colour(rng));
 }
 
+// A random point near one edge, `depth` pixels deep at most (edge 0 top, 1 bottom,
+// 2 left, 3 right), and the direction from it toward the middle of the pond.
+void edge_point(pcg32& rng, int edge, double depth, double& x, double& y, double& inward) {
+    if (edge < 2) {
+        x = rng.range(-10, W + 10);
+        y = edge == 0 ? rng.range(-8, depth) : rng.range(H - depth, H + 8);
+    } else {
+        y = rng.range(-10, H + 10);
+        x = edge == 2 ? rng.range(-8, depth) : rng.range(W - depth, W + 8);
+    }
+    inward = std::atan2(H / 2.0 - y, W / 2.0 - x);
+}
+
 leaf_layer paint_leaves() {
     leaf_layer L;
     pcg32 rng(20240611);
-    // Branches enter from all four edges; the long sides get more of them.
+    // Deep shade along the top and bottom: the water view never redraws those rows, so
+    // they must be covered everywhere (or the boat would leave trails there). The
+    // inner edge wanders so that no straight line shows.
+    for (int x = 0; x < W; ++x) {
+        const double top = 16 + 7 * tile_fbm(x / 23.0, 0.5, 14, 3, 31);
+        const double bottom = H - 17 - 8 * tile_fbm(x / 23.0, 3.5, 14, 3, 32);
+        for (int y = 0; y < H; ++y) {
+            if (y >= top && y < bottom) continue;
+            const double n = tile_fbm(x / 6.0, y / 6.0, 54, 3, 33);
+            const double depth = y < top ? 1.0 - y / top : (y - bottom) / (H - bottom);
+            const double k = 0.55 + 0.9 * n + 0.25 * (1.0 - depth);
+            L.put(x, y, rgb{14, 34, 12} * k);
+        }
+    }
+    // Under-layer: small leaves in shadow, hiding the shade's wandering edge.
+    L.soft = false;
+    for (int i = 0; i < 190; ++i) {
+        const int edge = i % 8 < 3 ? 0 : i % 8 < 6 ? 1 : 2 + (i % 8 - 6);
+        double x, y, inward;
+        edge_point(rng, edge, edge < 2 ? 20 : 12, x, y, inward);
+        const double len = rng.range(10, 18);
+        leaf(L, rng, x, y, inward + rng.range(-1.3, 1.3), len, len * rng.range(0.38, 0.5), leaf_colour(rng) * 0.6);
+    }
+    L.soft = true;
     struct entry {
         double x, y, ang, len;
     };
     std::vector<entry> entries;
-    for (int i = 0; i < 6; ++i) entries.push_back({25.0 + i * 54 + rng.range(-12, 12), -6, pi / 2, rng.range(28, 55)});
-    for (int i = 0; i < 6; ++i) entries.push_back({10.0 + i * 58 + rng.range(-12, 12), H + 6, -pi / 2, rng.range(25, 50)});
-    for (int i = 0; i < 3; ++i) entries.push_back({-6, 30.0 + i * 70 + rng.range(-10, 10), 0, rng.range(35, 65)});
-    for (int i = 0; i < 3; ++i) entries.push_back({W + 6, 35.0 + i * 68 + rng.range(-10, 10), pi, rng.range(35, 65)});
-    for (const entry& e : entries)
-        branch(L, rng, e.x, e.y, e.ang + rng.range(-0.55, 0.55), e.len, rng.range(2.2, 3.6), 2);
-    // A dense fringe right at the border hides the rows the water never redraws.
-    for (int i = 0; i < 110; ++i) {
-        double x, y;
-        const int edge = rng.below(4);
-        if (edge < 2) {
-            x = rng.range(-10, W + 10);
-            y = edge == 0 ? rng.range(-8, 10) : rng.range(H - 10, H + 8);
-        } else {
-            y = rng.range(-10, H + 10);
-            x = edge == 2 ? rng.range(-8, 10) : rng.range(W - 10, W + 8);
+    // Corner clusters: branches fan out from just beyond each corner, from along the
+    // top or bottom edge round to along the side.
+    const double cx[4] = {-8, W + 8, -8, W + 8}, cy[4] = {-8, -8, H + 8, H + 8};
+    for (int c = 0; c < 4; ++c) {
+        const double base = std::atan2(H / 2.0 - cy[c], W / 2.0 - cx[c]);
+        for (int k = 0; k < 4; ++k) {
+            const double spread = (k - 1.5) * 0.42 + rng.range(-0.12, 0.12);
+            entries.push_back({cx[c], cy[c], base + spread, rng.range(60, 95)});
         }
-        const double inward = std::atan2(H / 2.0 - y, W / 2.0 - x) + rng.range(-1.2, 1.2);
+    }
+    // Along the edges: branches that run parallel to the border.
+    for (int i = 0; i < 3; ++i) entries.push_back({75.0 + i * 85 + rng.range(-15, 15), -6, pi / 2 + (i % 2 ? 1.1 : -1.1), rng.range(35, 55)});
+    for (int i = 0; i < 4; ++i) entries.push_back({45.0 + i * 75 + rng.range(-12, 12), H + 6, -pi / 2 + (i % 2 ? 1.0 : -1.0), rng.range(40, 60)});
+    for (int i = 0; i < 2; ++i) entries.push_back({-6, 80.0 + i * 45 + rng.range(-8, 8), i ? 1.2 : -1.2, rng.range(30, 45)});
+    for (int i = 0; i < 2; ++i) entries.push_back({W + 6, 75.0 + i * 50 + rng.range(-8, 8), pi + (i ? -1.2 : 1.2), rng.range(30, 45)});
+    for (const entry& e : entries)
+        branch(L, rng, e.x, e.y, e.ang + rng.range(-0.15, 0.15), e.len, rng.range(2.2, 3.4), 2);
+    // A bright fringe of leaves right at the border, on top of everything; these may
+    // hang in from the edge middles too, breaking the line of the shade.
+    L.soft = false;
+    for (int i = 0; i < 90; ++i) {
+        double x, y, inward;
+        edge_point(rng, rng.below(4), 10, x, y, inward);
         const double len = rng.range(14, 26);
-        leaf(L, rng, x, y, inward, len, len * rng.range(0.38, 0.5), leaf_colour(rng));
+        leaf(L, rng, x, y, inward + rng.range(-1.2, 1.2), len, len * rng.range(0.38, 0.5), leaf_colour(rng));
     }
     return L;
 }
@@ -172,10 +250,11 @@ std::vector<unsigned char> make_sfondo() {
             const double fine = tile_noise(x / 2.0, y / 2.0, 160, 12);
             const double band = 0.5 + 0.5 * std::sin((x * 0.35 + y * 0.9) * 0.22 + 6 * tile_fbm(x / 64.0, y / 64.0, 5, 3, 13));
             const double mud = std::clamp((tile_fbm(x / 90.0, y / 90.0, 4, 4, 14) - 0.45) * 3.0, 0.0, 1.0);
-            rgb sand{118, 104, 70};
-            rgb silt{58, 62, 42};
+            // Bright enough to read through the water, which only adds a little light.
+            rgb sand{158, 140, 98};
+            rgb silt{86, 90, 60};
             rgb col = mix(sand, silt, mud);
-            col = col * (0.7 + 0.45 * n + 0.12 * band + 0.1 * (fine - 0.5));
+            col = col * (0.72 + 0.42 * n + 0.12 * band + 0.1 * (fine - 0.5));
             c.at(x, y) = col;
         }
     // Pebbles: shaded ellipses with a shadow toward the bottom right.
@@ -222,7 +301,8 @@ std::vector<unsigned char> make_sfondo() {
             for (int dy = -3; dy <= 3; ++dy)
                 for (int dx = -3; dx <= 3; ++dx)
                     if (dx * dx + dy * dy <= r * r) {
-                        const double k = 0.75 + 0.35 * std::sin(t * 0.8);
+                        // Round strands: lighter along the middle, not banded.
+                        const double k = 0.7 + 0.5 * (1.0 - std::sqrt(dx * dx + dy * dy) / (r + 0.5));
                         c.blend(static_cast<int>(x) + dx, static_cast<int>(y) + dy, weed * k, 0.85);
                     }
             ang += sway * std::sin(t * 0.12 + phase);
@@ -240,9 +320,9 @@ std::vector<unsigned char> make_sfondo() {
             const double edge = std::clamp(1.0 - (d2 - d1) * 9.0, 0.0, 1.0);
             const double light = std::pow(edge, 3) * 46.0;
             rgb p = c.at(x, y);
-            p = rgb{p.r * 0.82, p.g * 0.95, p.b * 0.9} + rgb{light * 0.8, light, light * 0.8};
+            p = rgb{p.r * 0.9, p.g * 0.98, p.b * 0.92} + rgb{light * 0.85, light, light * 0.8};
             const double vx = (x - 160) / 200.0, vy = (y - 100) / 140.0;
-            c.at(x, y) = p * (1.0 - 0.35 * (vx * vx + vy * vy));
+            c.at(x, y) = p * (1.0 - 0.2 * (vx * vx + vy * vy));
         }
     return c.planar();
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "fx/bump_tunnel.h"
 #include "fx/metaballs.h"
 #include "fx/water.h"
@@ -35,16 +36,7 @@ std::vector<unsigned char> sprite(237 * 144);
 // Synthetic pictures in place of the data files: deterministic, full of detail, and
 // with the leaves covering about a third of the frame as the real picture does.
 void prepare() {
-    g_options.headless = true;   // the virtual clock: presentation is not paced
-    vbe_card card;
-    std::string error;
-    vbe_parse_modes("320x200x32", card.modes, error);
-    vbe_card_install(card);
-    vbesetmode(findvesamode(320, 200, 32));
-    vesamem = reinterpret_cast<unsigned char*>(LBAddress);
-    for (int k = 0; k < 4; ++k) vesabuf[k] = frameblock.data() + k * frame_bytes;
-    vesabuffer = vesabuf[0];
-    vesaindex = 0;
+    bench_virtual_card(frameblock.data());
     unsigned seed = 12345;
     auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
     for (auto& b : picture) b = static_cast<unsigned char>(next());
@@ -67,18 +59,6 @@ void prepare() {
     envlogo = logo.data();
     buffer = work.data();
     scaletunneltex();
-}
-
-double measure_ms(void (*frame)(), int reps) {
-    std::vector<double> t;
-    for (int r = 0; r < reps; ++r) {
-        const auto a = std::chrono::steady_clock::now();
-        frame();
-        const auto b = std::chrono::steady_clock::now();
-        t.push_back(std::chrono::duration<double, std::milli>(b - a).count());
-    }
-    std::sort(t.begin(), t.end());
-    return t[t.size() / 2];
 }
 
 // nblit32 moves vesabuffer on; the effects below draw wherever it points.
@@ -124,24 +104,24 @@ void report(const char* name, double ms, double blit_ms) {
 
 void summary() {
     prepare();
-    const double blit_ms = measure_ms(present, 201);
+    const double blit_ms = median_ms(present, 201);
     std::printf("\n%-26s %8.3f ms\n", "nblit32 (one presentation)", blit_ms);
 
     old = fields.data() + 64000;
     new_ = fields.data();
     for (int f = 0; f < 200; ++f) waterframe();   // a rippled surface, not a flat one
-    report("water frame", measure_ms(waterframe, 201), blit_ms);
+    report("water frame", median_ms(waterframe, 201), blit_ms);
 
     for (int balls : {6, 30, 99}) {
         clearballs();
         while (nblobs < balls) mballadd(30);
         char name[40];
         std::snprintf(name, sizeof name, "metaballs frame, %d balls", balls);
-        report(name, measure_ms(blobsframe, 51), blit_ms);
+        report(name, median_ms(blobsframe, 51), blit_ms);
     }
     clearballs();
 
-    report("bump tunnel frame", measure_ms(tunnelframe, 201), blit_ms);
+    report("bump tunnel frame", median_ms(tunnelframe, 201), blit_ms);
     std::printf("target: every effect frame within 20 x nblit32: %s (heaviest %.2f)\n",
                 heaviest <= 20.0 ? "met" : "NOT met", heaviest);
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "fx/dune.h"
 #include "fx/raycast_tunnel.h"
 #include "fx/voxel.h"
@@ -31,15 +32,7 @@ std::vector<int> tunnelmap(64000), tunnelmap1(65536);
 // Synthetic data in place of the data files: deterministic, and with the colour map
 // and pictures full of detail so that nothing is cheaper than the real thing.
 void prepare() {
-    vbe_card card;
-    std::string error;
-    vbe_parse_modes("320x200x32", card.modes, error);
-    vbe_card_install(card);
-    vbesetmode(findvesamode(320, 200, 32));
-    vesamem = reinterpret_cast<unsigned char*>(LBAddress);
-    for (int k = 0; k < 4; ++k) vesabuf[k] = frameblock.data() + k * frame_bytes;
-    vesabuffer = vesabuf[0];
-    vesaindex = 0;
+    bench_virtual_card(frameblock.data());
     blitnoblur = [] {};   // dovoxel presents; its presentation is measured on its own
 
     unsigned seed = 4321;
@@ -127,19 +120,6 @@ void BM_frame(benchmark::State& state, void (*run)()) {
         run();
         benchmark::ClobberMemory();
     }
-}
-
-double median_ms(void (*frame)(), int reps) {
-    std::vector<double> t;
-    for (int r = 0; r < reps; ++r) {
-        const auto a = std::chrono::steady_clock::now();
-        frame();
-        benchmark::ClobberMemory();
-        const auto b = std::chrono::steady_clock::now();
-        t.push_back(std::chrono::duration<double, std::milli>(b - a).count());
-    }
-    std::sort(t.begin(), t.end());
-    return t[t.size() / 2];
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "engine3d/archive.h"
 #include "engine3d/engine_setup.h"
 #include "engine3d/projection.h"
@@ -90,15 +91,7 @@ void setup() {
     static bool done = false;
     if (done) return;
     done = true;
-    for (int k = 0; k < 4; ++k) vesabuf[k] = block.data() + k * frame_bytes;
-    vesabuffer = vesabuf[0];
-    g_options.headless = true;   // no window, no pacing: the bare routine
-    vbe_card card;
-    std::string error;
-    vbe_parse_modes("320x200x32", card.modes, error);
-    vbe_card_install(card);
-    vbesetmode(findvesamode(320, 200, 32));
-    vesamem = reinterpret_cast<unsigned char*>(LBAddress);
+    bench_virtual_card(block.data());
     init_3qbx_engine();
     tables();
     for (int& m : morphs) m = 40;

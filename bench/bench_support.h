@@ -1,0 +1,41 @@
+// Shared set-up of the effect benchmarks: the virtual 320x200x32 card with the frame
+// block in place (headless, so presentation is not paced), and a median timer.
+#pragma once
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "platform/options.h"
+#include "platform/vbe_bios.h"
+#include "video/frames.h"
+#include "video/vesa.h"
+
+inline void bench_virtual_card(unsigned char* frame_block) {
+    g_options.headless = true;
+    vbe_card card;
+    std::string error;
+    vbe_parse_modes("320x200x32", card.modes, error);
+    vbe_card_install(card);
+    vbesetmode(findvesamode(320, 200, 32));
+    vesamem = reinterpret_cast<unsigned char*>(LBAddress);
+    for (int k = 0; k < 4; ++k) vesabuf[k] = frame_block + k * frame_bytes;
+    vesabuffer = vesabuf[0];
+    vesaindex = 0;
+}
+
+// Median wall time of one call, in milliseconds.
+inline double median_ms(void (*frame)(), int reps) {
+    std::vector<double> t;
+    for (int r = 0; r < reps; ++r) {
+        const auto a = std::chrono::steady_clock::now();
+        frame();
+        benchmark::ClobberMemory();
+        const auto b = std::chrono::steady_clock::now();
+        t.push_back(std::chrono::duration<double, std::milli>(b - a).count());
+    }
+    std::sort(t.begin(), t.end());
+    return t[t.size() / 2];
+}

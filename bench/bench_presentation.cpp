@@ -13,12 +13,14 @@
 #include "platform/vbe_bios.h"
 #include "video/fades.h"
 #include "video/frames.h"
+#include "video/present_paths.h"
 #include "video/vesa.h"
 
 namespace {
 
 std::vector<unsigned char> block(frame_block_bytes);
-std::vector<unsigned char> copy_src(frame_block_bytes), copy_dst(frame_block_bytes);
+constexpr int doubled_bytes = 400 * 640 * 4;   // screen rows 40 to 439
+std::vector<unsigned char> copy_src(doubled_bytes), copy_dst(doubled_bytes);
 
 void set_mode(const char* mode, int x, int y, int bpp) {
     vbe_card card;
@@ -39,17 +41,20 @@ struct routine {
     int x, y, bpp;
     void (*run)();
     int bytes_read;
+    int bytes_written;
+    bool has_paths;   // runs through the instruction-set paths of present_paths.h
 };
 
 unsigned char still[frame_bytes];
 
 const routine routines[] = {
-    {"nblit32 (average)", "320x200x32", 320, 200, 32, nblit32, frame_block_bytes},
-    {"nblit32noblur", "320x200x32", 320, 200, 32, nblit32noblur, frame_bytes},
-    {"nblit24noblur", "320x200x24", 320, 200, 24, nblit24noblur, frame_bytes},
-    {"nblit32sux (640x480)", "640x480x32", 640, 480, 32, nblit32sux, frame_bytes},
-    {"fade_in", "320x200x32", 320, 200, 32, [] { fade_in(still, vesabuffer); }, 2 * frame_bytes},
-    {"fade_black", "320x200x32", 320, 200, 32, [] { fade_black(vesabuffer); }, frame_bytes},
+    {"nblit32 (average)", "320x200x32", 320, 200, 32, nblit32, frame_block_bytes, 4 * frame_plane, false},
+    {"nblit32noblur", "320x200x32", 320, 200, 32, nblit32noblur, frame_bytes, 4 * frame_plane, false},
+    {"nblit24noblur", "320x200x24", 320, 200, 24, nblit24noblur, frame_bytes, frame_bytes, true},
+    {"nblit32sux (640x480)", "640x480x32", 640, 480, 32, nblit32sux, frame_bytes, doubled_bytes, true},
+    {"fade_in", "320x200x32", 320, 200, 32, [] { fade_in(still, vesabuffer); }, 2 * frame_bytes, frame_bytes,
+     false},
+    {"fade_black", "320x200x32", 320, 200, 32, [] { fade_black(vesabuffer); }, frame_bytes, frame_bytes, false},
 };
 
 void copy_bytes(int n) {
@@ -95,17 +100,31 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    std::printf("\n%-24s %12s %12s %8s\n", "routine", "time (us)", "memcpy (us)", "ratio");
+    // The target is the copy of the bytes read; the copy of the bytes written is the
+    // floor for a routine that writes more than it reads (the doubling writes 5.3 times).
+    std::printf("\n%-30s %9s %9s %6s %9s %6s\n", "routine [path]", "time(us)", "read(us)", "ratio", "write(us)",
+                "ratio");
+    const char* chosen = present_path_current();
     bool all_within = true;
     for (const auto& r : routines) {
-        set_mode(r.mode, r.x, r.y, r.bpp);
-        double t = best_ns(r.run);
-        double c = best_ns([&] { copy_bytes(r.bytes_read); });
-        double ratio = t / c;
-        all_within = all_within && ratio <= 2.0;
-        std::printf("%-24s %12.1f %12.1f %8.2f  (memcpy of %d bytes)\n", r.name, t / 1000, c / 1000, ratio,
-                    r.bytes_read);
+        std::vector<const char*> paths{chosen};
+        if (r.has_paths) paths = present_paths();
+        for (const char* p : paths) {
+            present_path_select(p);
+            set_mode(r.mode, r.x, r.y, r.bpp);
+            double t = best_ns(r.run);
+            double c = best_ns([&] { copy_bytes(r.bytes_read); });
+            double w = best_ns([&] { copy_bytes(r.bytes_written); });
+            bool is_default = std::strcmp(p, chosen) == 0;
+            if (is_default) all_within = all_within && t / c <= 2.0;
+            std::string name = r.has_paths ? std::string(r.name) + " [" + p + "]" : r.name;
+            std::printf("%-30s %9.1f %9.1f %6.2f %9.1f %6.2f%s\n", name.c_str(), t / 1000, c / 1000, t / c, w / 1000,
+                        t / w, r.has_paths && is_default ? "  (default)" : "");
+        }
     }
-    std::printf("target: every routine within 2x of the copy: %s\n", all_within ? "met" : "NOT met");
+    present_path_select(chosen);
+    std::printf("copies of the bytes read and written; nblit32 reads 768000, nblit32sux writes %d\n", doubled_bytes);
+    std::printf("target: every routine's default path within 2x of the copy of its reads: %s\n",
+                all_within ? "met" : "NOT met");
     return 0;
 }

@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "platform/vbe_bios.h"
 #include "video/fades.h"
 #include "video/frames.h"
+#include "video/present_paths.h"
 #include "video/vesa.h"
 
 namespace {
@@ -134,6 +136,66 @@ TEST_F(Presentation, DoublingFillsRows40To439AndLeavesTheRest) {
             }
             ASSERT_EQ(word(x, y), expect) << x << "," << y;
         }
+}
+
+// Every instruction-set path this machine runs, against plain loops written from the
+// pixel formats, on frames of random bytes and of the extremes; the screen bytes
+// around the written ones must keep their sentinel.
+TEST_F(Presentation, EveryPathMatchesThePlainConversion) {
+    std::vector<const char*> paths = present_paths();
+    ASSERT_FALSE(paths.empty());
+    EXPECT_STREQ(present_path_current(), paths.back());   // the best path is the default
+    EXPECT_FALSE(present_path_select("no-such-path"));
+#if defined(__x86_64__)
+    EXPECT_NE(std::find_if(paths.begin(), paths.end(), [](const char* p) { return std::string(p) == "sse2"; }),
+              paths.end());
+#endif
+    struct frame_case {
+        const char* name;
+        int fill;   // -1: random bytes
+    };
+    const frame_case cases[] = {{"random", -1}, {"black", 0}, {"white", 255}};
+    constexpr int sentinel = 0x5C;
+    constexpr int checked = 640 * 480 * 4 + 4096;   // the whole 640x480 screen and beyond
+    std::mt19937 rng(1234);
+    std::vector<unsigned char> frame(frame_bytes), want24(checked), want_sux(checked);
+    for (const frame_case& c : cases) {
+        for (auto& b : frame) b = static_cast<unsigned char>(c.fill < 0 ? rng() : c.fill);
+        std::fill(want24.begin(), want24.end(), sentinel);
+        std::fill(want_sux.begin(), want_sux.end(), sentinel);
+        for (int i = 0; i < frame_plane; ++i) {
+            unsigned char r = frame[i], g = frame[frame_plane + i], b = frame[2 * frame_plane + i];
+            want24[3 * i] = b;
+            want24[3 * i + 1] = g;
+            want24[3 * i + 2] = r;
+            for (int dy = 0; dy < 2; ++dy)
+                for (int dx = 0; dx < 2; ++dx) {
+                    unsigned char* p = &want_sux[((40 + 2 * (i / 320) + dy) * 640 + 2 * (i % 320) + dx) * 4];
+                    p[0] = b;
+                    p[1] = g;
+                    p[2] = r;
+                    p[3] = 0;
+                }
+        }
+        for (const char* path : paths) {
+            SCOPED_TRACE(std::string(c.name) + " frame, path " + path);
+            ASSERT_TRUE(present_path_select(path));
+            EXPECT_STREQ(present_path_current(), path);
+            set_mode("320x200x24", 320, 200, 24);
+            std::copy(frame.begin(), frame.end(), vesabuffer);
+            std::memset(vesamem, sentinel, checked);
+            nblit24noblur();
+            EXPECT_TRUE(std::equal(want24.begin(), want24.end(), vesamem));
+            EXPECT_EQ(vesabuffer, vesabuf[0]);
+            set_mode("640x480x32", 640, 480, 32);
+            std::copy(frame.begin(), frame.end(), vesabuffer);
+            std::memset(vesamem, sentinel, checked);
+            nblit32sux();
+            EXPECT_TRUE(std::equal(want_sux.begin(), want_sux.end(), vesamem));
+            EXPECT_EQ(vesabuffer, vesabuf[0]);
+        }
+    }
+    present_path_select(paths.back());
 }
 
 TEST(Fades, OneStepPerCallTowardsTheTarget) {

@@ -4,11 +4,13 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 #include "platform/video_access.h"
+#include "video/present_paths.h"
 
 void (*blit)() = nullptr;
 void (*blitnoblur)() = nullptr;
@@ -47,8 +49,103 @@ void blit32() {
     vesabuffer = vesabuf[vesaindex];
 }
 
-// The screen words are built with SSE2's byte interleaves where the machine has them
-// (every x86-64 does); the plain loops are the same conversion for other machines.
+// The 24-bit and doubled conversions: one plain loop for any machine, and the faster
+// kernels of the CPU's instruction set; which one runs is chosen at the first call.
+void to24_plain(const unsigned char* frame, unsigned char* screen) {
+    const unsigned char* red = frame;
+    const unsigned char* green = frame + frame_plane;
+    const unsigned char* blue = frame + 2 * frame_plane;
+    for (int i = 0; i < frame_plane; ++i) {
+        screen[3 * i] = blue[i];
+        screen[3 * i + 1] = green[i];
+        screen[3 * i + 2] = red[i];
+    }
+}
+
+void doubled_plain(const unsigned char* frame, unsigned char* screen) {
+    const unsigned char* red = frame;
+    const unsigned char* green = frame + frame_plane;
+    const unsigned char* blue = frame + 2 * frame_plane;
+    constexpr int row = 640 * 4;
+    for (int y = 0; y < 200; ++y) {
+        unsigned char* top = screen + 2 * y * row;
+        unsigned char* bottom = top + row;
+        const int line = 320 * y;
+        for (int x = 0; x < 320; ++x) {
+            uint32_t v = red[line + x] * 65536u + green[line + x] * 256u + blue[line + x];
+            store32(top + 8 * x, v);
+            store32(top + 8 * x + 4, v);
+            store32(bottom + 8 * x, v);
+            store32(bottom + 8 * x + 4, v);
+        }
+    }
+}
+
+namespace {
+
+struct present_path {
+    const char* name;
+    bool (*runs)();
+    void (*to24)(const unsigned char*, unsigned char*);
+    void (*doubled)(const unsigned char*, unsigned char*);
+};
+bool always() { return true; }
+#if defined(QUILLON_PRESENT_X86)
+bool has_ssse3() { return __builtin_cpu_supports("ssse3"); }
+bool has_avx2() { return __builtin_cpu_supports("avx2"); }
+#endif
+
+const present_path path_table[] = {
+    {"plain", always, to24_plain, doubled_plain},
+#if defined(__SSE2__)
+    {"sse2", always, to24_sse2, doubled_sse2},
+#endif
+#if defined(QUILLON_PRESENT_X86)
+    {"ssse3", has_ssse3, to24_ssse3, doubled_sse2},
+    {"avx2", has_avx2, to24_avx2, doubled_avx2},
+#endif
+};
+
+const present_path* current_path = nullptr;
+
+const present_path& path() {
+    if (!current_path)
+        for (const present_path& p : path_table)
+            if (p.runs()) current_path = &p;
+    return *current_path;
+}
+
+}  // namespace
+
+std::vector<const char*> present_paths() {
+    std::vector<const char*> names;
+    for (const present_path& p : path_table)
+        if (p.runs()) names.push_back(p.name);
+    return names;
+}
+
+bool present_path_select(const char* name) {
+    for (const present_path& p : path_table)
+        if (std::strcmp(p.name, name) == 0 && p.runs()) {
+            current_path = &p;
+            return true;
+        }
+    return false;
+}
+
+const char* present_path_current() { return path().name; }
+
+void blit24noblur() { path().to24(vesabuffer, vesamem); }
+
+// 640x480x32: every pixel doubled both ways, the 640x400 picture centred from row 40.
+void nblit32sux() {
+    video_access_begin();
+    path().doubled(vesabuffer, vesamem + 40 * 640 * 4);
+    video_access_end();
+}
+
+// The 32-bit words are built with SSE2's byte interleaves where the machine has them
+// (every x86-64 does); the plain loop is the same conversion for other machines.
 #if defined(__SSE2__)
 
 namespace {
@@ -90,31 +187,26 @@ void blit32noblur() {
 
 // Each group of four pixels is stored as 16 bytes, the last 4 of which the next group
 // overwrites; only the final group stops exactly at the end of the screen.
-void blit24noblur() {
-    const unsigned char* red = vesabuffer;
-    unsigned char* s = vesamem;
+void to24_sse2(const unsigned char* frame, unsigned char* screen) {
     constexpr int last = frame_plane - 16;
     for (int i = 0; i < last; i += 16) {
-        words16 p = pixel_words(red + i, red + frame_plane + i, red + 2 * frame_plane + i);
-        for (int k = 0; k < 4; ++k) store128(s + 3 * i + 12 * k, bgr12(p.w[k]));
+        words16 p = pixel_words(frame + i, frame + frame_plane + i, frame + 2 * frame_plane + i);
+        for (int k = 0; k < 4; ++k) store128(screen + 3 * i + 12 * k, bgr12(p.w[k]));
     }
-    words16 p = pixel_words(red + last, red + frame_plane + last, red + 2 * frame_plane + last);
+    words16 p = pixel_words(frame + last, frame + frame_plane + last, frame + 2 * frame_plane + last);
     for (int k = 0; k < 4; ++k) {
         __m128i v = bgr12(p.w[k]);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(s + 3 * last + 12 * k), v);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(screen + 3 * last + 12 * k), v);
         uint32_t tail = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(v, 8)));
-        std::memcpy(s + 3 * last + 12 * k + 8, &tail, 4);
+        std::memcpy(screen + 3 * last + 12 * k + 8, &tail, 4);
     }
 }
 
-// 640x480x32: every pixel doubled both ways, the 640x400 picture centred from row 40.
-void nblit32sux() {
-    video_access_begin();
-    const unsigned char* red = vesabuffer;
+void doubled_sse2(const unsigned char* frame, unsigned char* screen) {
     constexpr int row = 640 * 4;
     for (int y = 0; y < 200; ++y) {
-        unsigned char* top = vesamem + (40 + 2 * y) * row;
-        const unsigned char* line = red + 320 * y;
+        unsigned char* top = screen + 2 * y * row;
+        const unsigned char* line = frame + 320 * y;
         for (int x = 0; x < 320; x += 16) {
             words16 p = pixel_words(line + x, line + frame_plane + x, line + 2 * frame_plane + x);
             for (int k = 0; k < 4; ++k) {
@@ -127,7 +219,6 @@ void nblit32sux() {
             }
         }
     }
-    video_access_end();
 }
 
 #else
@@ -141,40 +232,6 @@ void blit32noblur() {
         store32(s + 4 * i, (uint32_t(red[i]) << 16) | (uint32_t(green[i]) << 8) | blue[i]);
         store32(s + 4 * i + 4, (uint32_t(red[i + 1]) << 16) | (uint32_t(green[i + 1]) << 8) | blue[i + 1]);
     }
-}
-
-void blit24noblur() {
-    const unsigned char* red = vesabuffer;
-    const unsigned char* green = vesabuffer + frame_plane;
-    const unsigned char* blue = vesabuffer + 2 * frame_plane;
-    unsigned char* s = vesamem;
-    for (int i = 0; i < frame_plane; ++i) {
-        s[3 * i] = blue[i];
-        s[3 * i + 1] = green[i];
-        s[3 * i + 2] = red[i];
-    }
-}
-
-// 640x480x32: every pixel doubled both ways, the 640x400 picture centred from row 40.
-void nblit32sux() {
-    video_access_begin();
-    const unsigned char* red = vesabuffer;
-    const unsigned char* green = vesabuffer + frame_plane;
-    const unsigned char* blue = vesabuffer + 2 * frame_plane;
-    constexpr int row = 640 * 4;
-    for (int y = 0; y < 200; ++y) {
-        unsigned char* top = vesamem + (40 + 2 * y) * row;
-        unsigned char* bottom = top + row;
-        const int line = 320 * y;
-        for (int x = 0; x < 320; ++x) {
-            uint32_t v = red[line + x] * 65536u + green[line + x] * 256u + blue[line + x];
-            store32(top + 8 * x, v);
-            store32(top + 8 * x + 4, v);
-            store32(bottom + 8 * x, v);
-            store32(bottom + 8 * x + 4, v);
-        }
-    }
-    video_access_end();
 }
 
 #endif

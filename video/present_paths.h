@@ -1,0 +1,26 @@
+// The instruction-set paths of the 24-bit and pixel-doubling conversions. The best
+// path the CPU runs is chosen at the first presentation; a path can also be chosen
+// by name, so that tests run every path this machine has.
+#pragma once
+#include <vector>
+
+// The paths this machine runs, baseline first; the last is the default.
+std::vector<const char*> present_paths();
+// Selects a path by name; false (and no change) if this machine cannot run it.
+bool present_path_select(const char* name);
+const char* present_path_current();
+
+// The kernels behind the paths. frame is a planar frame; screen the 320x200x24
+// screen (to24) or screen row 40 of the 640x480x32 one (doubled).
+void to24_plain(const unsigned char* frame, unsigned char* screen);
+void doubled_plain(const unsigned char* frame, unsigned char* screen);
+#if defined(__SSE2__)
+void to24_sse2(const unsigned char* frame, unsigned char* screen);
+void doubled_sse2(const unsigned char* frame, unsigned char* screen);
+#endif
+#if defined(__SSE2__) && defined(__GNUC__)
+#define QUILLON_PRESENT_X86 1
+void to24_ssse3(const unsigned char* frame, unsigned char* screen);
+void to24_avx2(const unsigned char* frame, unsigned char* screen);
+void doubled_avx2(const unsigned char* frame, unsigned char* screen);
+#endif

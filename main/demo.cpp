@@ -19,11 +19,24 @@
 #include "video/vesa.h"
 
 const demo_effect demo_effects[demo_effect_count] = {
-    {"waterfx", waterfx}, {"blobsfx", blobsfx},     {"logo", logo},   {"dune", dune},         {"djtunfx", djtunfx},
-    {"voxelfx", voxelfx}, {"facemorph", facemorph}, {"zblur", zblur}, {"tunnelfx", tunnelfx},
+    {"waterfx", waterfx, 0, "water surface with rain, the boat and the portraits"},
+    {"blobsfx", blobsfx, 3, "metaballs over a plasma"},
+    {"logo", logo, 4, "spinning 3D logo over a plasma"},
+    {"dune", dune, 6, "plasma tunnel over a particle landscape"},
+    {"djtunfx", djtunfx, 7, "ray-cast tunnel"},
+    {"voxelfx", voxelfx, 8, "voxel landscape"},
+    {"facemorph", facemorph, 9, "morphing 3D head"},
+    {"zblur", zblur, 10, "zoom blur"},
+    {"tunnelfx", tunnelfx, 11, "bump-mapped tunnel"},
 };
 int demo_first_effect = 0;
 void (*demo_on_effect)(int index, bool starting) = nullptr;
+
+int demo_find_effect(const char* name) {
+    for (int i = 0; i < demo_effect_count; ++i)
+        if (!std::strcmp(demo_effects[i].name, name)) return i;
+    return -1;
+}
 
 bool demo_choose_screen_mode() {
     if (vbesetmode(findvesamode(320, 200, 32)) == 1) {
@@ -90,6 +103,14 @@ int demo_main() {
 
     init_3qbx_engine();
     startModuloMIDAS();
+    if (demo_first_effect > 0) {
+        // A later start: the cues before the part count as heard, and the music plays
+        // on from the one that starts it.
+        const int cues = demo_effects[demo_first_effect].cues_before;
+        curr_effect.store(cues);
+        if (!MIDASseekSync(pHandle, 153, cues))
+            std::fprintf(stderr, "quillon: the music has fewer than %d cues; it plays from its start\n", cues);
+    }
 
     for (int i = demo_first_effect; i < demo_effect_count; ++i) {
         std::memset(vesabuf[0], 0, frame_block_bytes);

@@ -13,8 +13,13 @@ bool demo_choose_screen_mode();
 struct demo_effect {
     const char* name;
     void (*run)();
+    int cues_before;           // music cues heard before it starts: its first threshold
+    const char* description;   // one line for --part list
 };
 constexpr int demo_effect_count = 9;
 extern const demo_effect demo_effects[demo_effect_count];
 extern int demo_first_effect;                              // 0 = the whole show
 extern void (*demo_on_effect)(int index, bool starting);   // null = nothing to note
+
+// The index of the effect called name, or -1.
+int demo_find_effect(const char* name);

@@ -13,6 +13,11 @@ namespace {
 using clock_type = std::chrono::steady_clock;
 uint64_t presented = 0;
 std::vector<frame_listener> listeners;
+struct bracket {
+    void (*begin)();
+    void (*end)();
+};
+std::vector<bracket> brackets;
 clock_type::time_point next_turn;
 bool started = false;
 
@@ -22,6 +27,12 @@ uint64_t frame_clock_presented() { return presented; }
 int frame_clock_rate() { return g_options.fps > 0 ? g_options.fps : 70; }
 bool frame_clock_virtual() { return g_options.headless; }
 void frame_clock_add_listener(frame_listener listener) { listeners.push_back(listener); }
+void frame_clock_add_bracket(void (*begin)(), void (*end)()) { brackets.push_back({begin, end}); }
+
+void frame_clock_begin() {
+    for (const bracket& b : brackets)
+        if (b.begin) b.begin();
+}
 
 void frame_clock_pace() {
     if (g_options.headless || g_options.fps <= 0) return;
@@ -44,4 +55,6 @@ uint64_t frame_clock_count_frame() { return ++presented; }
 
 void frame_clock_notify(uint64_t n) {
     for (size_t i = 0; i < listeners.size(); ++i) listeners[i](n);
+    for (const bracket& b : brackets)
+        if (b.end) b.end();
 }

@@ -11,3 +11,8 @@ bool frame_clock_virtual();         // true in headless runs: time follows frame
 // the music to the new frame's time before the next frame is computed).
 using frame_listener = void (*)(uint64_t presented);
 void frame_clock_add_listener(frame_listener listener);
+
+// A measuring bracket around each frame (main thread): begin runs when a presentation
+// starts, end after the frame listeners of the frame just presented, so the time from
+// an end to the next begin is the time spent computing the next picture.
+void frame_clock_add_bracket(void (*begin)(), void (*end)());

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 
+void frame_clock_begin();               // a presentation starts (runs the brackets' begin)
 void frame_clock_pace();               // waits for the next frame's turn (window, fps > 0)
 uint64_t frame_clock_count_frame();    // one more frame presented; returns its number
 void frame_clock_notify(uint64_t presented);   // runs the listeners

@@ -18,3 +18,9 @@ int MIDASsetMusicSyncCallback(MIDASmodulePlayHandle playHandle, MIDASsyncCallbac
 int MIDASstopModule(MIDASmodulePlayHandle playHandle);
 int MIDASfreeModule(MIDASmodule module);
 int MIDASclose();
+
+// Our own addition, for starting the show at a later part: moves the playing song to
+// the row of the count-th sync command with value syncInfo (from 1, in play order);
+// that command and those before it count as heard and are not reported again.
+// Nonzero on success; 0 (and play goes on where it was) when the song has fewer.
+int MIDASseekSync(MIDASmodulePlayHandle playHandle, unsigned syncInfo, int count);

@@ -56,6 +56,7 @@ struct kit_state {
     // Syncs found but not yet due: one producer (the renderer), one consumer (the firer).
     std::array<pending_sync, 512> ring{};
     std::atomic<uint64_t> head{0}, tail{0};
+    std::atomic<uint64_t> drop_before{0};   // a seek: pending syncs below this are stale
 
     std::atomic<bool> running{false};
     std::thread worker;   // sync thread (device) or render thread (silent)
@@ -84,6 +85,8 @@ void push_sync(const midas_event& e, int64_t due_ns) {
 // row's syncs are not lost to the moment between play and callback installation.
 void fire_due(int64_t now) {
     uint64_t t = kit.tail.load(std::memory_order_relaxed);
+    const uint64_t stale = kit.drop_before.load(std::memory_order_acquire);
+    if (t < stale) kit.tail.store(t = stale, std::memory_order_release);
     while (t != kit.head.load(std::memory_order_acquire)) {
         const pending_sync& s = kit.ring[t % kit.ring.size()];
         if (s.due_ns > now) break;
@@ -326,6 +329,33 @@ MIDASmodulePlayHandle MIDASplayModule(MIDASmodule module, int loopSong) {
         kit.base_frame = frame_clock_presented();
         if (!kit.listener_added) frame_clock_add_listener(midas_on_frame);
         kit.listener_added = true;
+        break;
+    }
+    return 1;
+}
+
+int MIDASseekSync(MIDASmodulePlayHandle, unsigned syncInfo, int count) {
+    if (!kit.player) return 0;
+    int order = 0, row = 0, on_row = 0;
+    if (!midas_find_sync(kit.player->module(), syncInfo, count, order, row, on_row)) return 0;
+    // The renderer's lock for each output; the firer (its own consumer) skips what is stale.
+    auto seek = [&] {
+        kit.player->seek(order, row, syncInfo, on_row);
+        kit.drop_before.store(kit.head.load());
+    };
+    switch (kit.mode) {
+    case output::device:
+        SDL_LockAudioDevice(kit.device);
+        seek();
+        SDL_UnlockAudioDevice(kit.device);
+        break;
+    case output::silent: {
+        std::lock_guard<std::mutex> lock(kit.silent_lock);
+        seek();
+        break;
+    }
+    default:
+        seek();
         break;
     }
     return 1;

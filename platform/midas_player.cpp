@@ -8,12 +8,13 @@
 
 namespace {
 
-bool command_is(openmpt_module* mod, int pattern, int row, int channel, const char* letter) {
+// The effect letter of a cell as the format writes it ('W', 'E', ...), 0 when none.
+char command_letter(openmpt_module* mod, int pattern, int row, int channel) {
     const char* s = openmpt_module_format_pattern_row_channel_command(mod, pattern, row, channel,
                                                                       OPENMPT_MODULE_COMMAND_EFFECT);
-    bool same = s && std::strcmp(s, letter) == 0;
+    char letter = s && s[0] && !s[1] ? s[0] : 0;
     openmpt_free_string(s);
-    return same;
+    return letter;
 }
 
 }  // namespace
@@ -36,12 +37,18 @@ midas_module* midas_module_load(const void* data, std::size_t size) {
     const int channels = std::max(0, openmpt_module_get_num_channels(mod));
     m->syncs.resize(static_cast<std::size_t>(patterns));
     m->row_delay.resize(static_cast<std::size_t>(patterns));
+    m->row_jump.resize(static_cast<std::size_t>(patterns));
+    m->row_break.resize(static_cast<std::size_t>(patterns));
     for (int p = 0; p < patterns; ++p) {
         const int rows = std::max(0, openmpt_module_get_pattern_num_rows(mod, p));
         auto& prow = m->syncs[static_cast<std::size_t>(p)];
         auto& pdelay = m->row_delay[static_cast<std::size_t>(p)];
         prow.resize(static_cast<std::size_t>(rows));
         pdelay.assign(static_cast<std::size_t>(rows), 0);
+        auto& pjump = m->row_jump[static_cast<std::size_t>(p)];
+        auto& pbreak = m->row_break[static_cast<std::size_t>(p)];
+        pjump.assign(static_cast<std::size_t>(rows), -1);
+        pbreak.assign(static_cast<std::size_t>(rows), -1);
         for (int r = 0; r < rows; ++r)
             for (int c = 0; c < channels; ++c) {
                 // The internal command number differs between library versions; an
@@ -50,15 +57,55 @@ midas_module* midas_module_load(const void* data, std::size_t size) {
                     continue;
                 unsigned param = openmpt_module_get_pattern_row_channel_command(mod, p, r, c,
                                                                                 OPENMPT_MODULE_COMMAND_PARAMETER);
-                if (command_is(mod, p, r, c, "W")) {
-                    prow[static_cast<std::size_t>(r)].push_back(param);
+                const char letter = command_letter(mod, p, r, c);
+                const auto at = static_cast<std::size_t>(r);
+                if (letter == 'W') {
+                    prow[at].push_back(param);
                     m->cells.push_back({p, r, c, param});
-                } else if ((param >> 4) == 0xE && command_is(mod, p, r, c, "E")) {
-                    pdelay[static_cast<std::size_t>(r)] = static_cast<unsigned char>(param & 15);
+                } else if (letter == 'E' && (param >> 4) == 0xE) {
+                    pdelay[at] = static_cast<unsigned char>(param & 15);
+                } else if (letter == 'B') {
+                    pjump[at] = static_cast<int>(param);
+                } else if (letter == 'D') {
+                    pbreak[at] = static_cast<int>(param);   // the library keeps it as a row number
                 }
             }
     }
     return m;
+}
+
+bool midas_find_sync(const midas_module* m, unsigned value, int count, int& order, int& row, int& on_row) {
+    if (!m || count < 1) return false;
+    const int orders = std::max(0, openmpt_module_get_num_orders(m->mod));
+    // Every (order, row) is visited at most once: a jump back ends the walk.
+    std::vector<std::vector<bool>> seen(static_cast<std::size_t>(orders));
+    int o = 0, r = 0, found = 0;
+    while (o >= 0 && o < orders) {
+        const int p = openmpt_module_get_order_pattern(m->mod, o);
+        if (p < 0 || static_cast<std::size_t>(p) >= m->syncs.size() || r >= static_cast<int>(m->syncs[static_cast<std::size_t>(p)].size())) {
+            ++o, r = 0;   // a marker order, or a break past the pattern's end
+            continue;
+        }
+        auto& visited = seen[static_cast<std::size_t>(o)];
+        if (visited.empty()) visited.assign(m->syncs[static_cast<std::size_t>(p)].size(), false);
+        if (visited[static_cast<std::size_t>(r)]) return false;
+        visited[static_cast<std::size_t>(r)] = true;
+        const auto pi = static_cast<std::size_t>(p), ri = static_cast<std::size_t>(r);
+        int here = 0;
+        for (unsigned v : m->syncs[pi][ri]) {
+            if (v != value) continue;
+            ++here;
+            if (++found == count) {
+                order = o, row = r, on_row = here;
+                return true;
+            }
+        }
+        const int jump = m->row_jump[pi][ri], brk = m->row_break[pi][ri];
+        if (jump >= 0) o = jump, r = brk >= 0 ? brk : 0;
+        else if (brk >= 0) ++o, r = brk;
+        else ++r;
+    }
+    return false;
 }
 
 void midas_module_free(midas_module* m) {
@@ -70,6 +117,15 @@ void midas_module_free(midas_module* m) {
 midas_player::midas_player(midas_module* m, int rate, bool loop)
     : m_(m), rate_(rate), chunk_(static_cast<std::size_t>(std::max(1, rate / 1000))) {
     openmpt_module_set_repeat_count(m_->mod, loop ? -1 : 0);
+}
+
+void midas_player::seek(int order, int row, unsigned skip_value, int skip_count) {
+    openmpt_module_set_position_order_row(m_->mod, order, row);
+    last_order_ = last_row_ = -1;
+    row_length_ = 0;
+    finished_ = false;
+    skip_value_ = skip_value;
+    skip_count_ = skip_count;
 }
 
 void midas_player::row_check(uint64_t chunk_start, uint64_t chunk_end, midas_event_sink sink, void* user) {
@@ -99,9 +155,12 @@ void midas_player::row_check(uint64_t chunk_start, uint64_t chunk_end, midas_eve
     }
     const uint64_t tick = static_cast<uint64_t>(rate_) * 5 / (2 * static_cast<uint64_t>(tempo));
     row_length_ = tick * static_cast<uint64_t>(speed) * (1 + delay);
+    int skip = skip_count_;
+    skip_count_ = 0;   // only the row sought to
     if (!values || !sink) return;
     for (unsigned v : *values)
-        sink({v, static_cast<unsigned>(std::max(order, 0)), static_cast<unsigned>(row), chunk_start}, user);
+        if (skip > 0 && v == skip_value_) --skip;
+        else sink({v, static_cast<unsigned>(std::max(order, 0)), static_cast<unsigned>(row), chunk_start}, user);
 }
 
 void midas_player::render(int16_t* out, std::size_t frames, midas_event_sink sink, void* user) {

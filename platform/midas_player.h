@@ -19,7 +19,16 @@ struct midas_module {
     // Per pattern, per row: the W values in channel order, and the pattern delay (EEx).
     std::vector<std::vector<std::vector<unsigned>>> syncs;
     std::vector<std::vector<unsigned char>> row_delay;
+    // Per pattern, per row: where play goes next when the row ends with a position
+    // jump (Bxx, the order) or a pattern break (Dxx, the row); -1 when it does not.
+    std::vector<std::vector<int>> row_jump, row_break;
 };
+
+// Where the count-th sync command with the given value (from 1) lies in play order,
+// following position jumps and pattern breaks from the song's start (loops are not
+// followed). on_row is how many commands with that value on that row, in channel
+// order, are the count-th or earlier. False when the song has fewer.
+bool midas_find_sync(const midas_module* m, unsigned value, int count, int& order, int& row, int& on_row);
 
 // Loads an XM (or any module libopenmpt reads) from memory; null when it cannot be
 // read. Playback is set to play once and stop (no fade-out) with no dither.
@@ -39,7 +48,11 @@ public:
     // Renders frames of interleaved 16-bit stereo into out; past the song's end the rest
     // is silence. Each sync found is passed to sink in channel order.
     void render(int16_t* out, std::size_t frames, midas_event_sink sink, void* user);
+    // Moves play to the start of (order, row); the first skip_count syncs of value
+    // skip_value on that row are taken as already heard and not reported.
+    void seek(int order, int row, unsigned skip_value, int skip_count);
     bool finished() const { return finished_; }
+    midas_module* module() const { return m_; }
     uint64_t position() const { return position_; }   // frames rendered so far
     int rate() const { return rate_; }
 
@@ -53,4 +66,6 @@ private:
     bool finished_ = false;
     int last_order_ = -1, last_row_ = -1;
     uint64_t row_seen_end_ = 0, row_length_ = 0;
+    unsigned skip_value_ = 0;
+    int skip_count_ = 0;
 };

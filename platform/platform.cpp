@@ -10,6 +10,7 @@
 #include "platform/screen.h"
 #include "platform/shutdown.h"
 #include "platform/vbe_bios.h"
+#include "platform/video_recorder.h"
 
 int platform_init() {
     vbe_card card = vbe_default_card();
@@ -35,7 +36,27 @@ int platform_init() {
         g_options.out_dir = out.string();
     }
 
+    // A recording follows the virtual clock: one presented frame is one video frame.
+    if (!g_options.video.empty()) {
+        g_options.headless = true;
+        std::string error;
+        if (!video_recorder_prepare(g_options.video, error)) {
+            std::fprintf(stderr, "quillon: %s\n", error.c_str());
+            return 1;
+        }
+    }
+
     platform_on_quit(screen_shutdown);   // registered first, so it runs after every other handler
     screen_init();
     return -1;
+}
+
+int platform_finish(int status) {
+    std::string error;
+    if (video_recorder_active() && !video_recorder_finish(error)) {
+        std::fprintf(stderr, "quillon: --video: %s\n", error.c_str());
+        return status == 0 ? 1 : status;
+    }
+    if (video_recorder_failed_to_start() && status == 0) return 1;
+    return status;
 }

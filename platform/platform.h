@@ -3,3 +3,7 @@
 #pragma once
 
 int platform_init();
+
+// After the show: finishes what the platform records (the video). Returns the exit
+// status, status itself unless a recording failed.
+int platform_finish(int status);

@@ -38,6 +38,11 @@ void decode_row(const vbe_current_mode& m, const unsigned char* src, unsigned ch
 
 }  // namespace
 
+void screenshot_decode_rgb(const vbe_current_mode& m, unsigned char* rgb) {
+    for (int y = 0; y < m.height; ++y)
+        decode_row(m, m.memory + static_cast<size_t>(y) * m.bytes_per_line, rgb + static_cast<size_t>(y) * m.width * 3);
+}
+
 bool screenshot_write_png(const std::string& path, const vbe_current_mode& m, std::string& error) {
     if (!m.graphics || !m.memory) {
         error = "the screen is in text mode";

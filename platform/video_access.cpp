@@ -1,5 +1,5 @@
-// The presentation bracket. Our video memory is always reachable, so begin has nothing
-// to enable; end is where a finished picture leaves the program: paced to the frame
+// The presentation bracket. Our video memory is always reachable, so begin only marks
+// the start for measurements; end is where a finished picture leaves the program: paced to the frame
 // clock, shown, captured if asked for, and counted.
 #include "platform/video_access.h"
 
@@ -14,7 +14,7 @@
 #include "platform/screenshot.h"
 #include "platform/vbe_bios.h"
 
-void video_access_begin() {}
+void video_access_begin() { frame_clock_begin(); }
 
 void video_access_end() {
     frame_clock_pace();

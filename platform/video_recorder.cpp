@@ -1,5 +1,6 @@
 #include "platform/video_recorder.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -9,7 +10,15 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <vector>
+
+#include "platform/audio_tap.h"
+#include "platform/frame_clock.h"
+#include "platform/screenshot.h"
+#include "platform/shutdown.h"
+#include "platform/vbe_bios.h"
 
 extern char** environ;
 
@@ -26,6 +35,14 @@ struct recorder {
     uint64_t frames = 0;
     bool failed = false;
 } rec;
+
+// What --video asked for; the recorder itself starts at the first frame.
+struct request {
+    std::string path;
+    bool armed = false;
+    bool start_failed = false;
+    std::vector<unsigned char> rgb;
+} req;
 
 // ffmpeg reads its output name as a URL unless told it is a file; user-supplied names
 // therefore always go through the file: protocol.
@@ -104,8 +121,9 @@ bool video_recorder_start(const std::string& path, int width, int height, int fp
     int ow, oh;
     output_size(width, height, ow, oh);
 
+    // Close-on-exec, or ffmpeg would hold the pipe's write end itself and never see its end.
     int fds[2];
-    if (pipe(fds) != 0) {
+    if (pipe2(fds, O_CLOEXEC) != 0) {
         error = "cannot create a pipe to ffmpeg";
         return false;
     }
@@ -113,8 +131,10 @@ bool video_recorder_start(const std::string& path, int width, int height, int fp
         rec.ffmpeg, "-hide_banner", "-loglevel", "error", "-y",
         "-f", "rawvideo", "-pix_fmt", "rgb24", "-s", std::to_string(width) + "x" + std::to_string(height),
         "-r", std::to_string(fps), "-i", "pipe:0",
-        "-vf", "scale=" + std::to_string(ow) + ":" + std::to_string(oh) + ":flags=neighbor,setsar=1",
+        "-vf", "scale=" + std::to_string(ow) + ":" + std::to_string(oh) +
+                   ":flags=neighbor:out_color_matrix=bt709:out_range=tv,setsar=1",
         "-c:v", "libx264", "-preset", "veryfast", "-crf", "12", "-pix_fmt", "yuv420p",
+        "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv",
         as_file_url(rec.video_tmp)};
     std::signal(SIGPIPE, SIG_IGN);
     rec.pid = spawn(args, fds[0]);
@@ -125,9 +145,16 @@ bool video_recorder_start(const std::string& path, int width, int height, int fp
         return false;
     }
     rec.video_pipe = fdopen(fds[1], "wb");
-    rec.audio_file = std::fopen(rec.audio_tmp.c_str(), "wb");
+    rec.audio_file = std::fopen(rec.audio_tmp.c_str(), "wbe");
     if (!rec.video_pipe || !rec.audio_file) {
         error = "cannot write the temporary files next to " + path;
+        if (rec.video_pipe) std::fclose(rec.video_pipe);
+        else close(fds[1]);
+        if (rec.audio_file) std::fclose(rec.audio_file);
+        wait_ok(rec.pid);
+        std::remove(rec.video_tmp.c_str());
+        std::remove(rec.audio_tmp.c_str());
+        rec = recorder{};
         return false;
     }
     rec.active = true;
@@ -167,7 +194,7 @@ bool video_recorder_finish(std::string& error) {
                                      std::to_string(rec.audio_channels), "-i", as_file_url(rec.audio_tmp),
                                      "-c:a", "aac", "-b:a", "320k"});
         }
-        args.insert(args.end(), {"-c:v", "copy", as_file_url(rec.path)});
+        args.insert(args.end(), {"-c:v", "copy", "-map_metadata", "-1", as_file_url(rec.path)});
         pid_t pid = spawn(args, -1);
         ok = pid >= 0 && wait_ok(pid);
         if (!ok) error = "ffmpeg failed to write " + rec.path;
@@ -176,3 +203,54 @@ bool video_recorder_finish(std::string& error) {
     std::remove(rec.audio_tmp.c_str());
     return ok;
 }
+
+namespace {
+
+void record_frame(uint64_t) {
+    const vbe_current_mode& mode = vbe_current();
+    if (!req.armed || !mode.graphics || !mode.memory) return;
+    if (!rec.active) {
+        if (req.start_failed) return;
+        std::string error;
+        if (!video_recorder_start(req.path, mode.width, mode.height, frame_clock_rate(), error)) {
+            std::fprintf(stderr, "quillon: --video: %s\n", error.c_str());
+            req.start_failed = true;
+            return;
+        }
+    }
+    if (mode.width != rec.width || mode.height != rec.height) return;
+    req.rgb.resize(static_cast<size_t>(mode.width) * mode.height * 3);
+    screenshot_decode_rgb(mode, req.rgb.data());
+    video_recorder_frame(req.rgb.data());
+}
+
+// An early exit (a fatal error, Esc) still leaves a playable file of what was shown.
+void finish_at_quit() {
+    std::string error;
+    if (rec.active && !video_recorder_finish(error)) std::fprintf(stderr, "quillon: --video: %s\n", error.c_str());
+}
+
+}  // namespace
+
+bool video_recorder_prepare(const std::string& path, std::string& error) {
+    if (find_on_path("ffmpeg").empty()) {
+        error = "--video needs ffmpeg on PATH (Debian package ffmpeg)";
+        return false;
+    }
+    std::error_code ec;
+    std::filesystem::path full = std::filesystem::absolute(path, ec);
+    if (ec || path.empty()) {
+        error = "--video " + path + ": not a usable file name";
+        return false;
+    }
+    req.path = full.string();
+    if (!req.armed) {
+        frame_clock_add_listener(record_frame);
+        audio_tap_add(video_recorder_audio);
+        platform_on_quit(finish_at_quit);
+    }
+    req.armed = true;
+    return true;
+}
+
+bool video_recorder_failed_to_start() { return req.start_failed; }

@@ -6,10 +6,17 @@
 #include <cstdint>
 #include <string>
 
+// --video: checks that ffmpeg is there and hooks the recorder to the presented frames
+// and the music tap; ffmpeg starts with the first graphics frame, at its size. path is
+// taken relative to the current directory (before the show enters its data directory).
+// False with a message when ffmpeg is missing.
+bool video_recorder_prepare(const std::string& path, std::string& error);
+
 // Starts ffmpeg for frames of width x height at fps. False with a message when ffmpeg
 // is missing or cannot be started.
 bool video_recorder_start(const std::string& path, int width, int height, int fps, std::string& error);
 bool video_recorder_active();
+bool video_recorder_failed_to_start();   // --video was asked for but ffmpeg could not start
 // One presented frame as packed RGB, width * height * 3 bytes.
 void video_recorder_frame(const unsigned char* rgb);
 // Interleaved signed 16-bit samples of the music as heard.

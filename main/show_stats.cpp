@@ -1,0 +1,114 @@
+#include "main/show_stats.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <vector>
+
+#include "main/demo.h"
+#include "main/music.h"
+#include "platform/frame_clock.h"
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+struct effect_row {
+    bool ran = false;
+    uint64_t frames = 0;
+    double total_ms = 0, worst_ms = 0;
+};
+
+struct cue_seen {
+    int number;
+    uint64_t frame;   // frames presented when it was first seen
+    double seconds;
+    int effect;
+};
+
+constexpr int fade_row = demo_effect_count;   // the fade to black after the last effect
+effect_row rows[demo_effect_count + 1];
+int current = -1;   // the row frames go to; -1 between effects
+clock_type::time_point last_end, show_start;
+bool started = false;
+int cues_known = 0;
+std::vector<cue_seen> cues;
+void (*chained)(int, bool) = nullptr;
+
+void note_cues() {
+    const int now = curr_effect.load();
+    while (cues_known < now) {
+        const uint64_t frame = frame_clock_presented();
+        const double seconds = frame_clock_virtual()
+                                   ? static_cast<double>(frame) / frame_clock_rate()
+                                   : std::chrono::duration<double>(clock_type::now() - show_start).count();
+        cues.push_back({++cues_known, frame, seconds, current});
+    }
+}
+
+void on_effect(int index, bool starting) {
+    if (starting) {
+        if (!started) {
+            // Cues before a part chosen with --part count as heard without being seen.
+            started = true;
+            show_start = clock_type::now();
+            cues_known = curr_effect.load();
+        }
+        note_cues();
+        current = index;
+        rows[index].ran = true;
+        last_end = clock_type::now();   // the first frame's time includes the effect's set-up
+    } else {
+        note_cues();
+        current = index == demo_effect_count - 1 ? fade_row : -1;
+        if (current == fade_row) {
+            rows[fade_row].ran = true;
+            last_end = clock_type::now();
+        }
+    }
+    if (chained) chained(index, starting);
+}
+
+void on_begin() {
+    if (current < 0) return;
+    const double ms = std::chrono::duration<double, std::milli>(clock_type::now() - last_end).count();
+    effect_row& r = rows[current];
+    r.total_ms += ms;
+    r.worst_ms = std::max(r.worst_ms, ms);
+}
+
+void on_end() {
+    if (current >= 0) ++rows[current].frames;
+    note_cues();
+    last_end = clock_type::now();
+}
+
+}  // namespace
+
+void show_stats_install() {
+    chained = demo_on_effect;
+    demo_on_effect = on_effect;
+    frame_clock_add_bracket(on_begin, on_end);
+}
+
+void show_stats_print(std::FILE* out) {
+    note_cues();
+    std::fprintf(out, "quillon: statistics (%d frames a second, %s clock)\n", frame_clock_rate(),
+                 frame_clock_virtual() ? "virtual" : "wall");
+    std::fprintf(out, "  %-10s %8s %9s %9s\n", "effect", "frames", "mean ms", "worst ms");
+    for (int i = 0; i <= demo_effect_count; ++i) {
+        const effect_row& r = rows[i];
+        if (!r.ran) continue;
+        const double mean = r.frames ? r.total_ms / static_cast<double>(r.frames) : 0.0;
+        std::fprintf(out, "  %-10s %8llu %9.3f %9.3f\n", i == fade_row ? "fade-out" : demo_effects[i].name,
+                     static_cast<unsigned long long>(r.frames), mean, r.worst_ms);
+    }
+    for (const cue_seen& c : cues) {
+        const char* in = c.effect >= 0 && c.effect < demo_effect_count ? demo_effects[c.effect].name
+                         : c.effect == fade_row                          ? "fade-out"
+                                                                         : "-";
+        std::fprintf(out, "  cue %2d after frame %7llu (%8.3f s) in %s\n", c.number,
+                     static_cast<unsigned long long>(c.frame), c.seconds, in);
+    }
+    std::fflush(out);
+}

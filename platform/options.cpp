@@ -103,7 +103,7 @@ int parse_options(int argc, char** argv) {
             if (!value(v)) return usage_error("--video needs a file name", nullptr);
             g_options.video = v;
         } else if (!std::strcmp(a, "--part")) {
-            if (!value(v)) return usage_error("--part needs an effect name or list", nullptr);
+            if (!value(v) || !*v) return usage_error("--part needs an effect name ('--part list' names them)", nullptr);
             g_options.part = v;
         } else if (!std::strcmp(a, "--vbe-modes")) {
             if (!value(v)) return usage_error("--vbe-modes needs a list", nullptr);

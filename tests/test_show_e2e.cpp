@@ -1,0 +1,318 @@
+// The program from the outside: whole shows on every card the driver can choose, part
+// selection, recording. The run's own --stats report (stderr) gives the frames per
+// effect and the frame after which each cue arrived; stdout must hold exactly the
+// show's text.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+#else
+constexpr bool sanitized = false;
+#endif
+
+const char* const effects[] = {"waterfx", "blobsfx",   "logo",  "dune",    "djtunfx",
+                               "voxelfx", "facemorph", "zblur", "tunnelfx"};
+const int cues_before[] = {0, 3, 4, 6, 7, 8, 9, 10, 11};
+// The effect each of the twelve cues ends (cue 1 is index 0).
+const char* const ended_by_cue[] = {"waterfx", "waterfx", "waterfx", "blobsfx", "logo",  "logo",
+                                    "dune",    "djtunfx", "voxelfx", "facemorph", "zblur", "tunnelfx"};
+
+const std::string show_text =
+    "Intialising Music system\n"
+    "                       \n"
+    "  ___Quillon_v0.001___ \n"
+    " |~~~~~~~~~~~~~~~~~~~~ \n"
+    " | --Loader System--   \n"
+    " |                     \n"
+    "qbx demosystem Vesa 2.0 support\n";
+const std::string notice_640 =
+    "Sorry: mode 320x240x 32 or 24 not found!!\n"
+    "This may be a Matrox; SLOW emulation enabled\n"
+    "(mode 640x480x32 found)\n"
+    "Try to use UNIVBE or SDD to speed up!\n";
+const std::string closing_banner =
+    "                       \n"
+    " |                     \n"
+    " | --End of Show--     \n"
+    " |____________________ \n"
+    "  ___Quillon_v0.001___ \n";
+
+struct effect_stats {
+    std::string name;
+    long frames;
+};
+struct cue {
+    int number;
+    long frame;
+    std::string effect;
+};
+struct run_result {
+    int status = -1;
+    std::string out, err;
+    std::vector<effect_stats> rows;   // in the order printed (show order), fade-out last
+    std::vector<cue> cues;
+    long frames(const std::string& name) const {
+        for (const auto& r : rows)
+            if (r.name == name) return r.frames;
+        return -1;
+    }
+    long total_frames() const {
+        long n = 0;
+        for (const auto& r : rows) n += r.frames;
+        return n;
+    }
+};
+
+std::string slurp(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+std::string quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+void parse_stats(run_result& r) {
+    static const std::regex row(R"(^  (\S+) +(\d+) +[\d.]+ +[\d.]+$)");
+    static const std::regex cue_line(R"(^  cue +(\d+) after frame +(\d+) \( *[\d.]+ s\) in (\S+)$)");
+    std::istringstream in(r.err);
+    std::string line;
+    std::smatch m;
+    while (std::getline(in, line)) {
+        if (std::regex_match(line, m, cue_line))
+            r.cues.push_back({std::stoi(m[1]), std::stol(m[2]), m[3]});
+        else if (std::regex_match(line, m, row))
+            r.rows.push_back({m[1], std::stol(m[2])});
+    }
+}
+
+class Show : public ::testing::Test {
+protected:
+    fs::path dir;
+    void SetUp() override {
+        dir = fs::path(QUILLON_BINARY_DIR) /
+              ("show_e2e_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        if (!fs::exists(fs::path(QUILLON_DATA_DIR) / "quillon.xm"))
+            GTEST_SKIP() << "the data files are not generated yet (" << QUILLON_DATA_DIR << ")";
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // Runs the program in dir with stdin from /dev/null (the 640x480 key).
+    run_result run(const std::string& args, const std::string& env = "") {
+        const std::string cmd = "cd " + quote(dir.string()) + " && " + env + " " + quote(QUILLON_BIN) +
+                                " --data " + quote(QUILLON_DATA_DIR) + " " + args +
+                                " > out.txt 2> err.txt < /dev/null";
+        const int raw = std::system(cmd.c_str());
+        run_result r;
+        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        r.out = slurp(dir / "out.txt");
+        r.err = slurp(dir / "err.txt");
+        parse_stats(r);
+        return r;
+    }
+};
+
+// The planned cue times the music generator wrote next to the module.
+std::vector<double> planned_cue_seconds() {
+    std::ifstream f(fs::path(QUILLON_BINARY_DIR) / "tools/musicgen/quillon_cues.txt");
+    std::vector<double> s;
+    std::string line;
+    while (std::getline(f, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream in(line);
+        int n = 0, row = 0;
+        double seconds = 0;
+        if (in >> n >> row >> seconds) s.push_back(seconds);
+    }
+    return s;
+}
+
+// A whole show: twelve cues in order, each in the effect it ends, every effect with
+// frames, and exactly the show's text on stdout.
+void expect_whole_show(const run_result& r, const std::string& expected_out) {
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, expected_out);
+    ASSERT_EQ(r.rows.size(), 10u) << r.err;
+    for (int i = 0; i < 9; ++i) {
+        EXPECT_EQ(r.rows[static_cast<size_t>(i)].name, effects[i]);
+        EXPECT_GT(r.rows[static_cast<size_t>(i)].frames, 0) << effects[i];
+    }
+    EXPECT_EQ(r.rows[9].name, "fade-out");
+    EXPECT_EQ(r.rows[9].frames, 255);
+    ASSERT_EQ(r.cues.size(), 12u) << r.err;
+    for (int k = 0; k < 12; ++k) {
+        const cue& c = r.cues[static_cast<size_t>(k)];
+        EXPECT_EQ(c.number, k + 1);
+        EXPECT_EQ(c.effect, ended_by_cue[k]) << "cue " << k + 1;
+        if (k > 0) EXPECT_GT(c.frame, r.cues[static_cast<size_t>(k) - 1].frame);
+    }
+    // The last cue ends the show: after it only the bump tunnel's last frame and the fade.
+    EXPECT_EQ(r.total_frames(), r.cues[11].frame + 255) << r.err;
+}
+
+// Under the sanitizers the whole show runs at half the rate to stay within a minute;
+// it is still the whole show, every cue and every effect.
+constexpr int whole_fps = sanitized ? 35 : 70;
+
+TEST_F(Show, WholeShowOnTheBestCardFollowsTheMusic) {
+    run_result r = run("--headless --nosound --stats --fps " + std::to_string(whole_fps));
+    expect_whole_show(r, show_text + closing_banner);
+    // The virtual clock: cue k arrives after frame ceil(t_k * fps), give or take one.
+    const std::vector<double> planned = planned_cue_seconds();
+    ASSERT_EQ(planned.size(), 12u);
+    for (size_t k = 0; k < r.cues.size() && k < planned.size(); ++k)
+        EXPECT_NEAR(static_cast<double>(r.cues[k].frame), planned[k] * whole_fps, 1.5) << "cue " << k + 1;
+}
+
+TEST_F(Show, WholeShowOnTheFallbackCardsIsTheSameShow) {
+    if (sanitized) GTEST_SKIP() << "two more whole shows are too slow under the sanitizers";
+    const run_result best = run("--headless --nosound --stats");
+    struct {
+        const char* modes;
+        std::string out;
+    } cards[] = {
+        {"320x200x24", show_text + closing_banner},
+        {"640x480x32", show_text + notice_640 + closing_banner},
+    };
+    for (const auto& card : cards) {
+        SCOPED_TRACE(card.modes);
+        run_result r = run(std::string("--headless --nosound --stats --vbe-modes ") + card.modes);
+        expect_whole_show(r, card.out);
+        // Time is frames: the card changes the pixels, never when the cues come.
+        ASSERT_EQ(r.cues.size(), best.cues.size());
+        for (size_t k = 0; k < r.cues.size(); ++k) EXPECT_EQ(r.cues[k].frame, best.cues[k].frame) << "cue " << k + 1;
+        for (size_t i = 0; i < r.rows.size() && i < best.rows.size(); ++i)
+            EXPECT_EQ(r.rows[i].frames, best.rows[i].frames) << r.rows[i].name;
+    }
+}
+
+TEST_F(Show, EveryPartStartsAtItsEffectWithTheMusicAtItsCue) {
+    // A low rate keeps nine runs short; the cues still come at their times.
+    constexpr int fps = sanitized ? 5 : 10;
+    const std::vector<double> planned = planned_cue_seconds();
+    ASSERT_EQ(planned.size(), 12u);
+    for (int p = 0; p < 9; ++p) {
+        SCOPED_TRACE(effects[p]);
+        run_result r = run("--headless --stats --fps " + std::to_string(fps) + " --part " + effects[p]);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, show_text + closing_banner);
+        ASSERT_FALSE(r.rows.empty()) << r.err;
+        EXPECT_EQ(r.rows.front().name, effects[p]);   // nothing before it ran
+        EXPECT_EQ(r.rows.size(), static_cast<size_t>(10 - p));
+        // The cues before the part count as heard; the next one comes after the music's
+        // distance from the part's cue to it.
+        ASSERT_EQ(r.cues.size(), static_cast<size_t>(12 - cues_before[p])) << r.err;
+        EXPECT_EQ(r.cues.front().number, cues_before[p] + 1);
+        const double start = cues_before[p] > 0 ? planned[static_cast<size_t>(cues_before[p]) - 1] : 0.0;
+        const double next = planned[static_cast<size_t>(cues_before[p])];
+        EXPECT_NEAR(static_cast<double>(r.cues.front().frame), (next - start) * fps, 1.5);
+        EXPECT_EQ(r.cues.back().number, 12);
+    }
+}
+
+TEST_F(Show, PartListAndUnknownNamesAnswerBeforeLoadingAnything) {
+    // A data directory that does not exist: nothing may be loaded.
+    run_result list = run("--data nowhere --part list");
+    EXPECT_EQ(list.status, 0);
+    std::istringstream in(list.out);
+    std::string line;
+    int n = 0;
+    while (std::getline(in, line)) {
+        ASSERT_LT(n, 9) << list.out;
+        EXPECT_EQ(line.substr(0, line.find(' ')), effects[n]);
+        EXPECT_GT(line.size(), std::string(effects[n]).size() + 2) << "a description follows the name";
+        ++n;
+    }
+    EXPECT_EQ(n, 9);
+
+    for (const char* bad : {"tunnel", "WATERFX", ""}) {
+        SCOPED_TRACE(bad);
+        run_result r = run(std::string("--data nowhere --part ") + quote(bad));
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("--part list"), std::string::npos) << r.err;
+    }
+}
+
+// One ffprobe call per stream (counting frames decodes the whole stream): key=value pairs.
+std::map<std::string, std::string> ffprobe(const fs::path& file, const char* stream, bool count_frames) {
+    const std::string cmd = std::string("ffprobe -v error ") + (count_frames ? "-count_frames " : "") +
+                            "-select_streams " + stream +
+                            " -show_entries stream=codec_name,width,height,r_frame_rate,nb_read_frames,duration"
+                            " -of default=nw=1 " + quote(file.string());
+    std::map<std::string, std::string> entries;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        char buf[256];
+        while (std::fgets(buf, sizeof buf, p)) {
+            std::string line = buf;
+            while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+            const size_t eq = line.find('=');
+            if (eq != std::string::npos) entries[line.substr(0, eq)] = line.substr(eq + 1);
+        }
+        pclose(p);
+    }
+    return entries;
+}
+
+bool have_ffmpeg() { return std::system("command -v ffmpeg > /dev/null && command -v ffprobe > /dev/null") == 0; }
+
+TEST_F(Show, VideoHoldsEveryPresentedFrameAndTheMusic) {
+    if (!have_ffmpeg()) GTEST_SKIP() << "ffmpeg or ffprobe is not installed";
+    // A relative name with a colon: a file next to the caller, never a protocol.
+    run_result r = run("--part tunnelfx --fps 10 --stats --video 'rec:1.mp4'");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, show_text + closing_banner);
+    const fs::path file = dir / "rec:1.mp4";
+    ASSERT_TRUE(fs::exists(file));
+    EXPECT_FALSE(fs::exists(fs::path(QUILLON_DATA_DIR) / "rec:1.mp4"));
+    for (const auto& e : fs::directory_iterator(dir))
+        EXPECT_EQ(e.path().string().find(".part."), std::string::npos) << "temporary file left: " << e.path();
+
+    auto video = ffprobe(file, "v:0", true);
+    EXPECT_EQ(video["codec_name"], "h264");
+    EXPECT_EQ(video["width"] + "x" + video["height"], "1600x1200");   // 4:3, 5x6 per pixel
+    EXPECT_EQ(video["r_frame_rate"], "10/1");
+    EXPECT_EQ(std::atol(video["nb_read_frames"].c_str()), r.total_frames());
+    EXPECT_NEAR(std::atof(video["duration"].c_str()), r.total_frames() / 10.0, 0.1);
+    // The music plays until the bump tunnel ends; the fade-out is silent picture.
+    auto audio = ffprobe(file, "a:0", false);
+    EXPECT_EQ(audio["codec_name"], "aac");
+    EXPECT_NEAR(std::atof(audio["duration"].c_str()), r.frames("tunnelfx") / 10.0, 0.1);
+}
+
+TEST_F(Show, VideoWithoutFfmpegStopsAtOnce) {
+    run_result r = run("--part tunnelfx --video out.mp4", "PATH=/nonexistent");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("ffmpeg"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir / "out.mp4"));
+}
+
+}  // namespace

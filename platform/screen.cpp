@@ -1,31 +1,184 @@
 // The screen: an SDL2 window that shows the virtual card's video memory as it is, in
 // the mode's own pixel format. 320x200 is stretched to 4:3 as on a CRT unless square
 // pixels are asked for; the picture is letterboxed in whatever size the window has.
+//
+// Two ways to draw, chosen once at start-up: with a GPU, a streaming texture that the
+// renderer scales; without one, our own scaler straight into the window's surface.
+// OpenGL in software (Mesa's llvmpipe under Xvfb) costs several cores and 80 MB for
+// what one memcpy-bound pass does on the surface.
 #include "platform/screen.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/options.h"
+#include "platform/screen_scaler.h"
 #include "platform/shutdown.h"
 
 namespace {
 
 SDL_Window* window = nullptr;
+bool key_pressed = false;
+screen_scaler scaler;
+
+// --- Drawing through the GPU: a texture in the target layout, scaled by the renderer.
+
 SDL_Renderer* renderer = nullptr;
 SDL_Texture* texture = nullptr;
-int texture_w = 0, texture_h = 0, texture_bpp = 0, texture_green = 0;
-bool key_pressed = false;
+int texture_w = 0, texture_h = 0;
 
-Uint32 sdl_format(const vbe_current_mode& m) {
-    switch (m.bits_per_pixel) {
-        case 32: return SDL_PIXELFORMAT_RGB888;   // bytes B, G, R, unused
-        case 24: return SDL_PIXELFORMAT_BGR24;    // bytes B, G, R
-        default: return m.green_size == 6 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB555;
+void texture_prepare(const vbe_current_mode& m) {
+    if (!texture || texture_w != m.width || texture_h != m.height) {
+        if (texture) SDL_DestroyTexture(texture);
+        // Always XRGB: the scaler converts 24- and 16-bit memory on the way in, so the
+        // renderer never converts behind our back.
+        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, m.width, m.height);
+        if (!texture) {
+            std::fprintf(stderr, "quillon: cannot show the screen: %s\n", SDL_GetError());
+            std::exit(1);
+        }
+        SDL_SetTextureScaleMode(texture, g_options.scale == scale_mode::smooth ? SDL_ScaleModeLinear
+                                                                               : SDL_ScaleModeNearest);
+        texture_w = m.width;
+        texture_h = m.height;
     }
+    scaler.configure(m, screen_rect{0, 0, m.width, m.height}, screen_target_format{}, false);
+}
+
+void texture_draw(const vbe_current_mode& m) {
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) return;
+    scaler.draw(m, static_cast<unsigned char*>(pixels), pitch);
+    SDL_UnlockTexture(texture);
+    int out_w = 0, out_h = 0;
+    SDL_GetRendererOutputSize(renderer, &out_w, &out_h);
+    screen_rect r = screen_picture_rect(out_w, out_h, m, g_options.aspect == aspect_mode::crt,
+                                        g_options.scale == scale_mode::integer);
+    SDL_Rect dest{r.x, r.y, r.w, r.h};
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    SDL_RenderCopy(renderer, texture, nullptr, &dest);
+    SDL_RenderPresent(renderer);
+}
+
+// --- Drawing without a GPU: the scaler writes the window's own surface.
+
+SDL_Surface* surface = nullptr;   // the surface the borders were cleared on
+int surface_w = 0, surface_h = 0;
+bool surface_whole = true;        // borders to (re)send: new surface, new mode, exposed
+screen_rect picture;
+
+bool surface_usable(const SDL_Surface* s) {
+    const SDL_PixelFormat* f = s->format;
+    return f->BytesPerPixel == 4 && f->Rloss == 0 && f->Gloss == 0 && f->Bloss == 0;
+}
+
+void surface_prepare(const vbe_current_mode&) { surface_whole = true; }
+
+void surface_draw(const vbe_current_mode& m) {
+    SDL_Surface* s = SDL_GetWindowSurface(window);
+    if (!s || !surface_usable(s)) return;
+    if (s != surface || s->w != surface_w || s->h != surface_h) surface_whole = true;
+    if (surface_whole) {
+        surface = s;
+        surface_w = s->w;
+        surface_h = s->h;
+        SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
+        picture = screen_picture_rect(s->w, s->h, m, g_options.aspect == aspect_mode::crt,
+                                      g_options.scale == scale_mode::integer);
+        const SDL_PixelFormat* f = s->format;
+        scaler.configure(m, picture, screen_target_format{f->Rshift, f->Gshift, f->Bshift},
+                         g_options.scale == scale_mode::smooth);
+    }
+    if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
+    scaler.draw(m, static_cast<unsigned char*>(s->pixels), s->pitch);
+    if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+    if (surface_whole) {
+        SDL_UpdateWindowSurface(window);
+        surface_whole = false;
+    } else {
+        SDL_Rect r{picture.x, picture.y, picture.w, picture.h};
+        SDL_UpdateWindowSurfaceRects(window, &r, 1);
+    }
+}
+
+// The way chosen at start-up.
+struct screen_driver {
+    void (*prepare)(const vbe_current_mode&);   // a graphics mode was set
+    void (*draw)(const vbe_current_mode&);
+};
+constexpr screen_driver gpu_driver{texture_prepare, texture_draw};
+constexpr screen_driver surface_driver{surface_prepare, surface_draw};
+const screen_driver* driver = nullptr;
+
+bool software_gl_name(const char* name) {
+    for (const char* soft : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast", "SwiftShader"})
+        if (std::strstr(name, soft)) return true;
+    return false;
+}
+
+// Would SDL's accelerated renderer draw on a GPU? Asked in a child process: loading a
+// software OpenGL leaves its libraries, threads and peak memory in the process for
+// good, even after the renderer is destroyed. No answer (no renderer, a crash, a hang)
+// counts as no GPU; the surface works wherever a window does.
+bool have_gpu_renderer() {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    const pid_t child = fork();
+    if (child < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        return false;
+    }
+    if (child == 0) {
+        close(fds[0]);
+        const int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+            dup2(null, STDOUT_FILENO);
+            dup2(null, STDERR_FILENO);
+        }
+        char verdict = 's';
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+            SDL_Window* w = SDL_CreateWindow("", 0, 0, 64, 64, SDL_WINDOW_HIDDEN);
+            SDL_Renderer* r = w ? SDL_CreateRenderer(w, -1, SDL_RENDERER_ACCELERATED) : nullptr;
+            SDL_RendererInfo info;
+            if (r && SDL_GetRendererInfo(r, &info) == 0 && !(info.flags & SDL_RENDERER_SOFTWARE)) {
+                verdict = 'g';
+                using get_string = const unsigned char* (*)(unsigned);
+                auto gl_get_string = reinterpret_cast<get_string>(SDL_GL_GetProcAddress("glGetString"));
+                constexpr unsigned gl_renderer = 0x1F01;
+                const unsigned char* name = std::strncmp(info.name, "opengl", 6) == 0 && gl_get_string &&
+                                                    SDL_GL_GetCurrentContext()
+                                                ? gl_get_string(gl_renderer)
+                                                : nullptr;
+                if (name && software_gl_name(reinterpret_cast<const char*>(name))) verdict = 's';
+            }
+        }
+        if (write(fds[1], &verdict, 1) != 1) _exit(1);
+        _exit(0);   // no quit handlers, no SDL_Quit: they belong to the parent
+    }
+    close(fds[1]);
+    char verdict = 's';
+    pollfd p{fds[0], POLLIN, 0};
+    if (poll(&p, 1, 5000) != 1 || read(fds[0], &verdict, 1) != 1) {
+        verdict = 's';
+        kill(child, SIGKILL);
+    }
+    close(fds[0]);
+    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    return verdict == 'g';
 }
 
 void toggle_fullscreen() {
@@ -34,22 +187,21 @@ void toggle_fullscreen() {
     SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
 }
 
-// The picture's shape on a monitor: 200-line modes were shown 4:3 on a CRT.
-void display_shape(const vbe_current_mode& m, int& w, int& h) {
-    w = m.width;
-    h = m.height;
-    if (g_options.aspect == aspect_mode::crt && m.width * 5 == m.height * 8) h = m.height * 6 / 5;
+void cannot_open() {
+    std::fprintf(stderr, "quillon: cannot open a window: %s\n(--headless runs without one)\n", SDL_GetError());
+    std::exit(1);
 }
 
 }  // namespace
 
 void screen_init() {
     if (g_options.headless) return;
+    const bool gpu = have_gpu_renderer();
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "quillon: cannot open a window: %s\n(--headless runs without one)\n", SDL_GetError());
-        std::exit(1);
-    }
+    // Otherwise SDL backs the window surface with its accelerated renderer, the very
+    // thing the surface way avoids.
+    if (!gpu) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) cannot_open();
     // The largest whole multiple of 320x240 that leaves some of the desktop free.
     int k = 2;
     SDL_Rect usable;
@@ -59,13 +211,18 @@ void screen_init() {
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (g_options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window = SDL_CreateWindow("Quillon", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * k, 240 * k, flags);
-    if (window) {
+    if (!window) cannot_open();
+    if (gpu) {
         renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
-        if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+        if (renderer) driver = &gpu_driver;
+    } else {
+        SDL_Surface* s = SDL_GetWindowSurface(window);
+        if (s && surface_usable(s)) driver = &surface_driver;
     }
-    if (!window || !renderer) {
-        std::fprintf(stderr, "quillon: cannot open a window: %s\n(--headless runs without one)\n", SDL_GetError());
-        std::exit(1);
+    if (!driver) {   // an odd surface layout or a failed GPU: SDL's own software renderer
+        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+        if (!renderer) cannot_open();
+        driver = &gpu_driver;
     }
     SDL_SetWindowMinimumSize(window, 320, 200);
     if (g_options.fullscreen) SDL_ShowCursor(SDL_DISABLE);
@@ -73,22 +230,8 @@ void screen_init() {
 }
 
 void screen_show(const vbe_current_mode& m) {
-    if (!renderer) return;
-    if (!texture || texture_w != m.width || texture_h != m.height || texture_bpp != m.bits_per_pixel ||
-        texture_green != m.green_size) {
-        if (texture) SDL_DestroyTexture(texture);
-        texture = SDL_CreateTexture(renderer, sdl_format(m), SDL_TEXTUREACCESS_STREAMING, m.width, m.height);
-        if (!texture) {
-            std::fprintf(stderr, "quillon: cannot show the screen: %s\n", SDL_GetError());
-            std::exit(1);
-        }
-        SDL_SetTextureScaleMode(texture, g_options.scale == scale_mode::smooth ? SDL_ScaleModeLinear
-                                                                               : SDL_ScaleModeNearest);
-        texture_w = m.width;
-        texture_h = m.height;
-        texture_bpp = m.bits_per_pixel;
-        texture_green = m.green_size;
-    }
+    if (!driver) return;
+    driver->prepare(m);
     SDL_ShowWindow(window);
     SDL_RaiseWindow(window);
     screen_present(m);
@@ -100,25 +243,10 @@ void screen_hide() {
 }
 
 void screen_present(const vbe_current_mode& m) {
-    if (!renderer) return;
+    if (!driver) return;
     screen_pump_events();
-    if (!texture || !m.graphics) return;
-    SDL_UpdateTexture(texture, nullptr, m.memory, m.bytes_per_line);
-    int out_w = 0, out_h = 0;
-    SDL_GetRendererOutputSize(renderer, &out_w, &out_h);
-    int w, h;
-    display_shape(m, w, h);
-    double s = std::min(static_cast<double>(out_w) / w, static_cast<double>(out_h) / h);
-    if (g_options.scale == scale_mode::integer && s >= 1) s = static_cast<int>(s);
-    SDL_Rect dest;
-    dest.w = static_cast<int>(w * s);
-    dest.h = static_cast<int>(h * s);
-    dest.x = (out_w - dest.w) / 2;
-    dest.y = (out_h - dest.h) / 2;
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);
-    SDL_RenderCopy(renderer, texture, nullptr, &dest);
-    SDL_RenderPresent(renderer);
+    if (!m.graphics) return;
+    driver->draw(m);
 }
 
 void screen_pump_events() {
@@ -126,6 +254,9 @@ void screen_pump_events() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         if (e.type == SDL_QUIT) platform_quit(0);
+        if (e.type == SDL_WINDOWEVENT &&
+            (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED))
+            surface_whole = true;
         if (e.type != SDL_KEYDOWN) continue;
         SDL_Keycode key = e.key.keysym.sym;
         bool alt = e.key.keysym.mod & KMOD_ALT;
@@ -152,5 +283,7 @@ void screen_shutdown() {
     texture = nullptr;
     renderer = nullptr;
     window = nullptr;
+    surface = nullptr;
+    driver = nullptr;
     SDL_Quit();
 }

@@ -1,0 +1,246 @@
+// Conversion and scaling of the card's memory into a 32-bit target. Each source row is
+// converted once; nearest-neighbour output rows that repeat a source row are copies of
+// the row above, so the work per frame is about one write of the picture.
+#include "platform/screen_scaler.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+using format = screen_target_format;
+
+uint32_t load32(const unsigned char* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+uint32_t pack(unsigned r, unsigned g, unsigned b, format f) {
+    return r << f.red_shift | g << f.green_shift | b << f.blue_shift;
+}
+
+bool native(format f) { return f.red_shift == 16 && f.green_shift == 8 && f.blue_shift == 0; }
+
+// Bytes B, G, R, unused into a target laid out the same way: the unused byte is dropped.
+void bgrx_native(const unsigned char* src, uint32_t* out, int width, format) {
+    for (int i = 0; i < width; ++i) out[i] = load32(src + 4 * i) & 0x00FFFFFFu;
+}
+
+void bgr_native(const unsigned char* src, uint32_t* out, int width, format) {
+    for (int i = 0; i < width; ++i, src += 3) out[i] = src[0] | src[1] << 8 | src[2] << 16;
+}
+
+void bgrx_any(const unsigned char* src, uint32_t* out, int width, format f) {
+    for (int i = 0; i < width; ++i, src += 4) out[i] = pack(src[2], src[1], src[0], f);
+}
+
+void bgr_any(const unsigned char* src, uint32_t* out, int width, format f) {
+    for (int i = 0; i < width; ++i, src += 3) out[i] = pack(src[2], src[1], src[0], f);
+}
+
+// 15/16-bit components widened by repeating their top bits, so full scale stays 255.
+unsigned widen5(unsigned v) { return v << 3 | v >> 2; }
+unsigned widen6(unsigned v) { return v << 2 | v >> 4; }
+
+void rgb565_any(const unsigned char* src, uint32_t* out, int width, format f) {
+    for (int i = 0; i < width; ++i, src += 2) {
+        unsigned v = src[0] | src[1] << 8;
+        out[i] = pack(widen5(v >> 11), widen6(v >> 5 & 63), widen5(v & 31), f);
+    }
+}
+
+void rgb555_any(const unsigned char* src, uint32_t* out, int width, format f) {
+    for (int i = 0; i < width; ++i, src += 2) {
+        unsigned v = src[0] | src[1] << 8;
+        out[i] = pack(widen5(v >> 10 & 31), widen5(v >> 5 & 31), widen5(v & 31), f);
+    }
+}
+
+screen_scaler::row_converter choose_converter(const vbe_current_mode& m, format f) {
+    switch (m.bits_per_pixel) {
+        case 32: return native(f) ? bgrx_native : bgrx_any;
+        case 24: return native(f) ? bgr_native : bgr_any;
+        default: return m.green_size == 6 ? rgb565_any : rgb555_any;
+    }
+}
+
+// Both byte pairs of a pixel at once: each 16-bit lane holds one 8-bit channel times a
+// weight out of 256, which cannot carry into the next lane.
+uint32_t blend(uint32_t a, uint32_t b, unsigned w) {
+    constexpr uint32_t lanes = 0x00FF00FFu;
+    const unsigned v = 256 - w;
+    uint32_t even = ((a & lanes) * v + (b & lanes) * w) >> 8 & lanes;
+    uint32_t odd = ((a >> 8 & lanes) * v + (b >> 8 & lanes) * w) & ~lanes;
+    return even | odd;
+}
+
+// Two rows mixed byte by byte: the plain form that compilers turn into 16-bit vector
+// multiplies.
+void mix_rows(const uint32_t* a, const uint32_t* b, uint32_t* out, int width, unsigned w) {
+    const auto* pa = reinterpret_cast<const unsigned char*>(a);
+    const auto* pb = reinterpret_cast<const unsigned char*>(b);
+    auto* po = reinterpret_cast<unsigned char*>(out);
+    const unsigned v = 256 - w;
+    for (int i = 0; i < 4 * width; ++i) po[i] = static_cast<unsigned char>((pa[i] * v + pb[i] * w) >> 8);
+}
+
+// Each converted pixel written k times in a row: a whole-multiple stretch needs no map.
+template <int k>
+void repeat_fixed(const uint32_t* c, const int*, uint32_t* out, int src_w, int) {
+    for (int x = 0; x < src_w; ++x, out += k)
+        for (int j = 0; j < k; ++j) out[j] = c[x];
+}
+
+void gather(const uint32_t* c, const int* column, uint32_t* out, int, int dest_w) {
+    for (int x = 0; x < dest_w; ++x) out[x] = c[column[x]];
+}
+
+screen_scaler::row_stretcher choose_stretcher(int src_w, int dest_w) {
+    if (dest_w == 2 * src_w) return repeat_fixed<2>;
+    if (dest_w == 3 * src_w) return repeat_fixed<3>;
+    if (dest_w == 4 * src_w) return repeat_fixed<4>;
+    return gather;
+}
+
+// Output position i of n samples the source (size m) at its centre; nearest takes the
+// pixel under it, smooth the two around it in 1/256 steps, held at the edges.
+void nearest_map(int m, int n, std::vector<int>& map) {
+    map.resize(n);
+    for (int i = 0; i < n; ++i) map[i] = static_cast<int>((2 * static_cast<int64_t>(i) + 1) * m / (2 * int64_t{n}));
+}
+
+void smooth_map(int m, int n, std::vector<int>& map, std::vector<uint8_t>& weight) {
+    map.resize(n);
+    weight.resize(n);
+    for (int i = 0; i < n; ++i) {
+        int64_t pos = (2 * static_cast<int64_t>(i) + 1) * m * 256 / (2 * int64_t{n}) - 128;
+        pos = std::max<int64_t>(pos, 0);
+        int p = static_cast<int>(pos >> 8);
+        int w = static_cast<int>(pos & 255);
+        if (p >= m - 1) {
+            p = m - 1;
+            w = 0;
+        }
+        map[i] = p;
+        weight[i] = static_cast<uint8_t>(w);
+    }
+}
+
+}  // namespace
+
+screen_rect screen_picture_rect(int out_w, int out_h, const vbe_current_mode& m, bool crt_aspect, bool integer_scale) {
+    screen_rect r;
+    if (out_w <= 0 || out_h <= 0 || m.width <= 0 || m.height <= 0) return r;
+    int w = m.width, h = m.height;
+    if (crt_aspect && m.width * 5 == m.height * 8) h = m.height * 6 / 5;   // 200-line modes: 4:3 on a CRT
+    int k = std::min(out_w / w, out_h / h);
+    if (integer_scale && k >= 1) {
+        r.w = w * k;
+        r.h = h * k;
+    } else if (int64_t{out_w} * h <= int64_t{out_h} * w) {
+        r.w = out_w;
+        r.h = static_cast<int>(int64_t{out_w} * h / w);
+    } else {
+        r.h = out_h;
+        r.w = static_cast<int>(int64_t{out_h} * w / h);
+    }
+    r.w = std::max(r.w, 1);
+    r.h = std::max(r.h, 1);
+    r.x = (out_w - r.w) / 2;
+    r.y = (out_h - r.h) / 2;
+    return r;
+}
+
+void screen_scaler::configure(const vbe_current_mode& m, screen_rect dest, format f, bool smooth) {
+    if (configured_ && m.width == src_w_ && m.height == src_h_ && m.bits_per_pixel == src_bpp_ &&
+        m.green_size == src_green_ && dest.x == dest_.x && dest.y == dest_.y && dest.w == dest_.w &&
+        dest.h == dest_.h && f.red_shift == format_.red_shift && f.green_shift == format_.green_shift &&
+        f.blue_shift == format_.blue_shift && smooth == smooth_)
+        return;
+    configured_ = true;
+    src_w_ = m.width;
+    src_h_ = m.height;
+    src_bpp_ = m.bits_per_pixel;
+    src_green_ = m.green_size;
+    dest_ = dest;
+    format_ = f;
+    smooth_ = smooth;
+    convert_ = choose_converter(m, f);
+    converted_.resize(src_w_);
+    if (smooth) {
+        smooth_map(src_w_, dest.w, column_, column_weight_);
+        smooth_map(src_h_, dest.h, row_, row_weight_);
+        for (auto& s : stretched_) s.resize(dest.w);
+    } else {
+        nearest_map(src_w_, dest.w, column_);
+        nearest_map(src_h_, dest.h, row_);
+        stretch_ = choose_stretcher(src_w_, dest.w);
+    }
+}
+
+void screen_scaler::draw(const vbe_current_mode& m, unsigned char* target, int target_pitch) {
+    if (!configured_ || !m.memory || dest_.w <= 0 || dest_.h <= 0) return;
+    if (smooth_)
+        draw_smooth(m, target, target_pitch);
+    else
+        draw_nearest(m, target, target_pitch);
+}
+
+void screen_scaler::draw_nearest(const vbe_current_mode& m, unsigned char* target, int pitch) {
+    unsigned char* base = target + static_cast<ptrdiff_t>(dest_.y) * pitch + dest_.x * 4;
+    const size_t row_bytes = static_cast<size_t>(dest_.w) * 4;
+    const uint32_t* previous = nullptr;
+    int previous_row = -1;
+    for (int y = 0; y < dest_.h; ++y) {
+        uint32_t* out = reinterpret_cast<uint32_t*>(base + static_cast<ptrdiff_t>(y) * pitch);
+        const int sy = row_[y];
+        if (sy == previous_row) {
+            std::memcpy(out, previous, row_bytes);
+            continue;
+        }
+        const unsigned char* src = m.memory + static_cast<ptrdiff_t>(sy) * m.bytes_per_line;
+        if (dest_.w == src_w_) {
+            convert_(src, out, src_w_, format_);
+        } else {
+            convert_(src, converted_.data(), src_w_, format_);
+            stretch_(converted_.data(), column_.data(), out, src_w_, dest_.w);
+        }
+        previous = out;
+        previous_row = sy;
+    }
+}
+
+// Source row r scaled across into the slot for its parity: the two rows a smooth output
+// row mixes are always neighbours, so they never share a slot.
+const uint32_t* screen_scaler::smooth_row(const vbe_current_mode& m, int r, int slot) {
+    std::vector<uint32_t>& s = stretched_[slot];
+    if (stretched_row_[slot] == r) return s.data();
+    stretched_row_[slot] = r;
+    convert_(m.memory + static_cast<ptrdiff_t>(r) * m.bytes_per_line, converted_.data(), src_w_, format_);
+    const uint32_t* c = converted_.data();
+    for (int x = 0; x < dest_.w; ++x) {
+        const int p = column_[x];
+        const unsigned w = column_weight_[x];
+        s[x] = w ? blend(c[p], c[p + 1], w) : c[p];
+    }
+    return s.data();
+}
+
+void screen_scaler::draw_smooth(const vbe_current_mode& m, unsigned char* target, int pitch) {
+    stretched_row_[0] = stretched_row_[1] = -1;   // a new frame: nothing cached is current
+    unsigned char* base = target + static_cast<ptrdiff_t>(dest_.y) * pitch + dest_.x * 4;
+    const size_t row_bytes = static_cast<size_t>(dest_.w) * 4;
+    for (int y = 0; y < dest_.h; ++y) {
+        uint32_t* out = reinterpret_cast<uint32_t*>(base + static_cast<ptrdiff_t>(y) * pitch);
+        const int r = row_[y];
+        const unsigned w = row_weight_[y];
+        const uint32_t* a = smooth_row(m, r, r & 1);
+        if (w == 0) {
+            std::memcpy(out, a, row_bytes);
+            continue;
+        }
+        const uint32_t* b = smooth_row(m, r + 1, (r + 1) & 1);
+        mix_rows(a, b, out, dest_.w, w);
+    }
+}

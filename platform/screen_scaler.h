@@ -1,0 +1,53 @@
+// Converts the card's video memory into a 32-bit target (a window surface or a
+// streaming texture) and scales it into the picture's rectangle, nearest-neighbour or
+// bilinear. Only the rectangle is written; the letterbox borders are the caller's.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "platform/vbe_bios.h"
+
+struct screen_rect {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+
+// Where each 8-bit channel of a 32-bit target pixel sits; the fourth byte is written 0.
+struct screen_target_format {
+    int red_shift = 16, green_shift = 8, blue_shift = 0;
+};
+
+// The picture's rectangle in an out_w x out_h output: 200-line modes shaped 4:3 unless
+// square pixels are asked for, whole multiples only for integer scaling, centred.
+screen_rect screen_picture_rect(int out_w, int out_h, const vbe_current_mode& mode, bool crt_aspect,
+                                bool integer_scale);
+
+class screen_scaler {
+public:
+    // Sets up the maps for this source, rectangle and target; allocates only when one
+    // of them changed, so a steady show allocates nothing per frame.
+    void configure(const vbe_current_mode& mode, screen_rect dest, screen_target_format format, bool smooth);
+    // Draws mode.memory into dest of the target (pitch in bytes).
+    void draw(const vbe_current_mode& mode, unsigned char* target, int target_pitch);
+
+    using row_converter = void (*)(const unsigned char* src, uint32_t* out, int width, screen_target_format f);
+    using row_stretcher = void (*)(const uint32_t* row, const int* column, uint32_t* out, int src_w, int dest_w);
+
+private:
+    void draw_nearest(const vbe_current_mode& mode, unsigned char* target, int target_pitch);
+    void draw_smooth(const vbe_current_mode& mode, unsigned char* target, int target_pitch);
+    const uint32_t* smooth_row(const vbe_current_mode& mode, int source_row, int slot);
+
+    int src_w_ = 0, src_h_ = 0, src_bpp_ = 0, src_green_ = 0;
+    screen_rect dest_;
+    screen_target_format format_;
+    bool smooth_ = false;
+    bool configured_ = false;
+    row_converter convert_ = nullptr;
+    row_stretcher stretch_ = nullptr;   // nearest: one converted row across the rectangle
+    std::vector<int> column_;       // source column of each output column
+    std::vector<int> row_;          // source row of each output row
+    std::vector<uint8_t> column_weight_, row_weight_;   // smooth: weight of the next source pixel, /256
+    std::vector<uint32_t> converted_;                   // one source row in the target's format
+    std::vector<uint32_t> stretched_[2];                // smooth: two source rows scaled across
+    int stretched_row_[2] = {-1, -1};
+};

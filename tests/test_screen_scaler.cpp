@@ -1,0 +1,136 @@
+// The window's scaler: tiny sources scaled into a larger target, with the exact pixels
+// nearest-neighbour must give, the borders around the picture left as they were, every
+// source format, and the picture's letterboxed rectangle.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/screen_scaler.h"
+
+namespace {
+
+constexpr uint32_t border = 0xDEADBEEFu;
+
+struct source {
+    std::vector<unsigned char> bytes;
+    vbe_current_mode mode;
+    source(int w, int h, int bpp, std::vector<unsigned char> b, int green = 8) : bytes(std::move(b)) {
+        mode.graphics = true;
+        mode.width = w;
+        mode.height = h;
+        mode.bits_per_pixel = bpp;
+        mode.green_size = green;
+        mode.bytes_per_line = w * ((bpp + 7) / 8);
+        mode.memory = bytes.data();
+    }
+};
+
+struct target {
+    int w, h;
+    std::vector<uint32_t> pixels;
+    target(int w_, int h_) : w(w_), h(h_), pixels(static_cast<size_t>(w_) * h_, border) {}
+    uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * w + x]; }
+    unsigned char* data() { return reinterpret_cast<unsigned char*>(pixels.data()); }
+};
+
+// Draws src into dest of t and checks every pixel outside dest is still the border.
+void draw(const source& src, target& t, screen_rect dest, bool smooth = false, screen_target_format f = {}) {
+    screen_scaler s;
+    s.configure(src.mode, dest, f, smooth);
+    s.draw(src.mode, t.data(), t.w * 4);
+    for (int y = 0; y < t.h; ++y) {
+        for (int x = 0; x < t.w; ++x) {
+            bool inside = x >= dest.x && x < dest.x + dest.w && y >= dest.y && y < dest.y + dest.h;
+            if (!inside) {
+                ASSERT_EQ(t.at(x, y), border) << x << "," << y;
+            }
+        }
+    }
+}
+
+// Rows of expected XRGB pixels, top-left at (x0, y0).
+void expect_rows(const target& t, int x0, int y0, const std::vector<std::vector<uint32_t>>& rows) {
+    for (size_t y = 0; y < rows.size(); ++y)
+        for (size_t x = 0; x < rows[y].size(); ++x)
+            EXPECT_EQ(t.at(x0 + static_cast<int>(x), y0 + static_cast<int>(y)), rows[y][x]) << x << "," << y;
+}
+
+// Four 32-bit pixels B, G, R, unused; the unused byte must not reach the target.
+const source two_by_two(2, 2, 32, {0x01, 0x02, 0x03, 0xAB, 0x11, 0x12, 0x13, 0xAB,
+                                   0x21, 0x22, 0x23, 0xAB, 0x31, 0x32, 0x33, 0xAB});
+constexpr uint32_t a = 0x030201, b = 0x131211, c = 0x232221, d = 0x333231;
+
+TEST(ScreenScaler, NearestDoublesEveryPixelInsideTheRectangle) {
+    target t(6, 6);
+    draw(two_by_two, t, {1, 1, 4, 4});
+    expect_rows(t, 1, 1, {{a, a, b, b}, {a, a, b, b}, {c, c, d, d}, {c, c, d, d}});
+}
+
+TEST(ScreenScaler, NearestTakesThePixelUnderEachOutputCentre) {
+    // 3x2 to 5x3: columns 0 0 1 2 2, rows 0 1 1.
+    const source s(3, 2, 32, {1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0, 5, 0, 0, 0, 6, 0, 0, 0});
+    target t(7, 4);
+    draw(s, t, {2, 0, 5, 3});
+    expect_rows(t, 2, 0, {{1, 1, 2, 3, 3}, {4, 4, 5, 6, 6}, {4, 4, 5, 6, 6}});
+
+    // Smaller than the source: every other pixel, the second of each pair.
+    target small(1, 1);
+    draw(two_by_two, small, {0, 0, 1, 1});
+    expect_rows(small, 0, 0, {{d}});
+}
+
+TEST(ScreenScaler, EverySourceFormatIntoAnyChannelOrder) {
+    const source bgr(2, 1, 24, {0x01, 0x02, 0x03, 0x11, 0x12, 0x13});
+    target t(3, 1);
+    draw(bgr, t, {0, 0, 3, 1});
+    expect_rows(t, 0, 0, {{0x030201, 0x131211, 0x131211}});
+
+    // A target with red in the low byte.
+    const screen_target_format rgbx{0, 8, 16};
+    target swapped(2, 1);
+    draw(bgr, swapped, {0, 0, 2, 1}, false, rgbx);
+    expect_rows(swapped, 0, 0, {{0x010203, 0x111213}});
+    target swapped32(2, 2);
+    draw(two_by_two, swapped32, {0, 0, 2, 2}, false, rgbx);
+    expect_rows(swapped32, 0, 0, {{0x010203, 0x111213}, {0x212223, 0x313233}});
+
+    // 16 and 15 bits: full scale stays full scale, each component in its place.
+    const source rgb565(3, 1, 16, {0xFF, 0xFF, 0x00, 0xF8, 0x1F, 0x00}, 6);
+    target t565(3, 1);
+    draw(rgb565, t565, {0, 0, 3, 1});
+    expect_rows(t565, 0, 0, {{0xFFFFFF, 0xFF0000, 0x0000FF}});
+    const source rgb555(2, 1, 15, {0xE0, 0x03, 0xFF, 0x7F}, 5);
+    target t555(2, 1);
+    draw(rgb555, t555, {0, 0, 2, 1});
+    expect_rows(t555, 0, 0, {{0x00FF00, 0xFFFFFF}});
+}
+
+TEST(ScreenScaler, SmoothMixesNeighboursAndKeepsTheEdges) {
+    const source ramp(2, 1, 32, {0, 0, 0, 0, 255, 255, 255, 0});
+    target t(6, 3);
+    draw(ramp, t, {1, 1, 4, 1}, true);
+    expect_rows(t, 1, 1, {{0x000000, 0x3F3F3F, 0xBFBFBF, 0xFFFFFF}});
+
+    target same(2, 2);
+    draw(two_by_two, same, {0, 0, 2, 2}, true);
+    expect_rows(same, 0, 0, {{a, b}, {c, d}});
+}
+
+TEST(ScreenScaler, PictureRectangleKeepsTheShapeAndCentres) {
+    vbe_current_mode low;
+    low.width = 320;
+    low.height = 200;
+    vbe_current_mode high;
+    high.width = 640;
+    high.height = 480;
+    auto same = [](screen_rect r, screen_rect e) { return r.x == e.x && r.y == e.y && r.w == e.w && r.h == e.h; };
+    EXPECT_TRUE(same(screen_picture_rect(1280, 1024, low, true, false), {0, 32, 1280, 960}));
+    EXPECT_TRUE(same(screen_picture_rect(1280, 1024, low, false, false), {0, 112, 1280, 800}));
+    EXPECT_TRUE(same(screen_picture_rect(900, 400, low, true, false), {183, 0, 533, 400}));
+    EXPECT_TRUE(same(screen_picture_rect(1000, 700, low, true, true), {180, 110, 640, 480}));
+    EXPECT_TRUE(same(screen_picture_rect(1280, 960, high, true, false), {0, 0, 1280, 960}));
+    EXPECT_TRUE(same(screen_picture_rect(0, 960, high, true, false), {0, 0, 0, 0}));
+}
+
+}  // namespace

@@ -185,6 +185,22 @@ TEST(Pictures, ZoomBlurPictureIsBrightShapesOnBlack) {
     EXPECT_GT(dark, 64000 * 3 / 4);
 }
 
+// The ray-cast tunnel shows the grid minus two samples of the halved tunnel texture,
+// clamped at 0: the grid must be bright enough that the wall is not mostly black (its
+// dark seams and inlays take about a third).
+TEST(Pictures, RaycastWallKeepsMostOfTheGridAfterTheSubtraction) {
+    const std::vector<unsigned char> grid = data("grid.raw"), stone = unpacked("tunnel.qbx", 65536);
+    int black = 0;
+    double sum = 0;
+    for (int o = 0; o < 65536; ++o) {
+        const int v = grid[o] - (stone[(o + 40) & 65535] >> 1) - (stone[(o + 256 * 91 + 13) & 65535] >> 1);
+        black += v <= 8;
+        sum += std::max(v, 0);
+    }
+    EXPECT_LT(black, 65536 * 2 / 5);
+    EXPECT_GT(sum / 65536, 45.0);
+}
+
 // A texture tiles when the step across its wrap-around edge is no larger than the
 // largest step between neighbouring columns (rows) inside it (with a little margin:
 // hard-edged patterns have seams that fall near an edge by chance). Result: seam / largest.

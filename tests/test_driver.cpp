@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "sanitized_build.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -175,18 +177,6 @@ TEST_F(Driver, CardsTheDriverRefusesGiveTheVesaBlock) {
         EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << r.out;
     }
 }
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool sanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool sanitized = true;
-#else
-constexpr bool sanitized = false;
-#endif
-#else
-constexpr bool sanitized = false;
-#endif
 
 TEST_F(Driver, BestModeBlursAndTheShowEndsWithTheBanner) {
     if (sanitized) GTEST_SKIP() << "a whole show is too slow under the sanitizers; the release tree runs it";

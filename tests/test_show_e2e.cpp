@@ -17,21 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "sanitized_build.h"
+
 namespace fs = std::filesystem;
 
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool sanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool sanitized = true;
-#else
-constexpr bool sanitized = false;
-#endif
-#else
-constexpr bool sanitized = false;
-#endif
 
 const char* const effects[] = {"waterfx", "blobsfx",   "logo",  "dune",    "djtunfx",
                                "voxelfx", "facemorph", "zblur", "tunnelfx"};

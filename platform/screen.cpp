@@ -202,6 +202,14 @@ void screen_init() {
     // thing the surface way avoids.
     if (!gpu) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) cannot_open();
+    // Without a display SDL falls back to drawing nowhere; unless asked for on purpose,
+    // a show nobody can see is a failure to open the window.
+    const char* video_driver = SDL_GetCurrentVideoDriver();
+    if (!std::getenv("SDL_VIDEODRIVER") && video_driver &&
+        (std::strcmp(video_driver, "offscreen") == 0 || std::strcmp(video_driver, "dummy") == 0)) {
+        SDL_SetError("no display found (is DISPLAY or WAYLAND_DISPLAY set?)");
+        cannot_open();
+    }
     // The largest whole multiple of 320x240 that leaves some of the desktop free.
     int k = 2;
     SDL_Rect usable;

@@ -67,6 +67,13 @@ bool barca_wake(const barcastate* s, int* field) {
     return true;
 }
 
+void barca_rain(int* field) {
+    // Two separate statements: the row's call comes first, then the column's.
+    const int y = std::rand() % 200;
+    const int x = std::rand() % 320;
+    goccia(field, x, y);
+}
+
 void barca() {
     barcastate s;
     barca_setup(&s);
@@ -78,9 +85,7 @@ void barca() {
         barca_course(&s);
         // Before the first projection the wake vertex has no screen position yet.
         if (cont > 1) barca_wake(&s, old);
-        const int y = std::rand() % 200;
-        const int x = std::rand() % 320;
-        goccia(old, x, y);
+        barca_rain(old);
         dowater(old, new_);
         plotwater(new_, buffer);
         draw_object(&s.alias, scenabarca.camera);

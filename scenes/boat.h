@@ -25,3 +25,5 @@ void barca_course(barcastate* s);
 // Stamps the wake drop into field where the wake vertex was projected last frame, if
 // that lies on the screen. Returns whether a drop was made.
 bool barca_wake(const barcastate* s, int* field);
+// The frame's rain drop into field: the first rand gives its row, the second its column.
+void barca_rain(int* field);

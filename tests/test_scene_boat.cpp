@@ -2,6 +2,7 @@
 // vertex, and the fixed 640 frames over the water.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -85,6 +86,25 @@ TEST(SceneBoat, WakeDropOnlyWhereTheVertexIsOnScreen) {
     barcastate empty{};
     std::vector<int> field(64000, 0);
     EXPECT_FALSE(barca_wake(&empty, field.data()));
+}
+
+TEST(SceneBoat, RainTakesItsRowFromTheFirstRandAndItsColumnFromTheSecond) {
+    // srand(1) is the library's unseeded state, so the drops are those of the show.
+    for (int drop = 0; drop < 8; ++drop) {
+        std::srand(1);
+        for (int skip = 0; skip < 2 * drop; ++skip) (void)std::rand();
+        const int first = std::rand(), second = std::rand();
+        std::srand(1);
+        for (int skip = 0; skip < 2 * drop; ++skip) (void)std::rand();
+        std::vector<int> field(64000, 0);
+        barca_rain(field.data());
+        const int y = first % 200, x = second % 320;
+        EXPECT_EQ(field[320 * y + x], 192) << "drop " << drop << " at " << x << "," << y;
+        if (first % 320 != x || second % 200 != y) {
+            const int swapped = 320 * (second % 200) + first % 320;
+            EXPECT_NE(field[swapped], 192) << "drop " << drop;
+        }
+    }
 }
 
 TEST(SceneBoat, RunsExactly640FramesWhateverTheCounterAndKeepsTheUniverse) {

@@ -5,9 +5,6 @@
 
 #include <cmath>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "main/effects.h"
 #include "main/music.h"
@@ -48,25 +45,6 @@ void _dotunn(const int* map, const unsigned char* tex, int cnt) {
 
 }  // namespace fx
 
-namespace {
-
-// One 8-pixel row of a particle added into one plane, each byte limited to 255. The
-// field adds 3600 blocks a frame, so the row goes as one saturating 8-byte add.
-inline void addrow(unsigned char* dst, const unsigned char* src) {
-#if defined(__SSE2__)
-    const __m128i d = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst));
-    const __m128i s = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_adds_epu8(d, s));
-#else
-    for (int q = 0; q < 8; ++q) {
-        const unsigned v = dst[q] + src[q];
-        dst[q] = static_cast<unsigned char>(v > 255 ? 255 : v);
-    }
-#endif
-}
-
-}  // namespace
-
 void doparts(int cnt, int cnt1, int zoom, const unsigned char* lens) {
     // The particle's three channel weights: s, s / 2 and s / 4.
     unsigned char lr[64], lg[64], lb[64];
@@ -91,9 +69,9 @@ void doparts(int cnt, int cnt1, int zoom, const unsigned char* lens) {
             if (sx < 0 || sx > 303 || sy < 0 || sy > 183) continue;
             for (int r = 0; r < 8; ++r) {
                 const unsigned o = mul320[sy + r] + static_cast<unsigned>(sx);
-                addrow(red + o, lr + 8 * r);
-                addrow(green + o, lg + 8 * r);
-                addrow(blue + o, lb + 8 * r);
+                fx::addrow(red + o, lr + 8 * r);
+                fx::addrow(green + o, lg + 8 * r);
+                fx::addrow(blue + o, lb + 8 * r);
             }
         }
     }

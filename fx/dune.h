@@ -1,6 +1,9 @@
 // The plasma tunnel with the particle field (the show's fourth effect) and the steps of
 // one frame, callable on prepared buffers.
 #pragma once
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 extern double plasmat[256];    // sin(3.141592 * k / 128)
 extern double plasmat1[256];   // cos(3.141592 * k / 128)
@@ -12,4 +15,24 @@ void doparts(int cnt, int cnt1, int zoom, const unsigned char* lens);
 namespace fx {
 // Colours all three planes of vesabuffer from three scrolling samples of tex.
 void _dotunn(const int* map, const unsigned char* tex, int cnt);
+
+// One 8-pixel row of a particle added into one plane, each byte limited to 255.
+inline void addrow_plain(unsigned char* dst, const unsigned char* src) {
+    for (int q = 0; q < 8; ++q) {
+        const unsigned v = dst[q] + src[q];
+        dst[q] = static_cast<unsigned char>(v > 255 ? 255 : v);
+    }
+}
+
+// The same row as one saturating 8-byte add where SSE2 is there: the field adds 3600
+// blocks a frame.
+inline void addrow(unsigned char* dst, const unsigned char* src) {
+#if defined(__SSE2__)
+    const __m128i d = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst));
+    const __m128i s = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_adds_epu8(d, s));
+#else
+    addrow_plain(dst, src);
+#endif
+}
 }

@@ -1,6 +1,8 @@
 // Dune: the tunnel colouring and the particle field on small prepared inputs.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <random>
 #include <vector>
 
 #include "effect_frame.h"
@@ -112,6 +114,61 @@ TEST_F(Dune, FullTextureIsCappedAt252And189) {
         ASSERT_EQ(f.frame()[o], 252);
         ASSERT_EQ(f.frame()[frame_plane + o], 189);
         ASSERT_EQ(f.frame()[2 * frame_plane + o], 252);
+    }
+    tex = textorg = lens = nullptr;
+    map = nullptr;
+}
+
+TEST(DuneRows, FastRowAddGivesThePlainBytes) {
+    // Every pair of byte values, eight pairs a row, between guard bytes that must stay.
+    std::vector<unsigned char> fast(10), plain(10), src(8);
+    for (int k = 0; k < 65536; k += 8) {
+        for (int q = 0; q < 8; ++q) {
+            fast[q + 1] = plain[q + 1] = static_cast<unsigned char>((k + q) >> 8);
+            src[q] = static_cast<unsigned char>(k + q);
+        }
+        fast[0] = plain[0] = fast[9] = plain[9] = 0xee;
+        fx::addrow(fast.data() + 1, src.data());
+        fx::addrow_plain(plain.data() + 1, src.data());
+        ASSERT_EQ(fast, plain) << k;
+        for (int q = 0; q < 8; ++q) {
+            const int sum = ((k + q) >> 8) + ((k + q) & 255);
+            ASSERT_EQ(plain[q + 1], sum > 255 ? 255 : sum) << k + q;
+        }
+        ASSERT_EQ(plain[0], 0xee);
+        ASSERT_EQ(plain[9], 0xee);
+    }
+    // Random rows at every alignment.
+    std::minstd_rand gen(12345);
+    for (int n = 0; n < 4000; ++n) {
+        std::array<unsigned char, 64> a, b;
+        std::array<unsigned char, 8> r;
+        for (auto& v : a) v = static_cast<unsigned char>(gen());
+        for (auto& v : r) v = static_cast<unsigned char>(gen());
+        b = a;
+        const int at = n % 57;
+        fx::addrow(a.data() + at, r.data());
+        fx::addrow_plain(b.data() + at, r.data());
+        ASSERT_EQ(a, b) << n;
+    }
+}
+
+TEST_F(Dune, RunsWhileTheCounterIsAtMostSix) {
+    std::vector<unsigned char> texbuf(131072, 0), org(65536, 0);
+    std::vector<int> mapbuf(64000, 0);
+    tex = texbuf.data();
+    textorg = org.data();
+    map = mapbuf.data();
+    lens = lensbuf.data();
+    struct cue_case {
+        int counter, frames;
+    };
+    for (const cue_case c : {cue_case{6, 1}, cue_case{7, 0}}) {
+        effect_frame g;
+        effect_frame::stop_after = 1;
+        curr_effect = c.counter;
+        dune();
+        EXPECT_EQ(effect_frame::blits, c.frames) << c.counter;
     }
     tex = textorg = lens = nullptr;
     map = nullptr;

@@ -121,6 +121,15 @@ TEST_F(ZoomBlurEffect, AccumulatesWithoutClearingAndPresentsUnblurred) {
     EXPECT_EQ(f.blue(319, 199), 21);
 }
 
+TEST_F(ZoomBlurEffect, RunsWhileTheCounterIsAtMostTen) {
+    picture(255);
+    effect_frame::stop_after = 1;
+    curr_effect = 10;
+    zblur();
+    EXPECT_EQ(effect_frame::noblurs, 1);
+    EXPECT_EQ(f.red(0, 0), 7);
+}
+
 TEST_F(ZoomBlurEffect, PassedCueStillLoadsThePicture) {
     picture(255);
     curr_effect = 11;

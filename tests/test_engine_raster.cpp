@@ -315,3 +315,58 @@ TEST_F(EngineRaster, DepthBufferedSpanDrawsOnlyNearer) {
     EXPECT_EQ(b(0, 40), 0);   // 100 is not smaller than 0
     zbuffer = saved;
 }
+
+TEST_F(EngineRaster, EqualKeysKeepTheOrderOfTheMiddlePivotQuicksort) {
+    // Which of two triangles at one depth is painted last follows the exact partition
+    // steps, not a stable order. v1 tags each record's original position.
+    struct { std::vector<int> keys; std::vector<int> sorted_tags; } rows[] = {
+        {{5, 5, 5}, {2, 1, 0}},
+        {{7, 7, 7, 7}, {2, 3, 0, 1}},
+        {{2, 1, 2, 1}, {3, 1, 0, 2}},
+        {{3, 3, 1, 3}, {2, 3, 0, 1}},
+    };
+    for (auto& row : rows) {
+        const int n = static_cast<int>(row.keys.size());
+        for (int i = 0; i < n; i++) tria[i] = {i, 0, 0, 0, 0, 0, row.keys[static_cast<size_t>(i)]};
+        obj.num_tria = n;
+        qsort_triangoli(0, n - 1, &obj);
+        std::vector<int> tags;
+        for (int i = 0; i < n; i++) tags.push_back(tria[i].v1);
+        EXPECT_EQ(tags, row.sorted_tags) << ::testing::PrintToString(row.keys);
+    }
+}
+
+TEST_F(EngineRaster, EdgesCrossingARowAtOneXKeepTheFirstEdgesEnds) {
+    // The span-end tests are strict: a later edge at the same x changes neither end.
+    corner(0, 10, 40), corner(1, 10, 60), corner(2, 10, 45), corner(3, 10, 55);
+    vx[0] = {0, 0}, vx[1] = {0, 0}, vx[2] = {65536 / 2, 65536}, vx[3] = {65536 / 2, 65536};
+    reset_row(50);
+    interpola_lato_texture(0, 1, 0, 1, &obj);
+    interpola_lato_texture(2, 3, 2, 3, &obj);
+    EXPECT_EQ(scan[50].lx, 10 << 16);
+    EXPECT_EQ(scan[50].rx, 10 << 16);
+    EXPECT_EQ(scan[50].lu, 0);
+    EXPECT_EQ(scan[50].ru, 0);
+    EXPECT_EQ(scan[50].lv, 0);
+    EXPECT_EQ(scan[50].rv, 0);
+}
+
+namespace {
+std::vector<int> spans_called;
+void record_row(int y, TOBJECT*) { spans_called.push_back(y); }
+}  // namespace
+
+TEST_F(EngineRaster, RowsWhoseLeftEndIsAt320OrBeyondAreNotFilled) {
+    // The drawer hands a row to the filler only while lx <= 0x13FFFFF (left of 320.0);
+    // rows no edge reached keep 0x7FFFFFFF and are skipped too.
+    corner(0, 0, 70), corner(1, 10, 70), corner(2, 10, 73);
+    tria[0] = {0, 1, 2, 0, 0, 0, 0};
+    dis_linea = record_row;
+    spans_called.clear();
+    // In place of the edges: the rows' left ends, set after the drawer's reset.
+    interpola_lato = [](int, int, int, int, TOBJECT*) {
+        scan[70].lx = 0x13FFFFF, scan[71].lx = 0x1400000, scan[72].lx = -5 << 16;
+    };
+    dis_tria(0, &obj);
+    EXPECT_EQ(spans_called, (std::vector<int>{70, 72}));
+}

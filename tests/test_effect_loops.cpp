@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "fx/bump_tunnel.h"
 #include "fx/metaballs.h"
 #include "main/effects.h"
 #include "main/music.h"
@@ -83,5 +84,26 @@ TEST_F(EffectLoops, BumpTunnelRunsUntilItsCueAndDrawsRedAndGreenOnly) {
     EXPECT_EQ(tx[0], 66);   // 200 * 171 >> 9
     for (int i = 128000; i < 192000; ++i) ASSERT_EQ(frame[i], 0);
     for (int c = 0; c < 320; ++c) EXPECT_EQ(frame[320 * 199 + c], 0);
+    curr_effect = 0;
+}
+
+// Frame n of the tunnel uses cnt = n and the light at rad = 0.03 n, both stepped after
+// the presentation: the second frame is the pieces run by hand with cnt 1, rad 0.03.
+TEST_F(EffectLoops, BumpTunnelStepsItsCounterAndLightAfterEachFrame) {
+    for (int i = 0; i < 65536; ++i) txorg[i] = static_cast<unsigned char>(i * 37 % 256);
+    for (int i = 0; i < 16384; ++i) env1[i] = static_cast<unsigned char>(i * 11 % 256);
+    curr_effect = 11;
+    cue_at = 2;
+    tunnelfx();
+    ASSERT_EQ(presented, 2);
+    const std::vector<unsigned char> shown = frame;
+    std::vector<unsigned char> plane(64000);
+    dotunn(map, tex, 1, plane.data());
+    smooth8(plane.data());
+    int lx, ly;
+    lightpath(nextrad(0.0), &lx, &ly);
+    fx::_bump(lmap, emap1, lx, ly, plane.data());
+    EXPECT_EQ(frame, shown);
+    EXPECT_EQ(std::vector<unsigned char>(work.begin(), work.begin() + 64000), plane);
     curr_effect = 0;
 }

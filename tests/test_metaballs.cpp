@@ -181,3 +181,20 @@ TEST_F(Metaballs, BackgroundMatchesItsFormulas) {
     }
     envlogo = nullptr;
 }
+
+// A new ball draws x, y, dx, dy in that order, each from its own call.
+TEST_F(Metaballs, NewBallTakesItsRandomNumbersInOrder) {
+    std::srand(12345);
+    const int r[4] = {std::rand(), std::rand(), std::rand(), std::rand()};
+    std::srand(12345);
+    mballadd(10);
+    ASSERT_EQ(nblobs, 1);
+    EXPECT_EQ(blobs[0].x, r[0] % 319);
+    EXPECT_EQ(blobs[0].y, r[1] % 199);
+    EXPECT_EQ(blobs[0].dx, r[2] % 8 - 4);
+    EXPECT_EQ(blobs[0].dy, r[3] % 8 - 4);
+    // The map: 16 * 10 * 10 / D, squared, held at 255 (D = 4^2 + 1 gives 8858 -> 255,
+    // D = 40^2 + 1 gives 0.999... -> 0, D = 30^2 + 1 gives 3.15... -> 3).
+    struct { int j, i, want; } cases[] = {{96, 100, 255}, {96, 136, 0}, {126, 96, 3}, {96, 96, 255}};
+    for (const auto& c : cases) EXPECT_EQ(blobs[0].map[c.j * 192 + c.i], c.want) << c.j << "," << c.i;
+}

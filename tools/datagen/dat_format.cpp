@@ -47,8 +47,9 @@ void dat_writer::vertices(const std::string& name, const std::vector<dat_vertex>
     }
 }
 
-void dat_writer::triangles(const std::string& name, const std::vector<dat_tri>& t) {
-    header(name, "RTR");
+// Triangles and per-triangle texture indices share one layout: a count, then triples.
+void dat_writer::triples(const std::string& name, const char* tag, const std::vector<dat_tri>& t) {
+    header(name, tag);
     i32(static_cast<int>(t.size()));
     for (const auto& p : t) {
         i32(p.a);
@@ -56,6 +57,8 @@ void dat_writer::triangles(const std::string& name, const std::vector<dat_tri>& 
         i32(p.c);
     }
 }
+
+void dat_writer::triangles(const std::string& name, const std::vector<dat_tri>& t) { triples(name, "RTR", t); }
 
 void dat_writer::texture_vertices(const std::string& name, const std::vector<dat_uv>& uv) {
     header(name, "RVX");
@@ -67,13 +70,7 @@ void dat_writer::texture_vertices(const std::string& name, const std::vector<dat
 }
 
 void dat_writer::texture_indices(const std::string& name, const std::vector<dat_tri>& t) {
-    header(name, "RTX");
-    i32(static_cast<int>(t.size()));
-    for (const auto& p : t) {
-        i32(p.a);
-        i32(p.b);
-        i32(p.c);
-    }
+    triples(name, "RTX", t);
 }
 
 static void check_keys(const std::string& name, int total_key, const std::vector<dat_key>& keys) {

@@ -51,6 +51,7 @@ private:
     void i32(int v);
     void u16(unsigned v);
     void image(const std::string& name, const char* tag, const dat_image& img);
+    void triples(const std::string& name, const char* tag, const std::vector<dat_tri>& t);
     std::vector<unsigned char> out_;
 };
 

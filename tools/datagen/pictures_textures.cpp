@@ -133,8 +133,8 @@ std::vector<unsigned char> make_plasti() {
             // A highlight toward the top left of every dome and a dark seam between them.
             const double n = tile_fbm(x / 8.0, y / 8.0, 16, 3, 602);
             rgb p = base * (0.25 + 0.7 * dome) * (0.9 + 0.2 * n);
-            const double spec = std::pow(std::clamp(dome * 1.05 - d1 * 2.2 + 0.25, 0.0, 1.0), 12);
-            p = p + rgb{255, 255, 255} * (spec * 0.8);
+            const double highlight = std::pow(std::clamp(dome * 1.05 - d1 * 2.2 + 0.25, 0.0, 1.0), 12);
+            p = p + rgb{255, 255, 255} * (highlight * 0.8);
             c.at(x, y) = p;
         }
     return c.planar();

@@ -1,17 +1,16 @@
 // The preload over the generated data: what it leaves in memory, and its fatal block
 // for a missing picture.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "engine3d/universes.h"
+#include "program_run.h"
 #include "main/preload.h"
 #include "main/shared_tables.h"
 #include "platform/options.h"
@@ -78,13 +77,11 @@ TEST(Preload, MissingPictureIsFatal) {
     fs::create_directories(dir / "config");
     for (const auto& e : fs::directory_iterator(QUILLON_DATA_DIR))
         if (e.path().filename() != "sobtu.raw") fs::copy_file(e.path(), dir / "data" / e.path().filename());
-    const std::string cmd = "cd '" + dir.string() + "' && XDG_CONFIG_HOME='" + (dir / "config").string() + "' '" +
-                            QUILLON_BIN + "' --headless --nosound --data data > out.txt 2> err.txt < /dev/null";
-    const int raw = std::system(cmd.c_str());
-    std::ifstream f(dir / "out.txt", std::ios::binary);
-    const std::string out((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    ASSERT_TRUE(WIFEXITED(raw));
-    EXPECT_EQ(WEXITSTATUS(raw), 1);
+    const program_output r =
+        run_program(dir, "--headless --nosound --data data", "XDG_CONFIG_HOME=" + shell_quote((dir / "config").string()));
+    const std::string& out = r.out;
+    ASSERT_NE(r.status, -1);
+    EXPECT_EQ(r.status, 1);
     const std::string tail = "-- qbx DemoSystem Error:\n * File decompression failed\n";
     ASSERT_GE(out.size(), tail.size());
     EXPECT_EQ(out.substr(out.size() - tail.size()), tail);

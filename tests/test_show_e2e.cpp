@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "program_run.h"
 #include "sanitized_build.h"
 
 namespace fs = std::filesystem;
@@ -76,17 +77,6 @@ struct run_result {
     }
 };
 
-std::string slurp(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
-
-std::string quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
 void parse_stats(run_result& r) {
     static const std::regex row(R"(^  (\S+) +(\d+) +[\d.]+ +[\d.]+$)");
     static const std::regex cue_line(R"(^  cue +(\d+) after frame +(\d+) \( *[\d.]+ s\) in (\S+)$)");
@@ -116,14 +106,11 @@ protected:
 
     // Runs the program in dir with stdin from /dev/null (the 640x480 key).
     run_result run(const std::string& args, const std::string& env = "") {
-        const std::string cmd = "cd " + quote(dir.string()) + " && " + env + " " + quote(QUILLON_BIN) +
-                                " --data " + quote(QUILLON_DATA_DIR) + " " + args +
-                                " > out.txt 2> err.txt < /dev/null";
-        const int raw = std::system(cmd.c_str());
+        const program_output p = run_program(dir, "--data " + shell_quote(QUILLON_DATA_DIR) + " " + args, env);
         run_result r;
-        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        r.out = slurp(dir / "out.txt");
-        r.err = slurp(dir / "err.txt");
+        r.status = p.status;
+        r.out = p.out;
+        r.err = p.err;
         parse_stats(r);
         return r;
     }
@@ -161,7 +148,9 @@ void expect_whole_show(const run_result& r, const std::string& expected_out) {
         const cue& c = r.cues[static_cast<size_t>(k)];
         EXPECT_EQ(c.number, k + 1);
         EXPECT_EQ(c.effect, ended_by_cue[k]) << "cue " << k + 1;
-        if (k > 0) EXPECT_GT(c.frame, r.cues[static_cast<size_t>(k) - 1].frame);
+        if (k > 0) {
+            EXPECT_GT(c.frame, r.cues[static_cast<size_t>(k) - 1].frame);
+        }
     }
     // The last cue ends the show: after it only the bump tunnel's last frame and the fade.
     EXPECT_EQ(r.total_frames(), r.cues[11].frame + 255) << r.err;
@@ -244,7 +233,7 @@ TEST_F(Show, PartListAndUnknownNamesAnswerBeforeLoadingAnything) {
 
     for (const char* bad : {"tunnel", "WATERFX", ""}) {
         SCOPED_TRACE(bad);
-        run_result r = run(std::string("--data nowhere --part ") + quote(bad));
+        run_result r = run(std::string("--data nowhere --part ") + shell_quote(bad));
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.out, "");
         EXPECT_NE(r.err.find("--part list"), std::string::npos) << r.err;
@@ -256,7 +245,7 @@ std::map<std::string, std::string> ffprobe(const fs::path& file, const char* str
     const std::string cmd = std::string("ffprobe -v error ") + (count_frames ? "-count_frames " : "") +
                             "-select_streams " + stream +
                             " -show_entries stream=codec_name,width,height,r_frame_rate,nb_read_frames,duration"
-                            " -of default=nw=1 " + quote(file.string());
+                            " -of default=nw=1 " + shell_quote(file.string());
     std::map<std::string, std::string> entries;
     if (FILE* p = popen(cmd.c_str(), "r")) {
         char buf[256];

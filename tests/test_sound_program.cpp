@@ -1,11 +1,10 @@
 // The program's sound start-up failures: header-only fatal blocks with status 1.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
+
+#include "program_run.h"
 
 namespace {
 
@@ -22,12 +21,9 @@ run_result run(const std::string& args) {
     fs::remove_all(dir);
     fs::create_directories(dir / "data");
     fs::create_directories(dir / "config");
-    const std::string cmd = "cd '" + dir.string() + "' && XDG_CONFIG_HOME='" + (dir / "config").string() + "' '" +
-                            QUILLON_BIN + "' --headless --data data " + args + " > out.txt 2> err.txt < /dev/null";
-    const int raw = std::system(cmd.c_str());
-    std::ifstream f(dir / "out.txt", std::ios::binary);
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1,
-            std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>())};
+    const program_output p =
+        run_program(dir, "--headless --data data " + args, "XDG_CONFIG_HOME=" + shell_quote((dir / "config").string()));
+    return {p.status, p.out};
 }
 
 TEST(SoundProgram, MissingModuleIsCode4) {

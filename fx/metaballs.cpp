@@ -7,6 +7,7 @@
 
 #include "main/effects.h"
 #include "main/music.h"
+#include "main/random.h"
 #include "main/shared_tables.h"
 #include "video/frames.h"
 #include "video/pixels.h"
@@ -26,10 +27,10 @@ void mballadd(int diam) {
     // A full table takes no more balls: the show would only reach it after 32 cycles.
     if (nblobs >= max_blobs) return;
     metaball& b = blobs[nblobs];
-    b.x = std::rand() % 319;
-    b.y = std::rand() % 199;
-    b.dx = std::rand() % 8 - 4;
-    b.dy = std::rand() % 8 - 4;
+    b.x = demo_rand() % 319;
+    b.y = demo_rand() % 199;
+    b.dx = demo_rand() % 8 - 4;
+    b.dy = demo_rand() % 8 - 4;
     b.map = static_cast<unsigned char*>(std::malloc(map_bytes));
     if (!b.map) return;
     const double dd = 16 * diam * diam;

@@ -7,6 +7,7 @@
 
 #include "main/effects.h"
 #include "main/music.h"
+#include "main/random.h"
 #include "main/shared_tables.h"
 #include "video/fades.h"
 #include "video/frames.h"
@@ -42,8 +43,8 @@ void waterframe(const unsigned char* picture, bool fade, const sprdata* spr, int
 
 // rand is called for x first, then y.
 void raindrop(int xrange, int xbase, int yrange, int ybase) {
-    const int x = std::rand() % xrange + xbase;
-    const int y = std::rand() % yrange + ybase;
+    const int x = demo_rand() % xrange + xbase;
+    const int y = demo_rand() % yrange + ybase;
     goccia(old, x, y);
 }
 

@@ -11,6 +11,7 @@
 #include "engine3d/universes.h"
 #include "fx/water.h"
 #include "main/effects.h"
+#include "main/random.h"
 #include "main/shared_tables.h"
 #include "scenes/angle_wrap.h"
 #include "video/frames.h"
@@ -69,8 +70,8 @@ bool barca_wake(const barcastate* s, int* field) {
 
 void barca_rain(int* field) {
     // Two separate statements: the row's call comes first, then the column's.
-    const int y = std::rand() % 200;
-    const int x = std::rand() % 320;
+    const int y = demo_rand() % 200;
+    const int x = demo_rand() % 320;
     goccia(field, x, y);
 }
 

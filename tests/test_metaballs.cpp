@@ -7,6 +7,7 @@
 
 #include "fx/metaballs.h"
 #include "main/preload.h"
+#include "main/random.h"
 #include "main/shared_tables.h"
 #include "video/frames.h"
 
@@ -184,9 +185,9 @@ TEST_F(Metaballs, BackgroundMatchesItsFormulas) {
 
 // A new ball draws x, y, dx, dy in that order, each from its own call.
 TEST_F(Metaballs, NewBallTakesItsRandomNumbersInOrder) {
-    std::srand(12345);
-    const int r[4] = {std::rand(), std::rand(), std::rand(), std::rand()};
-    std::srand(12345);
+    demo_srand(12345);
+    const int r[4] = {demo_rand(), demo_rand(), demo_rand(), demo_rand()};
+    demo_srand(12345);
     mballadd(10);
     ASSERT_EQ(nblobs, 1);
     EXPECT_EQ(blobs[0].x, r[0] % 319);

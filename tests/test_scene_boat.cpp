@@ -9,6 +9,7 @@
 #include "engine3d/universes.h"
 #include "fx/water.h"
 #include "main/effects.h"
+#include "main/random.h"
 #include "scene_harness.h"
 #include "scenes/boat.h"
 
@@ -89,13 +90,13 @@ TEST(SceneBoat, WakeDropOnlyWhereTheVertexIsOnScreen) {
 }
 
 TEST(SceneBoat, RainTakesItsRowFromTheFirstRandAndItsColumnFromTheSecond) {
-    // srand(1) is the library's unseeded state, so the drops are those of the show.
+    // Seed 1 is the unseeded state, so the drops are those of the show.
     for (int drop = 0; drop < 8; ++drop) {
-        std::srand(1);
-        for (int skip = 0; skip < 2 * drop; ++skip) (void)std::rand();
-        const int first = std::rand(), second = std::rand();
-        std::srand(1);
-        for (int skip = 0; skip < 2 * drop; ++skip) (void)std::rand();
+        demo_srand(1);
+        for (int skip = 0; skip < 2 * drop; ++skip) (void)demo_rand();
+        const int first = demo_rand(), second = demo_rand();
+        demo_srand(1);
+        for (int skip = 0; skip < 2 * drop; ++skip) (void)demo_rand();
         std::vector<int> field(64000, 0);
         barca_rain(field.data());
         const int y = first % 200, x = second % 320;

@@ -23,6 +23,7 @@
 #include "platform/midas_config.h"
 #include "platform/midas_player.h"
 #include "platform/options.h"
+#include "platform/output_file.h"
 #include "platform/shutdown.h"
 #include "platform/wav_writer.h"
 
@@ -157,7 +158,9 @@ void stop_worker() {
     if (kit.worker.joinable()) kit.worker.join();
 }
 
-void wav_tap(const int16_t* samples, std::size_t frames, int, int) { kit.wav.write(samples, frames); }
+void wav_tap(const int16_t* samples, std::size_t frames, int, int) {
+    if (!kit.wav.write(samples, frames)) output_report_failure("writing the WAV file " + g_options.wav + " failed");
+}
 
 bool open_device(const char* name, SDL_AudioSpec& obtained) {
     SDL_AudioSpec want{};
@@ -203,8 +206,8 @@ void close_output() {
     kit.device = 0;
     if (kit.sdl_audio) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     kit.sdl_audio = false;
-    if (kit.wav.is_open() && !kit.wav.close())
-        std::fprintf(stderr, "quillon: could not finish the WAV file %s\n", g_options.wav.c_str());
+    std::string error;
+    if (kit.wav.is_open() && !kit.wav.close(error)) output_report_failure("could not finish the WAV file: " + error);
     kit.mode = output::none;
     kit.open = false;
 }
@@ -282,8 +285,10 @@ int MIDASinit() {
         }
     }
     if (!g_options.wav.empty() && !kit.wav.is_open()) {
-        if (!kit.wav.open(g_options.wav, kit.rate, 2)) {
-            std::fprintf(stderr, "quillon: cannot write the WAV file %s\n", g_options.wav.c_str());
+        std::string error;
+        if (!kit.wav.open(g_options.wav, kit.rate, 2, error)) {
+            std::fprintf(stderr, "quillon: --wav: %s\n", error.c_str());
+            platform_quit(1);
         } else {
             static bool tapped = false;
             if (!tapped) audio_tap_add(wav_tap);

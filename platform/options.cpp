@@ -91,16 +91,16 @@ int parse_options(int argc, char** argv) {
         } else if (!std::strcmp(a, "--stats")) {
             g_options.stats = true;
         } else if (!std::strcmp(a, "--data")) {
-            if (!value(v)) return usage_error("--data needs a directory", nullptr);
+            if (!value(v) || !*v) return usage_error("--data needs a directory", nullptr);
             g_options.data_dir = v;
         } else if (!std::strcmp(a, "--out")) {
-            if (!value(v)) return usage_error("--out needs a directory", nullptr);
+            if (!value(v) || !*v) return usage_error("--out needs a directory", nullptr);
             g_options.out_dir = v;
         } else if (!std::strcmp(a, "--wav")) {
-            if (!value(v)) return usage_error("--wav needs a file name", nullptr);
+            if (!value(v) || !*v) return usage_error("--wav needs a file name", nullptr);
             g_options.wav = v;
         } else if (!std::strcmp(a, "--video")) {
-            if (!value(v)) return usage_error("--video needs a file name", nullptr);
+            if (!value(v) || !*v) return usage_error("--video needs a file name", nullptr);
             g_options.video = v;
         } else if (!std::strcmp(a, "--part")) {
             if (!value(v) || !*v) return usage_error("--part needs an effect name ('--part list' names them)", nullptr);

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "platform/options.h"
+#include "platform/output_file.h"
 #include "platform/screen.h"
 #include "platform/shutdown.h"
 #include "platform/vbe_bios.h"
@@ -24,25 +25,32 @@ int platform_init() {
     }
     vbe_card_install(card);
 
-    // Screenshots go where the user meant, although the show runs inside the data directory.
+    // Every output name means the directory the program was started in, although the
+    // show runs inside its data directory; each target is checked now, not after the show.
+    std::string error;
+    if (!g_options.wav.empty() && !output_check_target(g_options.wav, g_options.wav, error)) {
+        std::fprintf(stderr, "quillon: --wav %s\n", error.c_str());
+        return 1;
+    }
     if (!g_options.shots.empty()) {
+        if (!output_check_directory(g_options.out_dir, g_options.out_dir, error)) {
+            std::fprintf(stderr, "quillon: --out %s\n", error.c_str());
+            return 1;
+        }
+    } else {
         std::error_code ec;
         std::filesystem::path out = std::filesystem::absolute(g_options.out_dir, ec);
-        if (!ec) std::filesystem::create_directories(out, ec);
-        if (ec) {
-            std::fprintf(stderr, "quillon: --out %s: %s\n", g_options.out_dir.c_str(), ec.message().c_str());
-            return 2;
-        }
-        g_options.out_dir = out.string();
+        if (!ec) g_options.out_dir = out.lexically_normal().string();
     }
 
     // A recording follows the virtual clock: one presented frame is one video frame.
     if (!g_options.video.empty()) {
         g_options.headless = true;
-        std::string error;
-        if (!video_recorder_prepare(g_options.video, error)) {
+        int status = video_recorder_prepare(g_options.video, error);
+        if (status >= 0) {
             std::fprintf(stderr, "quillon: %s\n", error.c_str());
-            return 1;
+            if (status == 2) std::fprintf(stderr, "Try 'quillon --help'.\n");
+            return status;
         }
     }
 
@@ -57,6 +65,6 @@ int platform_finish(int status) {
         std::fprintf(stderr, "quillon: --video: %s\n", error.c_str());
         return status == 0 ? 1 : status;
     }
-    if (video_recorder_failed_to_start() && status == 0) return 1;
+    if ((video_recorder_failed_to_start() || output_failed()) && status == 0) return 1;
     return status;
 }

@@ -10,6 +10,7 @@
 #include "platform/frame_clock.h"
 #include "platform/frame_pacing.h"
 #include "platform/options.h"
+#include "platform/output_file.h"
 #include "platform/screen.h"
 #include "platform/screenshot.h"
 #include "platform/vbe_bios.h"
@@ -27,7 +28,8 @@ void video_access_end() {
         std::string path = g_options.out_dir + "/" + name;
         std::string error;
         if (!screenshot_write_png(path, mode, error))
-            std::fprintf(stderr, "quillon: cannot write %s: %s\n", path.c_str(), error.c_str());
+            output_report_failure("cannot write " + path + ": " + error);
     }
     frame_clock_notify(n);
+    output_stop_if_failed();
 }

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -16,6 +17,7 @@
 
 #include "platform/audio_tap.h"
 #include "platform/frame_clock.h"
+#include "platform/output_file.h"
 #include "platform/screenshot.h"
 #include "platform/shutdown.h"
 #include "platform/vbe_bios.h"
@@ -26,7 +28,7 @@ namespace {
 
 struct recorder {
     bool active = false;
-    std::string path, video_tmp, audio_tmp, ffmpeg;
+    std::string path, video_tmp, audio_tmp, final_tmp, ffmpeg;
     int width = 0, height = 0, fps = 0;
     pid_t pid = -1;
     FILE* video_pipe = nullptr;
@@ -38,7 +40,7 @@ struct recorder {
 
 // What --video asked for; the recorder itself starts at the first frame.
 struct request {
-    std::string path;
+    std::string path, ffmpeg;
     bool armed = false;
     bool start_failed = false;
     std::vector<unsigned char> rgb;
@@ -95,36 +97,76 @@ std::string find_on_path(const std::string& program) {
         size_t end = all.find(':', start);
         if (end == std::string::npos) end = all.size();
         std::string dir = all.substr(start, end - start);
-        if (dir.empty()) dir = ".";
+        start = end + 1;
+        // An empty or relative entry means a directory that depends on where we are
+        // (the data directory, later): a program found there is not run.
+        if (dir.empty() || dir[0] != '/') continue;
         std::string candidate = dir + "/" + program;
         struct stat st{};
         if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0)
             return candidate;
-        start = end + 1;
     }
     return {};
 }
 
+namespace {
+
+void remove_temporaries() {
+    for (std::string* t : {&rec.video_tmp, &rec.audio_tmp, &rec.final_tmp})
+        if (!t->empty()) {
+            std::remove(t->c_str());
+            t->clear();
+        }
+}
+
+// A temporary of our own next to the target; ffmpeg writes into it by name.
+bool make_temp(const std::string& target, const std::string& suffix, std::string& tmp, std::string& error,
+               FILE** keep_open = nullptr) {
+    const int fd = output_create_temp(target, suffix, tmp, error);
+    if (fd < 0) return false;
+    if (!keep_open) {
+        close(fd);
+        return true;
+    }
+    *keep_open = fdopen(fd, "wb");
+    if (*keep_open) return true;
+    close(fd);
+    error = "cannot write " + tmp;
+    return false;
+}
+
+std::string extension_of(const std::string& path) {
+    std::string ext = std::filesystem::path(path).extension().string();
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+}  // namespace
+
 bool video_recorder_start(const std::string& path, int width, int height, int fps, std::string& error) {
     rec = recorder{};
-    rec.ffmpeg = find_on_path("ffmpeg");
+    rec.ffmpeg = req.ffmpeg.empty() ? find_on_path("ffmpeg") : req.ffmpeg;
     if (rec.ffmpeg.empty()) {
         error = "--video needs ffmpeg on PATH (Debian package ffmpeg)";
         return false;
     }
     rec.path = path;
-    rec.video_tmp = path + ".video.part.mkv";
-    rec.audio_tmp = path + ".audio.part.raw";
     rec.width = width;
     rec.height = height;
     rec.fps = fps;
     int ow, oh;
     output_size(width, height, ow, oh);
 
+    if (!make_temp(path, ".mkv", rec.video_tmp, error) || !make_temp(path, ".raw", rec.audio_tmp, error, &rec.audio_file)) {
+        remove_temporaries();
+        return false;
+    }
     // Close-on-exec, or ffmpeg would hold the pipe's write end itself and never see its end.
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
         error = "cannot create a pipe to ffmpeg";
+        std::fclose(rec.audio_file);
+        remove_temporaries();
         return false;
     }
     std::vector<std::string> args = {
@@ -139,21 +181,13 @@ bool video_recorder_start(const std::string& path, int width, int height, int fp
     std::signal(SIGPIPE, SIG_IGN);
     rec.pid = spawn(args, fds[0]);
     close(fds[0]);
-    if (rec.pid < 0) {
+    rec.video_pipe = rec.pid >= 0 ? fdopen(fds[1], "wb") : nullptr;
+    if (!rec.video_pipe) {
+        error = rec.pid < 0 ? "cannot start " + rec.ffmpeg : "cannot write to ffmpeg";
         close(fds[1]);
-        error = "cannot start " + rec.ffmpeg;
-        return false;
-    }
-    rec.video_pipe = fdopen(fds[1], "wb");
-    rec.audio_file = std::fopen(rec.audio_tmp.c_str(), "wbe");
-    if (!rec.video_pipe || !rec.audio_file) {
-        error = "cannot write the temporary files next to " + path;
-        if (rec.video_pipe) std::fclose(rec.video_pipe);
-        else close(fds[1]);
-        if (rec.audio_file) std::fclose(rec.audio_file);
-        wait_ok(rec.pid);
-        std::remove(rec.video_tmp.c_str());
-        std::remove(rec.audio_tmp.c_str());
+        std::fclose(rec.audio_file);
+        if (rec.pid >= 0) wait_ok(rec.pid);
+        remove_temporaries();
         rec = recorder{};
         return false;
     }
@@ -166,7 +200,10 @@ bool video_recorder_active() { return rec.active; }
 void video_recorder_frame(const unsigned char* rgb) {
     if (!rec.active || rec.failed) return;
     size_t n = static_cast<size_t>(rec.width) * rec.height * 3;
-    if (std::fwrite(rgb, 1, n, rec.video_pipe) != n) rec.failed = true;
+    if (std::fwrite(rgb, 1, n, rec.video_pipe) != n) {
+        rec.failed = true;
+        output_report_failure("--video: ffmpeg stopped taking frames for " + rec.path);
+    }
     ++rec.frames;
 }
 
@@ -175,17 +212,22 @@ void video_recorder_audio(const int16_t* samples, std::size_t frames, int rate, 
     rec.audio_rate = rate;
     rec.audio_channels = channels;
     size_t n = frames * static_cast<size_t>(channels);
-    if (std::fwrite(samples, sizeof(int16_t), n, rec.audio_file) != n) rec.failed = true;
+    if (std::fwrite(samples, sizeof(int16_t), n, rec.audio_file) != n) {
+        rec.failed = true;
+        output_report_failure("--video: writing the sound next to " + rec.path + " failed");
+    }
 }
 
 bool video_recorder_finish(std::string& error) {
     if (!rec.active) return true;
     rec.active = false;
     std::fclose(rec.video_pipe);
-    std::fclose(rec.audio_file);
+    if (std::fclose(rec.audio_file) != 0) rec.failed = true;
     bool ok = wait_ok(rec.pid) && !rec.failed;
     if (!ok) {
         error = "ffmpeg failed to encode the frames";
+    } else if (!make_temp(rec.path, extension_of(rec.path), rec.final_tmp, error)) {
+        ok = false;
     } else {
         std::vector<std::string> args = {rec.ffmpeg, "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
                                          "-i", as_file_url(rec.video_tmp)};
@@ -194,13 +236,14 @@ bool video_recorder_finish(std::string& error) {
                                      std::to_string(rec.audio_channels), "-i", as_file_url(rec.audio_tmp),
                                      "-c:a", "aac", "-b:a", "320k"});
         }
-        args.insert(args.end(), {"-c:v", "copy", "-map_metadata", "-1", as_file_url(rec.path)});
+        args.insert(args.end(), {"-c:v", "copy", "-map_metadata", "-1", as_file_url(rec.final_tmp)});
         pid_t pid = spawn(args, -1);
         ok = pid >= 0 && wait_ok(pid);
         if (!ok) error = "ffmpeg failed to write " + rec.path;
+        else if (output_commit(rec.final_tmp, rec.path, error)) rec.final_tmp.clear();
+        else ok = false;
     }
-    std::remove(rec.video_tmp.c_str());
-    std::remove(rec.audio_tmp.c_str());
+    remove_temporaries();
     return ok;
 }
 
@@ -213,7 +256,7 @@ void record_frame(uint64_t) {
         if (req.start_failed) return;
         std::string error;
         if (!video_recorder_start(req.path, mode.width, mode.height, frame_clock_rate(), error)) {
-            std::fprintf(stderr, "quillon: --video: %s\n", error.c_str());
+            output_report_failure("--video: " + error);
             req.start_failed = true;
             return;
         }
@@ -232,25 +275,31 @@ void finish_at_quit() {
 
 }  // namespace
 
-bool video_recorder_prepare(const std::string& path, std::string& error) {
-    if (find_on_path("ffmpeg").empty()) {
+int video_recorder_prepare(const std::string& path, std::string& error) {
+    const std::string ext = extension_of(path);
+    if (ext != ".mp4" && ext != ".mkv" && ext != ".mov") {
+        error = "--video " + path + ": the recording is written as .mp4, .mkv or .mov";
+        return 2;
+    }
+    std::string target;
+    if (!output_check_target(path, target, error)) {
+        error = "--video " + error;
+        return 1;
+    }
+    // Found now, by absolute path, before the show enters its data directory.
+    req.ffmpeg = find_on_path("ffmpeg");
+    if (req.ffmpeg.empty()) {
         error = "--video needs ffmpeg on PATH (Debian package ffmpeg)";
-        return false;
+        return 1;
     }
-    std::error_code ec;
-    std::filesystem::path full = std::filesystem::absolute(path, ec);
-    if (ec || path.empty()) {
-        error = "--video " + path + ": not a usable file name";
-        return false;
-    }
-    req.path = full.string();
+    req.path = target;
     if (!req.armed) {
         frame_clock_add_listener(record_frame);
         audio_tap_add(video_recorder_audio);
         platform_on_quit(finish_at_quit);
     }
     req.armed = true;
-    return true;
+    return -1;
 }
 
 bool video_recorder_failed_to_start() { return req.start_failed; }

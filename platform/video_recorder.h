@@ -1,16 +1,19 @@
 // Records the presented frames and the music to a video file through ffmpeg (run as a
-// subprocess found on PATH). Headless runs only: frames and samples both follow the
+// subprocess found on PATH). Its intermediate files are temporaries of its own next to
+// the target, and the finished file is renamed over the target. Headless runs only: frames and samples both follow the
 // virtual clock, so picture and sound are in step by construction.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-// --video: checks that ffmpeg is there and hooks the recorder to the presented frames
-// and the music tap; ffmpeg starts with the first graphics frame, at its size. path is
-// taken relative to the current directory (before the show enters its data directory).
-// False with a message when ffmpeg is missing.
-bool video_recorder_prepare(const std::string& path, std::string& error);
+// --video: checks the target (a known extension, a writable directory), finds ffmpeg by
+// absolute path, and hooks the recorder to the presented frames and the music tap;
+// ffmpeg starts with the first graphics frame, at its size. path is taken relative to
+// the current directory (before the show enters its data directory). Returns -1 to go
+// on, else the exit status with error set: 2 for a name we cannot record to, 1 when the
+// directory is not writable or ffmpeg is missing.
+int video_recorder_prepare(const std::string& path, std::string& error);
 
 // Starts ffmpeg for frames of width x height at fps. False with a message when ffmpeg
 // is missing or cannot be started.
@@ -23,5 +26,5 @@ void video_recorder_frame(const unsigned char* rgb);
 void video_recorder_audio(const int16_t* samples, std::size_t frames, int rate, int channels);
 // Ends the recording and muxes picture and sound into the file. False with a message on failure.
 bool video_recorder_finish(std::string& error);
-// Finds a program on PATH; empty when absent.
+// Finds a program in the absolute directories of PATH; empty when absent.
 std::string find_on_path(const std::string& program);

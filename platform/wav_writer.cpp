@@ -1,6 +1,10 @@
 #include "platform/wav_writer.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+
+#include "platform/output_file.h"
 
 namespace {
 
@@ -33,37 +37,54 @@ void header(unsigned char* h, int rate, int channels, uint64_t data_bytes) {
 
 }  // namespace
 
-bool wav_writer::open(const std::string& path, int rate, int channels) {
-    file_ = std::fopen(path.c_str(), "wb");
-    if (!file_) return false;
+bool wav_writer::open(const std::string& path, int rate, int channels, std::string& error) {
+    const int fd = output_create_temp(path, ".part", tmp_, error);
+    if (fd < 0) return false;
+    file_ = fdopen(fd, "wb");
+    if (!file_) {
+        error = "cannot write " + tmp_;
+        ::close(fd);
+        std::remove(tmp_.c_str());
+        return false;
+    }
+    path_ = path;
     channels_ = channels;
+    rate_ = rate;
     data_bytes_ = 0;
-    failed_ = false;
     unsigned char h[44];
     header(h, rate, channels, 0);
-    rate_ = rate;
     failed_ = std::fwrite(h, 1, sizeof h, file_) != sizeof h;
     return true;
 }
 
-void wav_writer::write(const int16_t* samples, std::size_t frames) {
-    if (!file_) return;
+bool wav_writer::write(const int16_t* samples, std::size_t frames) {
+    if (!file_ || failed_) return !failed_;
     unsigned char buf[4096];
     const std::size_t total = frames * static_cast<std::size_t>(channels_);
     for (std::size_t i = 0; i < total;) {
         std::size_t n = 0;
         for (; n + 2 <= sizeof buf && i < total; n += 2, ++i) put16(buf + n, static_cast<uint16_t>(samples[i]));
-        if (std::fwrite(buf, 1, n, file_) != n) failed_ = true;
+        if (std::fwrite(buf, 1, n, file_) != n) {
+            failed_ = true;
+            return false;
+        }
         data_bytes_ += n;
     }
+    return true;
 }
 
-bool wav_writer::close() {
+bool wav_writer::close(std::string& error) {
     if (!file_) return true;
     unsigned char h[44];
     header(h, rate_, channels_, data_bytes_);
     if (std::fseek(file_, 0, SEEK_SET) != 0 || std::fwrite(h, 1, sizeof h, file_) != sizeof h) failed_ = true;
+    if (std::fflush(file_) != 0 || fsync(fileno(file_)) != 0) failed_ = true;
     if (std::fclose(file_) != 0) failed_ = true;
     file_ = nullptr;
-    return !failed_;
+    if (failed_) {
+        error = "writing " + path_ + " failed";
+        std::remove(tmp_.c_str());
+        return false;
+    }
+    return output_commit(tmp_, path_, error);
 }

@@ -1,4 +1,5 @@
 // A 16-bit PCM WAV file written as the music plays; the sizes are filled in at the end.
+// It is written under a temporary name next to the target and renamed at close.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -7,13 +8,15 @@
 
 class wav_writer {
 public:
-    bool open(const std::string& path, int rate, int channels);
-    void write(const int16_t* samples, std::size_t frames);
-    bool close();   // false when any write failed
+    // path: the checked, absolute target (output_check_target). False with error set.
+    bool open(const std::string& path, int rate, int channels, std::string& error);
+    bool write(const int16_t* samples, std::size_t frames);   // false once any write failed
+    bool close(std::string& error);   // false when any write failed; the target is then untouched
     bool is_open() const { return file_ != nullptr; }
 
 private:
     FILE* file_ = nullptr;
+    std::string path_, tmp_;
     int rate_ = 48000;
     int channels_ = 2;
     uint64_t data_bytes_ = 0;

@@ -272,7 +272,7 @@ TEST_F(Show, VideoHoldsEveryPresentedFrameAndTheMusic) {
     ASSERT_TRUE(fs::exists(file));
     EXPECT_FALSE(fs::exists(fs::path(QUILLON_DATA_DIR) / "rec:1.mp4"));
     for (const auto& e : fs::directory_iterator(dir))
-        EXPECT_EQ(e.path().string().find(".part."), std::string::npos) << "temporary file left: " << e.path();
+        EXPECT_NE(e.path().filename().string()[0], '.') << "temporary file left: " << e.path();
 
     auto video = ffprobe(file, "v:0", true);
     EXPECT_EQ(video["codec_name"], "h264");

@@ -1,0 +1,115 @@
+// Outputs from the outside: every name means the directory the program was started
+// in, every target is checked before the show, a file appears only when complete, a
+// link at the target is replaced rather than followed, and a failed output is never
+// success.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "program_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Outputs : public testing::Test {
+protected:
+    fs::path dir;
+    void SetUp() override {
+        dir = fs::path(QUILLON_BINARY_DIR) /
+              (std::string("outputs_run_") + testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        // A copy of our own: a fault here must not damage the shared data.
+        fs::copy(QUILLON_DATA_DIR, dir / "data", fs::copy_options::recursive);
+    }
+    program_output run(const std::string& args, const std::string& env = "") {
+        return run_program(dir, "--headless --nosound --fps 10 --part tunnelfx --data data " + args, env);
+    }
+    // Files other than the run's own captures and the named ones: leftovers.
+    std::vector<std::string> strays(const fs::path& where, std::vector<std::string> expected) {
+        expected.insert(expected.end(), {"out.txt", "err.txt", "data"});
+        std::vector<std::string> found;
+        for (const auto& e : fs::directory_iterator(where)) {
+            const std::string name = e.path().filename().string();
+            if (std::find(expected.begin(), expected.end(), name) == expected.end()) found.push_back(name);
+        }
+        return found;
+    }
+    static std::string first_line(const std::string& s) { return s.substr(0, s.find('\n')); }
+};
+
+TEST_F(Outputs, RelativeWavLandsInTheStartDirectoryAndLeavesTheModuleAlone) {
+    const std::string module = slurp(dir / "data" / "quillon.xm");
+    program_output r = run("--wav quillon.xm");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(slurp(dir / "data" / "quillon.xm"), module);
+    EXPECT_EQ(slurp(dir / "quillon.xm").substr(0, 4), "RIFF");
+    EXPECT_EQ(strays(dir, {"quillon.xm"}), std::vector<std::string>{});
+    std::vector<std::string> data_files;
+    for (const auto& e : fs::directory_iterator(QUILLON_DATA_DIR)) data_files.push_back(e.path().filename().string());
+    EXPECT_EQ(strays(dir / "data", data_files), std::vector<std::string>{});
+}
+
+TEST_F(Outputs, LinkAtTheTargetIsReplacedNotFollowed) {
+    { std::ofstream(dir / "victim") << "precious"; }
+    fs::create_symlink("victim", dir / "take.wav");
+    program_output r = run("--wav take.wav");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(slurp(dir / "victim"), "precious");
+    EXPECT_FALSE(fs::is_symlink(dir / "take.wav"));
+    EXPECT_EQ(slurp(dir / "take.wav").substr(0, 4), "RIFF");
+}
+
+// Each bad target stops the program before the show: nothing on stdout, the cause on
+// stderr, nothing written.
+TEST_F(Outputs, BadTargetsStopBeforeTheShow) {
+    fs::create_directories(dir / "adir");
+    { std::ofstream(dir / "afile") << "x"; }
+    struct row {
+        const char* args;
+        int status;
+        const char* first_err;
+    } rows[] = {
+        {"--wav adir", 1, "quillon: --wav adir: is a directory"},
+        {"--wav missing/take.wav", 1, "quillon: --wav "},
+        {"--wav afile/take.wav", 1, "quillon: --wav "},
+        {"--wav ''", 2, "quillon: --wav needs a file name"},
+        {"--shots 1 --out afile", 1, "quillon: --out "},
+        {"--out ''", 2, "quillon: --out needs a directory"},
+        {"--video ''", 2, "quillon: --video needs a file name"},
+        {"--video take.avi", 2, "quillon: --video take.avi: the recording is written as .mp4, .mkv or .mov"},
+        {"--video take", 2, "quillon: --video take: the recording is written as .mp4, .mkv or .mov"},
+        {"--video adir/", 2, "quillon: --video adir/: the recording is written as .mp4, .mkv or .mov"},
+        {"--video missing/take.mp4", 1, "quillon: --video "},
+        {"--video adir.mp4/", 2, "quillon: --video adir.mp4/: the recording is written as .mp4, .mkv or .mov"},
+    };
+    for (const row& c : rows) {
+        program_output r = run(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.err;
+        EXPECT_EQ(r.out, "") << c.args;
+        EXPECT_EQ(first_line(r.err).rfind(c.first_err, 0), 0u) << c.args << "\n" << r.err;
+    }
+    EXPECT_EQ(strays(dir, {"adir", "afile"}), std::vector<std::string>{});
+    EXPECT_TRUE(fs::is_empty(dir / "adir"));
+}
+
+// ffmpeg is found by absolute path before the show enters the data directory: a
+// program of that name in the data (or the start directory) is never run.
+TEST_F(Outputs, FfmpegIsNeverTakenFromARelativePathEntry) {
+    for (const fs::path& d : {dir, dir / "data"}) {
+        std::ofstream(d / "ffmpeg") << "#!/bin/sh\ntouch " << (dir / "ran").string() << "\n";
+        fs::permissions(d / "ffmpeg", fs::perms::owner_all);
+    }
+    program_output r = run("--video take.mp4", "PATH=.:");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(first_line(r.err), "quillon: --video needs ffmpeg on PATH (Debian package ffmpeg)");
+    EXPECT_FALSE(fs::exists(dir / "ran"));
+    EXPECT_FALSE(fs::exists(dir / "take.mp4"));
+}
+
+}  // namespace

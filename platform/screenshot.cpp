@@ -2,12 +2,16 @@
 #include "platform/screenshot.h"
 
 #include <png.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
+
+#include "platform/output_file.h"
 
 namespace {
 
@@ -43,23 +47,14 @@ void screenshot_decode_rgb(const vbe_current_mode& m, unsigned char* rgb) {
         decode_row(m, m.memory + static_cast<size_t>(y) * m.bytes_per_line, rgb + static_cast<size_t>(y) * m.width * 3);
 }
 
-bool screenshot_write_png(const std::string& path, const vbe_current_mode& m, std::string& error) {
-    if (!m.graphics || !m.memory) {
-        error = "the screen is in text mode";
-        return false;
-    }
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        error = std::strerror(errno);
-        return false;
-    }
+namespace {
+
+bool encode_png(std::FILE* f, const vbe_current_mode& m) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     std::vector<unsigned char> row(static_cast<size_t>(m.width) * 3);
     if (!info || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, info ? &info : nullptr);
-        std::fclose(f);
-        error = "PNG encoding failed";
         return false;
     }
     png_init_io(png, f);
@@ -72,7 +67,34 @@ bool screenshot_write_png(const std::string& path, const vbe_current_mode& m, st
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    bool ok = std::fclose(f) == 0;
-    if (!ok) error = std::strerror(errno);
-    return ok;
+    return true;
+}
+
+}  // namespace
+
+// Written under an exclusive temporary beside the target and renamed over it when
+// complete: whoever watches the directory never sees half a PNG.
+bool screenshot_write_png(const std::string& path, const vbe_current_mode& m, std::string& error) {
+    if (!m.graphics || !m.memory) {
+        error = "the screen is in text mode";
+        return false;
+    }
+    std::string tmp;
+    int fd = output_create_temp(path, ".part", tmp, error);
+    if (fd < 0) return false;
+    std::FILE* f = fdopen(fd, "wb");
+    if (!f) {
+        error = std::strerror(errno);
+        close(fd);
+        unlink(tmp.c_str());
+        return false;
+    }
+    bool encoded = encode_png(f, m);
+    bool closed = std::fclose(f) == 0;
+    if (!encoded || !closed) {
+        error = encoded ? std::strerror(errno) : "PNG encoding failed";
+        unlink(tmp.c_str());
+        return false;
+    }
+    return output_commit(tmp, path, error);
 }

@@ -1,31 +1,21 @@
 // The whole program, headless: the screen-mode fallbacks with their messages, exit
 // statuses and screens, seen from outside as a user would (stdout, PNG shots).
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "program_run.h"
 #include "sanitized_build.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct run_result {
-    int status = -1;   // exit status, or -1 when stopped by the test
-    std::string out;
-};
 
 // The generated data when it is there; else an empty directory, with which only a
 // program whose preload needs no files gets past the loader.
@@ -33,47 +23,6 @@ std::string data_dir(const fs::path& scratch) {
     if (fs::exists(fs::path(QUILLON_DATA_DIR) / "quillon.xm")) return QUILLON_DATA_DIR;
     fs::create_directories(scratch / "data");
     return (scratch / "data").string();
-}
-
-// Runs the program with stdin from /dev/null (so the 640x480 notice's key wait ends).
-// With stop_at, the run is stopped once that file exists: the rest of the show is not
-// needed then.
-run_result run(const std::vector<std::string>& args, const fs::path& scratch, const fs::path& stop_at = {}) {
-    fs::path log = scratch / "stdout.txt";
-    pid_t pid = fork();
-    if (pid == 0) {
-        int in = open("/dev/null", O_RDONLY);
-        int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(in, 0);
-        dup2(out, 1);
-        std::vector<char*> argv{const_cast<char*>(QUILLON_BIN)};
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(QUILLON_BIN, argv.data());
-        _exit(127);
-    }
-    run_result r;
-    int wstatus = 0;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(20);
-    for (;;) {
-        pid_t done = waitpid(pid, &wstatus, WNOHANG);
-        if (done == pid) {
-            r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-            break;
-        }
-        if ((!stop_at.empty() && fs::exists(stop_at)) || std::chrono::steady_clock::now() > deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));   // let the PNG be finished
-            kill(pid, SIGKILL);
-            waitpid(pid, &wstatus, 0);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    std::ifstream f(log);
-    std::stringstream s;
-    s << f.rdbuf();
-    r.out = s.str();
-    return r;
 }
 
 // Pixel (x, y) of a screenshot as "r,g,b".
@@ -114,16 +63,14 @@ protected:
     }
     void TearDown() override { fs::remove_all(scratch); }
 
-    run_result show(const std::string& modes, const std::string& extra_shots = "", bool whole = true,
-                    const std::string& version = "0200") {
-        std::vector<std::string> args{"--headless", "--nosound", "--data", data_dir(scratch), "--vbe-modes", modes,
-                                      "--vbe-version", version, "--out", (scratch / "shots").string()};
-        if (!extra_shots.empty()) {
-            args.push_back("--shots");
-            args.push_back(extra_shots);
-        }
-        fs::path stop = whole || extra_shots.empty() ? fs::path() : scratch / "shots" / "shot-000008.png";
-        return run(args, scratch, stop);
+    // The show on a card with modes; with whole false it is stopped once shot 8 is there.
+    program_output show(const std::string& modes, const std::string& extra_shots = "", bool whole = true,
+                        const std::string& version = "0200") {
+        std::string args = "--headless --nosound --data " + shell_quote(data_dir(scratch)) + " --vbe-modes " +
+                           shell_quote(modes) + " --vbe-version " + version + " --out shots";
+        if (!extra_shots.empty()) args += " --shots " + extra_shots;
+        if (whole || extra_shots.empty()) return run_program(scratch, args);
+        return run_program_until(scratch, args, shot(8));
     }
     fs::path shot(int n) {
         char name[32];
@@ -147,7 +94,7 @@ constexpr const char* notice =
 TEST_F(Driver, NoUsableModeEndsWithTheTwoLineErrorAndStatusOne) {
     for (const char* modes : {"320x200x16,320x200x15,800x600x32", "320x200x32:nolfb,640x480x24"}) {
         SCOPED_TRACE(modes);
-        run_result r = show(modes);
+        program_output r = show(modes);
         SKIP_WITHOUT_DATA(r);
         EXPECT_EQ(r.status, 1);
         std::string tail = std::string(vesa_line) + "Error: Vesa mode not found!!!\nTry to install UNIVBE or SDD\n";
@@ -169,7 +116,7 @@ TEST_F(Driver, CardsTheDriverRefusesGiveTheVesaBlock) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.version);
-        run_result r = show(c.modes, "", true, c.version);
+        program_output r = show(c.modes, "", true, c.version);
         SKIP_WITHOUT_DATA(r);
         EXPECT_EQ(r.status, 1);
         std::string tail = std::string(vesa_line) + "-- Vesa 2.0 Error:\n" + c.line;
@@ -180,7 +127,7 @@ TEST_F(Driver, CardsTheDriverRefusesGiveTheVesaBlock) {
 
 TEST_F(Driver, BestModeBlursAndTheShowEndsWithTheBanner) {
     if (sanitized) GTEST_SKIP() << "a whole show is too slow under the sanitizers; the release tree runs it";
-    run_result r = show("640x480x32,320x200x24,320x200x32", "1,2,3,4");
+    program_output r = show("640x480x32,320x200x24,320x200x32", "1,2,3,4");
     SKIP_WITHOUT_DATA(r);
     EXPECT_EQ(r.status, 0) << r.out;
     size_t at = r.out.find(vesa_line);
@@ -197,7 +144,7 @@ TEST_F(Driver, BestModeBlursAndTheShowEndsWithTheBanner) {
 }
 
 TEST_F(Driver, TwentyFourBitFallbackIsQuietAndShows320x200) {
-    run_result r = show("640x480x32,320x200x24", "1,2,3,4,5,6,7,8", false);
+    program_output r = show("640x480x32,320x200x24", "1,2,3,4,5,6,7,8", false);
     SKIP_WITHOUT_DATA(r);
     ASSERT_NE(r.out.find(vesa_line), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("Sorry"), std::string::npos);
@@ -208,7 +155,7 @@ TEST_F(Driver, TwentyFourBitFallbackIsQuietAndShows320x200) {
 }
 
 TEST_F(Driver, SixFortyFallbackWaitsForAKeyAndDoublesPixels) {
-    run_result r = show("800x600x32,640x480x32", "1,2,3,4,5,6,7,8", false);
+    program_output r = show("800x600x32,640x480x32", "1,2,3,4,5,6,7,8", false);
     SKIP_WITHOUT_DATA(r);
     size_t at = r.out.find(vesa_line);
     ASSERT_NE(at, std::string::npos) << r.out;
@@ -230,11 +177,9 @@ TEST_F(Driver, SixFortyFallbackWaitsForAKeyAndDoublesPixels) {
     }
 }
 
-TEST(Options, HelpAndBadModeListsEndAtOnce) {
-    std::string cmd = std::string(QUILLON_BIN) + " --help > /dev/null";
-    EXPECT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 0);
-    cmd = std::string(QUILLON_BIN) + " --headless --vbe-modes 320x200x31 > /dev/null 2>&1";
-    EXPECT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 2);
+TEST_F(Driver, HelpAndBadModeListsEndAtOnce) {
+    EXPECT_EQ(run_program(scratch, "--help").status, 0);
+    EXPECT_EQ(run_program(scratch, "--headless --vbe-modes 320x200x31").status, 2);
 }
 
 }  // namespace

@@ -127,10 +127,9 @@ void summary() {
 
     const std::string data = QUILLON_DATA_DIR;
     if (access((data + "/quillon.xm").c_str(), R_OK) == 0 && access((data + "/FACE.OS").c_str(), R_OK) == 0) {
-        g_options.data_dir = data;
         g_options.nosound = true;
         const auto a = std::chrono::steady_clock::now();
-        preload();
+        preload(data);
         const auto b = std::chrono::steady_clock::now();
         std::printf("%-26s %8.1f ms\n", "preload (whole)", std::chrono::duration<double, std::milli>(b - a).count());
     } else {

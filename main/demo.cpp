@@ -2,18 +2,17 @@
 // nine effects with the frame block cleared before each, fade out, say goodbye.
 #include "main/demo.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "engine3d/engine_setup.h"
 #include "main/effects.h"
 #include "main/music.h"
 #include "main/preload.h"
 #include "platform/console.h"
+#include "platform/data_dir.h"
 #include "video/fades.h"
 #include "video/frames.h"
 #include "video/vesa.h"
@@ -77,11 +76,8 @@ void closing_banner() {
 
 }  // namespace
 
-int demo_main() {
-    // The data directory may be given anywhere; the way back is kept rather than "..".
-    int start_dir = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-
-    preload();
+int demo_main(const std::string& data_dir) {
+    preload(data_dir);
     std::printf("qbx demosystem Vesa 2.0 support\n");
     std::fflush(stdout);
 
@@ -126,10 +122,8 @@ int demo_main() {
     }
     close_3qbx_engine();
     biosvbesetmode(3);
-    if (start_dir >= 0) {
-        (void)!fchdir(start_dir);
-        close(start_dir);
-    }
+    std::string error;
+    if (!data_dir_leave(error)) std::fprintf(stderr, "quillon: %s\n", error.c_str());
     closing_banner();
     return 0;
 }

@@ -1,7 +1,8 @@
 // The show's script: start-up, the nine effects, shut-down. Returns the exit status.
 #pragma once
+#include <string>
 
-int demo_main();
+int demo_main(const std::string& data_dir);
 
 // Step 3 of the start-up: sets the first of 320x200x32, 320x200x24 and 640x480x32 the
 // card has and the presentation routines that go with it. False when none exists; the

@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
     status = platform_init();
     if (status >= 0) return status;
     if (g_options.stats) show_stats_install();
-    status = demo_main();
+    status = demo_main(g_options.data_dir);
     if (g_options.stats) show_stats_print(stderr);
     return platform_finish(status);
 }

@@ -2,11 +2,10 @@
 // picture and scene and builds the shared tables behind the loader banner.
 #include "main/preload.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "engine3d/archive.h"
 #include "engine3d/engine_setup.h"
@@ -14,8 +13,8 @@
 #include "engine3d/universes.h"
 #include "main/music.h"
 #include "main/shared_tables.h"
+#include "platform/data_dir.h"
 #include "platform/midas.h"
-#include "platform/options.h"
 #include "res/loaders.h"
 
 namespace {
@@ -42,8 +41,11 @@ void loaduniverse(TUNIVERSE* univ, const char* dat, const char* os) {
 
 }  // namespace
 
-void preload() {
-    (void)!chdir(g_options.data_dir.c_str());
+void preload(const std::string& data_dir) {
+    // As in the original the show goes on when the directory is missing: the first file
+    // that is not found then ends it with its own message.
+    std::string error;
+    if (!data_dir_enter(data_dir, error)) std::fprintf(stderr, "quillon: %s\n", error.c_str());
     std::printf("Intialising Music system\n");
     MIDASstartup();
     if (!MIDASdetectSoundCard() || !MIDASconfig()) qbxerror(3);

@@ -1,7 +1,8 @@
 // Loads every picture and scene and builds the shared tables, behind the loader banner.
 #pragma once
+#include <string>
 
-void preload();
+void preload(const std::string& data_dir);   // every file is read from data_dir
 void tables();                 // stab1, stab2, stab3
 int initsprites();             // the nine portraits and their 30 blur levels
 void calcmap(int* m);          // the screen tunnel map (64000 entries)

@@ -26,11 +26,10 @@ bool have_data() { return fs::exists(fs::path(QUILLON_DATA_DIR) / "quillon.xm") 
 TEST(Preload, BuildsEveryBufferFromTheData) {
     if (!have_data()) GTEST_SKIP() << "no generated data in " << QUILLON_DATA_DIR;
     const fs::path cwd = fs::current_path();
-    g_options.data_dir = QUILLON_DATA_DIR;
     g_options.headless = true;
     g_options.nosound = true;
     testing::internal::CaptureStdout();
-    preload();
+    preload(QUILLON_DATA_DIR);
     const std::string out = testing::internal::GetCapturedStdout();
     fs::current_path(cwd);
 

@@ -33,36 +33,37 @@ bool parse_number(const std::string& s, int& out) {
 // Raw single-key input on a terminal; plain reads otherwise.
 class key_input {
 public:
-    key_input() {
-        if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved_) == 0) {
+    explicit key_input(int fd) : fd_(fd) {
+        if (isatty(fd_) && tcgetattr(fd_, &saved_) == 0) {
             termios raw = saved_;
             raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
             raw.c_cc[VMIN] = 1;
             raw.c_cc[VTIME] = 0;
-            raw_ = tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0;
+            raw_ = tcsetattr(fd_, TCSANOW, &raw) == 0;
         }
     }
     ~key_input() {
-        if (raw_) tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
+        if (raw_) tcsetattr(fd_, TCSANOW, &saved_);
     }
     // -1 at the end of input.
     int get() {
         unsigned char c;
-        return read(STDIN_FILENO, &c, 1) == 1 ? c : -1;
+        return read(fd_, &c, 1) == 1 ? c : -1;
     }
     // An Esc alone cancels; an Esc that starts a key's escape sequence (arrows) does not.
     bool more_soon() {
-        pollfd p{STDIN_FILENO, POLLIN, 0};
+        pollfd p{fd_, POLLIN, 0};
         return raw_ && poll(&p, 1, 30) > 0;
     }
     bool raw() const { return raw_; }
 
 private:
+    int fd_;
     termios saved_{};
     bool raw_ = false;
 };
 
-enum class answer { keep, chosen, cancel };
+enum class answer { keep, chosen, escape, end };
 
 // Reads a number from 1 to count; Enter alone keeps the current choice.
 answer ask(key_input& in, int count, int& choice) {
@@ -70,9 +71,9 @@ answer ask(key_input& in, int count, int& choice) {
     for (;;) {
         std::fflush(stderr);
         int c = in.get();
-        if (c < 0) return answer::cancel;
+        if (c < 0) return answer::end;
         if (c == 27) {
-            if (!in.more_soon()) return answer::cancel;
+            if (!in.more_soon()) return answer::escape;
             while (in.more_soon()) in.get();   // drop the rest of the sequence
             continue;
         }
@@ -150,8 +151,18 @@ bool midas_config_save(const std::string& path, const midas_config& config) {
     return static_cast<bool>(f);
 }
 
-bool midas_config_dialogue(midas_config& config, const std::vector<std::string>& devices) {
-    key_input in;
+std::string midas_config_device_name(const std::string& name) {
+    return name == "default" || name == "system default" ? std::string() : name;
+}
+
+bool midas_config_dialogue(midas_config& config, const std::vector<std::string>& devices, int input_fd) {
+    key_input in(input_fd);
+    auto cancelled = [](answer a) {
+        if (a != answer::escape && a != answer::end) return false;
+        std::fprintf(stderr, a == answer::escape ? "\nSound set-up cancelled (Esc); nothing was changed.\n"
+                                                 : "\nSound set-up cancelled (end of input); nothing was changed.\n");
+        return true;
+    };
     midas_config c = config;
     int choice = 0;
     std::fprintf(stderr, "\nSound set-up: type a number and Enter; Enter alone keeps the choice marked *,\n"
@@ -164,7 +175,7 @@ bool midas_config_dialogue(midas_config& config, const std::vector<std::string>&
         std::fprintf(stderr, "  %zu) %s%s\n", i + 2, devices[i].c_str(), current == static_cast<int>(i) + 1 ? " *" : "");
     std::fprintf(stderr, "Device: ");
     answer a = ask(in, static_cast<int>(devices.size()) + 1, choice);
-    if (a == answer::cancel) return false;
+    if (cancelled(a)) return false;
     if (a == answer::chosen) c.device = choice == 0 ? std::string() : devices[static_cast<std::size_t>(choice - 1)];
 
     std::fprintf(stderr, "\nSample rate:\n");
@@ -172,7 +183,7 @@ bool midas_config_dialogue(midas_config& config, const std::vector<std::string>&
         std::fprintf(stderr, "  %zu) %d Hz%s\n", i + 1, rates[i], rates[i] == c.rate ? " *" : "");
     std::fprintf(stderr, "Rate: ");
     a = ask(in, static_cast<int>(std::size(rates)), choice);
-    if (a == answer::cancel) return false;
+    if (cancelled(a)) return false;
     if (a == answer::chosen) c.rate = rates[choice];
 
     std::fprintf(stderr, "\nBuffer size (smaller reacts sooner, larger is safer on a busy machine):\n");
@@ -181,7 +192,7 @@ bool midas_config_dialogue(midas_config& config, const std::vector<std::string>&
                     buffers[i] == c.buffer ? " *" : "");
     std::fprintf(stderr, "Buffer: ");
     a = ask(in, static_cast<int>(std::size(buffers)), choice);
-    if (a == answer::cancel) return false;
+    if (cancelled(a)) return false;
     if (a == answer::chosen) c.buffer = buffers[choice];
     std::fprintf(stderr, "\n");
     config = c;

@@ -18,6 +18,11 @@ bool midas_config_save(const std::string& path, const midas_config& config);
 // Parses the text of a configuration file (unknown keys and bad values are ignored).
 midas_config midas_config_parse(const std::string& text);
 
-// Asks for device, rate and buffer size on the terminal. Returns false when the user
-// cancels (Esc, or the end of input); config is changed only on acceptance.
-bool midas_config_dialogue(midas_config& config, const std::vector<std::string>& devices);
+// The device a name given on the command line means: the names the dialogue lists,
+// "default" or "system default" for the system's own choice (empty).
+std::string midas_config_device_name(const std::string& name);
+
+// Asks for device, rate and buffer size on the terminal (keys from input_fd). Returns
+// false, saying so, when the user cancels (Esc, or the end of input); config is changed
+// only on acceptance.
+bool midas_config_dialogue(midas_config& config, const std::vector<std::string>& devices, int input_fd = 0);

@@ -10,7 +10,7 @@ namespace {
 
 struct run_result {
     int status;
-    std::string out;
+    std::string out, err;
 };
 
 run_result run(const std::string& args) {
@@ -23,7 +23,7 @@ run_result run(const std::string& args) {
     fs::create_directories(dir / "config");
     const program_output p =
         run_program(dir, "--headless --data data " + args, "XDG_CONFIG_HOME=" + shell_quote((dir / "config").string()));
-    return {p.status, p.out};
+    return {p.status, p.out, p.err};
 }
 
 TEST(SoundProgram, MissingModuleIsCode4) {
@@ -36,6 +36,7 @@ TEST(SoundProgram, CancelledSetUpIsCode3) {
     run_result r = run("--setup");   // end of input cancels the dialogue
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "Intialising Music system\n-- qbx DemoSystem Error:\n");
+    EXPECT_NE(r.err.find("Sound set-up cancelled"), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -53,6 +53,10 @@ void frame_clock_pace() {
 
 uint64_t frame_clock_count_frame() { return ++presented; }
 
+void frame_clock_pause(bool paused) {
+    if (!paused) started = false;
+}
+
 void frame_clock_notify(uint64_t n) {
     for (size_t i = 0; i < listeners.size(); ++i) listeners[i](n);
     for (const bracket& b : brackets)

@@ -24,3 +24,17 @@ int MIDASclose();
 // that command and those before it count as heard and are not reported again.
 // Nonzero on success; 0 (and play goes on where it was) when the song has fewer.
 int MIDASseekSync(MIDASmodulePlayHandle playHandle, unsigned syncInfo, int count);
+
+// Our own additions for a player at the keyboard. Pausing stops the music and its clock
+// together: nothing is rendered and no sync fires until the music resumes, and the next
+// sync then comes as far into the music as it would have; frames presented while paused
+// (redraws) do not move the headless music on. Pausing twice is pausing once. Volume
+// and mute act on what is heard, never on what --wav or --video record.
+int MIDASpauseMusic(int pause);        // nonzero pauses, 0 resumes; returns the new state
+int MIDASmusicPaused();
+int MIDASsetMute(int mute);            // returns the new state
+int MIDASgetMute();
+constexpr int MIDASvolumeStep = 10;    // one press of + or -
+int MIDASsetVolume(int volume);        // 0..100 (clamped), 100 as recorded; returns it
+int MIDASgetVolume();
+int MIDASchangeVolume(int steps);      // by steps of MIDASvolumeStep; unmutes; returns the volume

@@ -6,6 +6,7 @@
 //    n / frame rate and its syncs fire there, so every run cues at the same frames.
 #include <SDL.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -31,9 +32,15 @@ namespace {
 
 using clock_type = std::chrono::steady_clock;
 
-int64_t now_ns() {
+int64_t wall_ns() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(clock_type::now().time_since_epoch()).count();
 }
+
+// The music's own time on the wall clock: it stands still while the music is paused.
+std::atomic<bool> clock_paused{false};
+std::atomic<int64_t> clock_offset{0}, clock_frozen{0};
+
+int64_t now_ns() { return clock_paused.load() ? clock_frozen.load() : wall_ns() - clock_offset.load(); }
 
 enum class output { none, device, silent, virtual_clock };
 
@@ -67,6 +74,12 @@ struct kit_state {
     bool listener_added = false;
     bool quit_hooked = false;
     bool open = false;
+
+    std::atomic<bool> paused{false};
+    uint64_t last_frame = 0;        // the last presented frame reported (virtual)
+    uint64_t paused_at_frame = 0;   // last_frame when the music paused
+    std::atomic<bool> muted{false};
+    std::atomic<int> volume{100};
 
     wav_writer wav;
     std::vector<int16_t> scratch = std::vector<int16_t>(2 * 1024);
@@ -122,12 +135,23 @@ void render_block(int16_t* out, std::size_t frames, midas_event_sink sink, void*
     kit.frames_out += frames;
 }
 
+// What is heard at the volume set: after the taps, so recordings keep the music as it is.
+void apply_volume(int16_t* samples, std::size_t count) {
+    const int v = kit.muted.load() ? 0 : kit.volume.load();
+    if (v >= 100) return;
+    // Squared, so equal steps sound like equal steps; below 1.0 in 16 fractional bits.
+    const int32_t gain = v * v * 65536 / 10000;
+    for (std::size_t i = 0; i < count; ++i) samples[i] = static_cast<int16_t>((samples[i] * gain) >> 16);
+}
+
 void device_callback(void*, Uint8* stream, int len) {
     const std::size_t frames = static_cast<std::size_t>(len) / 4;
     // This block is heard after the one the device is playing now.
     due_context c{now_ns() + static_cast<int64_t>(kit.device_frames) * 1000000000 / kit.rate,
                   kit.player ? kit.player->position() : 0, kit.rate};
-    render_block(reinterpret_cast<int16_t*>(stream), frames, sink_due, &c);
+    auto* out = reinterpret_cast<int16_t*>(stream);
+    render_block(out, frames, sink_due, &c);
+    apply_volume(out, 2 * frames);
 }
 
 void sync_thread() {
@@ -141,7 +165,7 @@ void silent_thread() {
     const int64_t start = now_ns();
     while (kit.running.load()) {
         const auto target = static_cast<uint64_t>((now_ns() - start) / 1000) * static_cast<uint64_t>(kit.rate) / 1000000;
-        {
+        if (!kit.paused.load()) {
             std::lock_guard<std::mutex> lock(kit.silent_lock);
             while (kit.frames_out < target) {
                 std::size_t n = std::min<uint64_t>(target - kit.frames_out, kit.scratch.size() / 2);
@@ -219,7 +243,8 @@ void on_quit() {
 }  // namespace
 
 void midas_on_frame(uint64_t presented) {
-    if (kit.mode != output::virtual_clock || !kit.open || presented < kit.base_frame) return;
+    kit.last_frame = presented;
+    if (kit.mode != output::virtual_clock || !kit.open || kit.paused.load() || presented < kit.base_frame) return;
     const uint64_t target = (presented - kit.base_frame) * static_cast<uint64_t>(kit.rate) /
                             static_cast<uint64_t>(frame_clock_rate());
     while (kit.frames_out < target) {
@@ -231,6 +256,8 @@ void midas_on_frame(uint64_t presented) {
 
 int MIDASstartup() {
     kit.config = midas_config_load(midas_config_path());
+    if (!g_options.audio_device.empty()) kit.config.device = midas_config_device_name(g_options.audio_device);
+    kit.volume.store(g_options.volume);
     return 1;
 }
 
@@ -274,8 +301,16 @@ int MIDASinit() {
         kit.mode = output::silent;
     } else {
         SDL_AudioSpec obtained{};
-        if (init_sdl_audio() && ((!kit.config.device.empty() && open_device(kit.config.device.c_str(), obtained)) ||
-                                 open_device(nullptr, obtained))) {
+        bool named = false;
+        if (init_sdl_audio() && !kit.config.device.empty()) {
+            named = open_device(kit.config.device.c_str(), obtained);
+            if (!named && !g_options.audio_device.empty())
+                std::fprintf(stderr,
+                             "quillon: --audio-device: no output named \"%s\" could be opened (quillon --setup "
+                             "lists them); the system default plays\n",
+                             kit.config.device.c_str());
+        }
+        if (kit.sdl_audio && (named || open_device(nullptr, obtained))) {
             kit.mode = output::device;
             kit.rate = obtained.freq;
             kit.device_frames = obtained.samples;
@@ -322,7 +357,7 @@ MIDASmodulePlayHandle MIDASplayModule(MIDASmodule module, int loopSong) {
         SDL_UnlockAudioDevice(kit.device);
         kit.running.store(true);
         kit.worker = std::thread(sync_thread);
-        SDL_PauseAudioDevice(kit.device, 0);
+        if (!kit.paused.load()) SDL_PauseAudioDevice(kit.device, 0);
         break;
     case output::silent:
         kit.player = player;
@@ -384,4 +419,44 @@ int MIDASfreeModule(MIDASmodule module) {
 int MIDASclose() {
     if (kit.open) close_output();
     return 1;
+}
+
+int MIDASpauseMusic(int pause) {
+    const bool p = pause != 0;
+    if (kit.paused.load() == p) return p;
+    if (p) {
+        clock_frozen.store(wall_ns() - clock_offset.load());
+        clock_paused.store(true);
+        kit.paused_at_frame = kit.last_frame;
+        if (kit.mode == output::device) SDL_PauseAudioDevice(kit.device, 1);
+    } else {
+        clock_offset.store(wall_ns() - clock_frozen.load());
+        clock_paused.store(false);
+        // Frames presented while paused (a redraw) are no music time.
+        kit.base_frame += kit.last_frame - kit.paused_at_frame;
+        if (kit.mode == output::device && kit.player) SDL_PauseAudioDevice(kit.device, 0);
+    }
+    kit.paused.store(p);
+    return p;
+}
+
+int MIDASmusicPaused() { return kit.paused.load(); }
+
+int MIDASsetMute(int mute) {
+    kit.muted.store(mute != 0);
+    return mute != 0;
+}
+
+int MIDASgetMute() { return kit.muted.load(); }
+
+int MIDASsetVolume(int volume) {
+    kit.volume.store(std::clamp(volume, 0, 100));
+    return kit.volume.load();
+}
+
+int MIDASgetVolume() { return kit.volume.load(); }
+
+int MIDASchangeVolume(int steps) {
+    kit.muted.store(false);
+    return MIDASsetVolume(kit.volume.load() + steps * MIDASvolumeStep);
 }

@@ -24,6 +24,8 @@ const char* usage_text =
     "  --part NAME|list         start at the named effect; list prints the names\n"
     "  --nosound                play the music on the clock without sound output\n"
     "  --setup                  choose the sound output interactively first\n"
+    "  --audio-device NAME      play on this output (as --setup lists them, or default)\n"
+    "  --volume N               start at volume N, from 0 to 100 (default 100)\n"
     "Capture:\n"
     "  --headless               no window; a virtual clock advances 1/fps per frame\n"
     "  --shots N,N,...          write those presented frames as PNG files\n"
@@ -102,6 +104,12 @@ int parse_options(int argc, char** argv) {
         } else if (!std::strcmp(a, "--video")) {
             if (!value(v) || !*v) return usage_error("--video needs a file name", nullptr);
             g_options.video = v;
+        } else if (!std::strcmp(a, "--audio-device")) {
+            if (!value(v) || !*v) return usage_error("--audio-device needs an output name (--setup lists them)", nullptr);
+            g_options.audio_device = v;
+        } else if (!std::strcmp(a, "--volume")) {
+            if (!value(v) || !parse_int(v, 10, g_options.volume) || g_options.volume < 0 || g_options.volume > 100)
+                return usage_error("--volume needs a number from 0 to 100", v);
         } else if (!std::strcmp(a, "--part")) {
             if (!value(v) || !*v) return usage_error("--part needs an effect name ('--part list' names them)", nullptr);
             g_options.part = v;

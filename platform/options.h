@@ -21,6 +21,8 @@ struct options {
     scale_mode scale = scale_mode::sharp;    // --scale sharp|integer|smooth
     bool nosound = false;            // --nosound: silent device on the clock
     bool setup = false;              // --setup: interactive sound set-up dialogue
+    std::string audio_device;        // --audio-device NAME: this output, not the saved one
+    int volume = 100;                // --volume 0..100
     std::string wav;                 // --wav FILE: music as heard (headless)
     std::string part;                // --part NAME|list
     std::string video;               // --video FILE: record through ffmpeg

@@ -151,6 +151,53 @@ TEST(SoundKit, HeadlessSyncsArriveAtFixedFrames) {
     std::remove(path.c_str());
 }
 
+TEST(SoundKit, PausedMusicHoldsTheNextCueBack) {
+    // Paused after frame 20 for 40 presented frames (redraws): the cue of row 4 (frame 34
+    // unpaused) comes 40 frames later; paused without redraws, it keeps its frame.
+    const std::string path = std::string(QUILLON_BINARY_DIR) + "/test_sound_pause.xm";
+    {
+        auto bytes = xm_write(cue_song());
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                    static_cast<std::streamsize>(bytes.size()));
+    }
+    g_options.headless = true;
+    g_options.fps = 70;
+    for (const uint64_t redraws : {uint64_t{40}, uint64_t{0}}) {
+        headless_calls.clear();
+        MIDASstartup();
+        MIDASinit();
+        module = MIDASloadModule(path.c_str());
+        ASSERT_NE(module, nullptr);
+        pHandle = MIDASplayModule(module, 0);
+        MIDASsetMusicSyncCallback(pHandle, record);
+        for (current_frame = 1; current_frame <= 20; ++current_frame) midas_on_frame(current_frame);
+        EXPECT_EQ(MIDASpauseMusic(1), 1);
+        EXPECT_EQ(MIDASpauseMusic(1), 1);   // twice is once
+        for (uint64_t k = 0; k < redraws; ++k, ++current_frame) midas_on_frame(current_frame);
+        EXPECT_EQ(MIDASpauseMusic(0), 0);
+        for (; current_frame <= 200; ++current_frame) midas_on_frame(current_frame);
+        MIDASstopModule(pHandle);
+        MIDASfreeModule(module);
+        MIDASclose();
+        ASSERT_FALSE(headless_calls.empty());
+        EXPECT_EQ(headless_calls[0], (std::pair<uint64_t, unsigned>{34 + redraws, 4})) << redraws << " redraws";
+    }
+    std::remove(path.c_str());
+}
+
+TEST(SoundKit, VolumeStepsClampAndUnmute) {
+    EXPECT_EQ(MIDASsetVolume(250), 100);
+    EXPECT_EQ(MIDASsetVolume(-3), 0);
+    EXPECT_EQ(MIDASsetVolume(45), 45);
+    EXPECT_EQ(MIDASchangeVolume(-1), 35);
+    EXPECT_EQ(MIDASchangeVolume(-9), 0);
+    MIDASsetMute(1);
+    EXPECT_EQ(MIDASgetMute(), 1);
+    EXPECT_EQ(MIDASchangeVolume(+2), 20);
+    EXPECT_EQ(MIDASgetMute(), 0);
+    EXPECT_EQ(MIDASchangeVolume(+100), 100);
+}
+
 TEST(SoundKit, WavIsTheMusicAsHeard) {
     const std::string xm = std::string(QUILLON_BINARY_DIR) + "/test_sound_wav.xm";
     const std::string wav = std::string(QUILLON_BINARY_DIR) + "/test_sound.wav";
@@ -160,8 +207,10 @@ TEST(SoundKit, WavIsTheMusicAsHeard) {
     g_options.headless = true;
     g_options.fps = 70;
     g_options.wav = wav;
+    g_options.volume = 30;   // the listener's volume is not the recording's
     MIDASstartup();
     MIDASinit();
+    MIDASsetMute(1);
     MIDASmodule m = MIDASloadModule(xm.c_str());
     ASSERT_NE(m, nullptr);
     MIDASplayModule(m, 0);
@@ -170,6 +219,8 @@ TEST(SoundKit, WavIsTheMusicAsHeard) {
     MIDASfreeModule(m);
     MIDASclose();
     g_options.wav.clear();
+    g_options.volume = 100;
+    MIDASsetMute(0);
 
     std::ifstream f(wav, std::ios::binary);
     std::vector<unsigned char> w((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());

@@ -181,6 +181,32 @@ vbe_card vbe_default_card() {
     return c;
 }
 
+namespace {
+
+// The list the card reports is a fixed area of the video ROM.
+constexpr std::size_t max_card_modes = 64;
+
+// A decimal number from 1 to max at s[pos..], advancing pos; no sign, no wrap.
+bool parse_size(const std::string& s, size_t& pos, int max, int& out) {
+    const size_t start = pos;
+    long v = 0;
+    while (pos < s.size() && s[pos] >= '0' && s[pos] <= '9' && pos - start < 6) v = v * 10 + (s[pos++] - '0');
+    if (pos == start || (pos < s.size() && s[pos] >= '0' && s[pos] <= '9') || v < 1 || v > max) return false;
+    out = static_cast<int>(v);
+    return true;
+}
+
+bool parse_mode(const std::string& item, int& w, int& h, int& bpp, bool& nolfb) {
+    size_t pos = 0;
+    if (!parse_size(item, pos, 2048, w) || pos >= item.size() || item[pos++] != 'x') return false;
+    if (!parse_size(item, pos, 2048, h) || pos >= item.size() || item[pos++] != 'x') return false;
+    if (!parse_size(item, pos, 32, bpp) || (bpp != 15 && bpp != 16 && bpp != 24 && bpp != 32)) return false;
+    nolfb = item.compare(pos, std::string::npos, ":nolfb") == 0;
+    return pos == item.size() || nolfb;
+}
+
+}  // namespace
+
 bool vbe_parse_modes(const std::string& list, std::vector<vbe_card_mode>& modes, std::string& error) {
     modes.clear();
     if (list == "none") return true;
@@ -189,19 +215,15 @@ bool vbe_parse_modes(const std::string& list, std::vector<vbe_card_mode>& modes,
         size_t end = list.find(',', start);
         if (end == std::string::npos) end = list.size();
         std::string item = list.substr(start, end - start);
-        int w = 0, h = 0, bpp = 0, used = 0;
-        char suffix[8] = "";
-        int n = std::sscanf(item.c_str(), "%dx%dx%d%n:%7s", &w, &h, &bpp, &used, suffix);
+        int w = 0, h = 0, bpp = 0;
         bool nolfb = false;
-        bool ok = n >= 3;
-        if (ok && static_cast<size_t>(used) != item.size()) {
-            nolfb = std::strcmp(suffix, "nolfb") == 0 && item.compare(used, std::string::npos, ":nolfb") == 0;
-            ok = nolfb;
-        }
-        ok = ok && w >= 1 && w <= 2048 && h >= 1 && h <= 2048 &&
-             (bpp == 15 || bpp == 16 || bpp == 24 || bpp == 32) && modes.size() < 64;
-        if (!ok) {
+        if (!parse_mode(item, w, h, bpp, nolfb)) {
             error = "bad mode '" + item + "' (WxHxBPP with BPP 15, 16, 24 or 32, sizes up to 2048, optional :nolfb)";
+            return false;
+        }
+        // Mode numbers run from 0x140 in list order.
+        if (modes.size() == max_card_modes) {
+            error = "more than " + std::to_string(max_card_modes) + " modes";
             return false;
         }
         vbe_card_mode m{};

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/vbe_bios.h"
 #include "video/vesa.h"
@@ -25,6 +26,27 @@ void on_stderr(void (*f)()) {
     std::fflush(stdout);
     dup2(2, 1);
     f();
+}
+
+// Mode lists: sizes that would wrap through an int are refused, not folded onto a
+// real mode; the 64th mode is the last one a card can list, and the 65th is named as
+// one too many rather than a bad mode.
+TEST(VbeModeList, ParsedWithRangeChecks) {
+    std::vector<vbe_card_mode> modes;
+    std::string error;
+    for (const char* bad : {"4294967616x200x32", "320x4294967496x32", "320x200x4294967328", "-320x200x32", "320x200x32x",
+                            "320x200x32:nolfbx", "320x200", "2049x200x32", "320 x200x32", "320x200x32,"}) {
+        EXPECT_FALSE(vbe_parse_modes(bad, modes, error)) << bad;
+        EXPECT_EQ(error.rfind("bad mode '", 0), 0u) << bad << ": " << error;
+    }
+    ASSERT_TRUE(vbe_parse_modes("2048x2048x15,320x200x32:nolfb", modes, error)) << error;
+    EXPECT_EQ(modes[1].lfb, false);
+    std::string list = "320x200x32";
+    for (int i = 1; i < 64; ++i) list += ",320x200x16";
+    ASSERT_TRUE(vbe_parse_modes(list, modes, error)) << error;
+    EXPECT_EQ(modes.size(), 64u);
+    EXPECT_FALSE(vbe_parse_modes(list + ",320x200x24", modes, error));
+    EXPECT_EQ(error, "more than 64 modes");
 }
 
 struct selection_case {

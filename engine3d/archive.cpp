@@ -5,6 +5,7 @@
 #include "engine3d/archive.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -12,8 +13,12 @@
 
 #include "engine3d/engine_setup.h"
 #include "engine3d/script.h"
+#include "platform/data_file.h"
 
 namespace {
+
+// The largest real archive is under half a megabyte.
+constexpr int64_t max_archive_bytes = 64 << 20;
 
 // The archive being read, for the messages and the size checks of the payload readers.
 const char* current_archive = "";
@@ -54,8 +59,11 @@ int read_u16(std::FILE* f) {
 }
 
 template <typename T>
-T* new_array(int count, const char* nomefile) {
+T* new_array(int64_t count, const char* nomefile) {
     if (count <= 0) return nullptr;
+    // Every payload is checked against the file first; this is the last line against a
+    // size that would not fit the file anyway.
+    if (count > max_archive_bytes) bad_record(nomefile, "is larger than an archive can be");
     T* p = static_cast<T*>(std::calloc(static_cast<size_t>(count), sizeof(T)));
     if (p == nullptr) bad_record(nomefile, "does not fit in memory");
     return p;
@@ -179,7 +187,7 @@ void carica_texture(TRISTEXTURE* ris, std::FILE* bfile) {
     ris->texwidthbits = calcola_bit(ris->texwidth);
     ris->texheightbits = calcola_bit(ris->texheight);
     // Zeroed so that the unused fourth byte of every texel is defined.
-    ris->texture = new_array<unsigned char>(ris->texwidth * ris->texheight * 4, ris->nomefile);
+    ris->texture = new_array<unsigned char>(int64_t{ris->texwidth} * ris->texheight * 4, ris->nomefile);
     load_rgbinterl_to_rgbainterl(ris->texwidth, ris->texheight, ris->texture, bfile);
 }
 
@@ -187,7 +195,7 @@ void carica_envmap(TRISENVMAP* ris, std::FILE* bfile) {
     read_image_size(bfile, ris->nomefile, &ris->envwidth, &ris->envheight);
     ris->envwidthbits = calcola_bit(ris->envwidth);
     ris->envheightbits = calcola_bit(ris->envheight);
-    ris->envmap = new_array<unsigned char>(ris->envwidth * ris->envheight * 4, ris->nomefile);
+    ris->envmap = new_array<unsigned char>(int64_t{ris->envwidth} * ris->envheight * 4, ris->nomefile);
     load_rgbinterl_to_rgbainterl(ris->envwidth, ris->envheight, ris->envmap, bfile);
 }
 
@@ -206,12 +214,15 @@ void load_entry(RIS* table, int* count, const char* nomefile, std::FILE* f, void
 }  // namespace
 
 void carica_risorse(TUNIVERSE* univ) {
-    std::FILE* f = std::fopen(univ->nomefiledat, "rb");
-    if (f == nullptr) return;   // unnoticed here: the script's references report it
+    std::string why;
+    int64_t length = 0;
+    std::FILE* f = data_file_open(univ->nomefiledat, max_archive_bytes, &length, why);
+    if (f == nullptr) {
+        if (errno == ENOENT) return;   // unnoticed here: the script's references report it
+        qbxerrormsg(3, (std::string(univ->nomefiledat) + " : " + why).c_str());
+    }
     current_archive = univ->nomefiledat;
-    std::fseek(f, 0, SEEK_END);
-    current_length = std::ftell(f);
-    std::fseek(f, 0, SEEK_SET);
+    current_length = static_cast<long>(length);
     for (;;) {
         char nomefile[resource_name_size];
         unsigned char word[4];

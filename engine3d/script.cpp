@@ -5,12 +5,15 @@
 #include "engine3d/script.h"
 
 #include <cctype>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "engine3d/archive.h"
+#include "platform/data_file.h"
 #include "video/vesa.h"
 
 void qbxerrormsg(int errorno, const char* msg) {
@@ -47,6 +50,8 @@ int comp_names(const char* s1, const char* s2) {
 namespace {
 
 constexpr int line_size = 100;
+// The largest real script is under a kilobyte.
+constexpr int64_t max_script_bytes = 1 << 20;
 
 // What each object was bound to, for the consistency checks after the last block.
 struct binding {
@@ -271,13 +276,19 @@ struct reader {
 }  // namespace
 
 void carica_oggetti_scena(TUNIVERSE* univ) {
-    std::FILE* f = std::fopen(univ->nomefileos, "rb");
-    if (f == nullptr) qbxerrormsg(3, (std::string(univ->nomefileos) + " : File Not Found !").c_str());
+    std::string why;
+    std::FILE* f = data_file_open(univ->nomefileos, max_script_bytes, nullptr, why);
+    if (f == nullptr) {
+        if (errno == ENOENT) qbxerrormsg(3, (std::string(univ->nomefileos) + " : File Not Found !").c_str());
+        qbxerrormsg(3, (std::string(univ->nomefileos) + " : " + why).c_str());
+    }
     auto* r = new reader{};
     r->univ = univ;
     r->f = f;
     r->run();
     std::fclose(f);
+    // Every scene draws at least its first object: a script without one is not a scene.
+    if (univ->num_object == 0) r->fatal(" : No OBJECT in the script");
     for (int i = 0; i < univ->num_object; i++) r->check_object(&univ->oggetti[i], r->bound[i]);
     r->check_tracks(r->camera_bound, "the camera");
     delete r;

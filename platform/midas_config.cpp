@@ -5,11 +5,15 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include "platform/data_file.h"
 
 namespace {
 
@@ -129,13 +133,17 @@ midas_config midas_config_parse(const std::string& text) {
     return c;
 }
 
-midas_config midas_config_load(const std::string& path) {
+midas_config midas_config_load(const std::string& path, std::string* error) {
     if (path.empty()) return {};
-    std::ifstream f(path);
-    if (!f) return {};
-    std::stringstream text;
-    text << f.rdbuf();
-    return midas_config_parse(text.str());
+    // A few lines; anything larger, or not a regular file, is not our set-up.
+    constexpr int64_t max_config_bytes = 64 << 10;
+    std::vector<unsigned char> bytes;
+    std::string why;
+    if (!data_file_read(path.c_str(), max_config_bytes, bytes, why)) {
+        if (errno != ENOENT && error) *error = why;
+        return {};
+    }
+    return midas_config_parse(std::string(bytes.begin(), bytes.end()));
 }
 
 bool midas_config_save(const std::string& path, const midas_config& config) {

@@ -13,7 +13,9 @@ struct midas_config {
 
 std::string midas_config_path();   // empty when neither XDG_CONFIG_HOME nor HOME is set
 // Reads the saved configuration; missing or unreadable values keep their defaults.
-midas_config midas_config_load(const std::string& path);
+// A file that is there but is no configuration (a directory, a device, a huge file)
+// gives the defaults and, when error is given, the reason in it.
+midas_config midas_config_load(const std::string& path, std::string* error = nullptr);
 bool midas_config_save(const std::string& path, const midas_config& config);
 // Parses the text of a configuration file (unknown keys and bad values are ignored).
 midas_config midas_config_parse(const std::string& text);

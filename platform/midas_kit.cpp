@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/audio_tap.h"
+#include "platform/data_file.h"
 #include "platform/frame_clock.h"
 #include "platform/midas.h"
 #include "platform/midas_clock.h"
@@ -51,6 +52,7 @@ struct pending_sync {
 
 struct kit_state {
     midas_config config;
+    bool config_bad = false;
     output mode = output::none;
     int rate = 48000;
     bool sdl_audio = false;
@@ -255,13 +257,18 @@ void midas_on_frame(uint64_t presented) {
 }
 
 int MIDASstartup() {
-    kit.config = midas_config_load(midas_config_path());
+    const std::string path = midas_config_path();
+    std::string why;
+    kit.config = midas_config_load(path, &why);
+    kit.config_bad = !why.empty();
+    if (kit.config_bad) data_file_complain(path.c_str(), why);
     if (!g_options.audio_device.empty()) kit.config.device = midas_config_device_name(g_options.audio_device);
     kit.volume.store(g_options.volume);
     return 1;
 }
 
 int MIDASdetectSoundCard() {
+    if (kit.config_bad) return 0;   // a set-up that cannot be read is not accepted
     if (g_options.nosound || g_options.headless) return 1;
     SDL_AudioSpec obtained;
     bool found = init_sdl_audio() &&
@@ -338,11 +345,17 @@ int MIDASinit() {
 
 MIDASmodule MIDASloadModule(const char* fileName) {
     if (!fileName) return nullptr;
-    std::ifstream f(fileName, std::ios::binary);
-    if (!f) return nullptr;
-    std::vector<char> data((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    if (f.bad()) return nullptr;
-    return midas_module_load(data.data(), data.size());
+    // Far above any real module (ours is 2 MB): a runaway file is refused, not read.
+    constexpr int64_t max_module_bytes = 256 << 20;
+    std::vector<unsigned char> data;
+    std::string why;
+    if (!data_file_read(fileName, max_module_bytes, data, why)) {
+        data_file_complain(fileName, why);
+        return nullptr;
+    }
+    MIDASmodule m = midas_module_load(data.data(), data.size());
+    if (!m) data_file_complain(fileName, "is not a module that can be played");
+    return m;
 }
 
 MIDASmodulePlayHandle MIDASplayModule(MIDASmodule module, int loopSong) {

@@ -2,6 +2,8 @@
 // cross-record checks made once the objects are bound.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "engine3d/archive.h"
 #include "engine3d/engine_setup.h"
 #include "engine3d/script.h"
@@ -143,14 +145,6 @@ TEST(EngineScript, ShortReferenceTakesTheLastMatchAndBlocksShareArrays) {
     EXPECT_EQ(b.tria[1].txv3, 1);
 }
 
-TEST(EngineScript, EmptyScriptAndTextOnlyScriptDefineNothing) {
-    scratch_dir d;
-    EXPECT_EQ(load_scene("")->num_object, 0);
-    EXPECT_EQ(load_scene("hello\nworld\n")->num_object, 0);
-    // A last OBJECT line without its line feed is not examined.
-    EXPECT_EQ(load_scene("hello\nOBJECT X")->num_object, 0);
-}
-
 TEST(EngineScriptDeathTest, FatalMessages) {
     scratch_dir d;
     base_archive().write("T.DAT");
@@ -176,6 +170,11 @@ TEST(EngineScriptDeathTest, FatalMessages) {
          "T.OS : Object A is textured without a TEX from T.DAT"},
         {"key tracks differ", "OBJECT A\nCAM.RCP\nLONG.RCR\nEND\n",
          "T.OS : The key tracks of A have different lengths in T.DAT"},
+        // A scene without an object would show nothing where its picture belongs.
+        {"empty script", "", "T.OS : No OBJECT in the script"},
+        {"text only", "hello\nworld\n", "T.OS : No OBJECT in the script"},
+        {"last OBJECT line without its line feed", "hello\nOBJECT X", "T.OS : No OBJECT in the script"},
+        {"camera only", "OBJECT CAMERA\nEND\n", "T.OS : No OBJECT in the script"},
     };
     for (auto& r : rows) {
         SCOPED_TRACE(r.what);
@@ -186,6 +185,10 @@ TEST(EngineScriptDeathTest, FatalMessages) {
     }
     auto missing = new_universe("T.DAT", "NONE.OS");
     EXPECT_FATAL(carica_oggetti_scena(missing.get()), "NONE.OS : File Not Found !");
+    // Not a file to read lines from: refused at once, never read for ever.
+    std::filesystem::create_directories("DIR.OS");
+    auto directory = new_universe("T.DAT", "DIR.OS");
+    EXPECT_FATAL(carica_oggetti_scena(directory.get()), "DIR.OS : is a directory");
 }
 
 TEST(EngineScriptDeathTest, ErrorCodesOfTheReport) {

@@ -1,10 +1,12 @@
 // The packed-picture stream and the loaders: decoder edge cases on hand-built streams,
 // encoder round trips, and the fatal block for every malformed or missing file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -218,7 +220,7 @@ std::string read_text(const std::string& path) {
 // Runs f in a death-test child with stdout going to a file; checks exit status 1 and
 // that stdout is exactly the expected text.
 template <typename F>
-void expect_fatal(F f, const std::string& expected, const std::string& label) {
+void expect_fatal(F f, const std::string& expected, const std::string& label, const std::string& err = "") {
     const std::string out = test_path("stdout.txt");
     std::remove(out.c_str());
     EXPECT_EXIT(
@@ -226,7 +228,7 @@ void expect_fatal(F f, const std::string& expected, const std::string& label) {
             if (!std::freopen(out.c_str(), "w", stdout)) std::abort();
             f();
         },
-        testing::ExitedWithCode(1), "")
+        testing::ExitedWithCode(1), err)
         << label;
     EXPECT_EQ(read_text(out), expected) << label;
 }
@@ -273,13 +275,50 @@ TEST(QbxLoaders, ReadPictures) {
     loadqbx(128, 128, buf.data(), qbx.c_str());
     EXPECT_EQ(buf, image);
 
-    // A short raw file leaves the rest of the buffer as it was.
-    std::string raw = temp_file("short.raw", bytes(10, 7));
+    // A longer raw file is read up to the picture's size.
+    std::string raw = temp_file("long.raw", bytes(20, 7));
     bytes r(16, 0xAB);
     loadraw(4, 4, r.data(), raw.c_str());
-    EXPECT_EQ(r, (bytes{7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 0xAB, 0xAB, 0xAB, 0xAB, 0xAB, 0xAB}));
+    EXPECT_EQ(r, bytes(16, 7));
     std::remove(qbx.c_str());
     std::remove(raw.c_str());
+}
+
+// Anything but a whole picture in a regular file is bad data: the block on stdout,
+// the file and the cause on stderr, and never a blocked open or an endless read.
+TEST(QbxLoaders, NonPicturesAreFatalWithTheFileAndTheCause) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string dir = test_path("dir");
+    std::filesystem::create_directories(dir);
+    const std::string fifo = test_path("fifo");
+    std::remove(fifo.c_str());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    bytes image = picture(8, 8, 3);
+    bytes half_image(image.begin(), image.begin() + 32);
+    const std::string short_qbx = temp_file("short.qbx", qbx_pack(half_image.data(), half_image.size()));
+    const std::string short_raw = temp_file("short.raw", bytes(10, 7));
+    const std::string empty_raw = temp_file("empty.raw", bytes{});
+    struct row {
+        bool packed;
+        std::string path, cause;
+    } rows[] = {
+        {false, short_raw, "short.raw: holds 10 bytes, the 8x8 picture needs 64"},
+        {false, empty_raw, "empty.raw: holds 0 bytes, the 8x8 picture needs 64"},
+        {false, dir, "dir: is a directory"},
+        {false, fifo, "fifo: is not a regular file"},
+        {false, "/dev/zero", "/dev/zero: is not a regular file"},
+        {true, dir, "dir: is a directory"},
+        {true, fifo, "fifo: is not a regular file"},
+        {true, short_qbx, "short.qbx: unpacks to 32 bytes, the 8x8 picture needs 64"},
+    };
+    for (const row& c : rows) {
+        expect_fatal([&] {
+            unsigned char buf[64];
+            if (c.packed) loadqbx(8, 8, buf, c.path.c_str());
+            else loadraw(8, 8, buf, c.path.c_str());
+        }, decompression, c.path, "quillon: .*" + c.cause);
+    }
+    std::remove(fifo.c_str());
 }
 
 }  // namespace

@@ -1,0 +1,138 @@
+// Bad data through the whole program: each row spoils one data file of a copy of the
+// show's data in one way and expects the reader's fatal block on stdout, the file and
+// the cause on stderr, and status 1; never a crash, a hang or a show of garbage.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "program_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string banner =
+    "Intialising Music system\n"
+    "                       \n"
+    "  ___Quillon_v0.001___ \n"
+    " |~~~~~~~~~~~~~~~~~~~~ \n"
+    " | --Loader System--   \n"
+    " |                     \n";
+const std::string header = "-- qbx DemoSystem Error:\n";
+const std::string decompression = header + " * File decompression failed\n";
+
+void write(const fs::path& p, const std::string& bytes) {
+    fs::remove_all(p);
+    std::ofstream(p, std::ios::binary) << bytes;
+}
+void make_dir(const fs::path& p) {
+    fs::remove_all(p);
+    fs::create_directories(p);
+}
+void make_fifo(const fs::path& p) {
+    fs::remove_all(p);
+    ASSERT_EQ(mkfifo(p.c_str(), 0600), 0);
+}
+void truncate_to(const fs::path& p, uintmax_t size) { fs::resize_file(p, size); }
+
+struct bad_case {
+    const char* what;
+    std::function<void(const fs::path& data, const fs::path& config)> spoil;
+    std::string out;   // stdout after the banner (the banner is left out when the block comes before it)
+    std::string err;   // the start of stderr's first line; {data} stands for the data directory
+    bool before_banner = false;
+};
+
+class BadData : public testing::Test {
+protected:
+    fs::path dir;
+    void SetUp() override {
+        dir = fs::path(QUILLON_BINARY_DIR) /
+              (std::string("bad_data_run_") + testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+    }
+};
+
+TEST_F(BadData, EveryReaderStopsWithItsBlockTheFileAndTheCause) {
+    const bad_case cases[] = {
+        // Pictures.
+        {"raw missing", [](auto& d, auto&) { fs::remove(d / "foglie.raw"); }, decompression,
+         "quillon: {data}/foglie.raw: No such file or directory"},
+        {"raw short", [](auto& d, auto&) { truncate_to(d / "sfondo.raw", 1000); }, decompression,
+         "quillon: {data}/sfondo.raw: holds 1000 bytes, the 320x600 picture needs 192000"},
+        {"raw empty", [](auto& d, auto&) { truncate_to(d / "font.raw", 0); }, decompression,
+         "quillon: {data}/font.raw: holds 0 bytes, the 2048x16 picture needs 32768"},
+        {"raw directory", [](auto& d, auto&) { make_dir(d / "plasti.raw"); }, decompression,
+         "quillon: {data}/plasti.raw: is a directory"},
+        {"raw FIFO", [](auto& d, auto&) { make_fifo(d / "grid.raw"); }, decompression,
+         "quillon: {data}/grid.raw: is not a regular file"},
+        {"raw endless device", [](auto& d, auto&) { fs::remove(d / "cmap.raw"); fs::create_symlink("/dev/zero", d / "cmap.raw"); },
+         decompression, "quillon: {data}/cmap.raw: is not a regular file"},
+        {"qbx directory", [](auto& d, auto&) { make_dir(d / "emap.qbx"); }, decompression,
+         "quillon: {data}/emap.qbx: is a directory"},
+        {"qbx cut short", [](auto& d, auto&) { truncate_to(d / "tunnel.qbx", 5000); }, decompression,
+         "quillon: {data}/tunnel.qbx: ends before its end code"},
+        {"qbx sparse 100 GB", [](auto& d, auto&) { truncate_to(d / "emap.qbx", 100ull << 30); }, decompression,
+         "quillon: {data}/emap.qbx: is larger than 36864 bytes"},
+        // Music and sound set-up (header-only blocks, before the banner).
+        {"module missing", [](auto& d, auto&) { fs::remove(d / "quillon.xm"); }, header,
+         "quillon: {data}/quillon.xm: No such file or directory", true},
+        {"module directory", [](auto& d, auto&) { make_dir(d / "quillon.xm"); }, header,
+         "quillon: {data}/quillon.xm: is a directory", true},
+        {"module FIFO", [](auto& d, auto&) { make_fifo(d / "quillon.xm"); }, header,
+         "quillon: {data}/quillon.xm: is not a regular file", true},
+        {"module garbled", [](auto& d, auto&) { write(d / "quillon.xm", "not a module at all"); }, header,
+         "quillon: {data}/quillon.xm: is not a module that can be played", true},
+        {"sound set-up a directory", [](auto&, auto& c) { make_dir(c / "quillon" / "sound.conf"); }, header,
+         "quillon: {config}/quillon/sound.conf: is a directory", true},
+        // Scene archives and scripts.
+        {"archive directory", [](auto& d, auto&) { make_dir(d / "BARCA.DAT"); }, header + "BARCA.DAT : is a directory", ""},
+        {"archive sparse 3 GB", [](auto& d, auto&) { truncate_to(d / "BARCA.DAT", 3ull << 30); },
+         header + "BARCA.DAT : is larger than 67108864 bytes", ""},
+        {"archive missing", [](auto& d, auto&) { fs::remove(d / "LOGO.DAT"); },
+         header + "LOGO.OS : FileName LOGO.RPT\n not in LOGO.DAT", ""},
+        {"archive cut short", [](auto& d, auto&) { truncate_to(d / "FACE.DAT", 1000); },
+         header + "FACE.DAT : Record FACE0.RPT is cut short", ""},
+        {"script missing", [](auto& d, auto&) { fs::remove(d / "LOGO.OS"); }, header + "LOGO.OS : File Not Found !", ""},
+        {"script directory", [](auto& d, auto&) { make_dir(d / "BARCA.OS"); }, header + "BARCA.OS : is a directory", ""},
+        {"script FIFO", [](auto& d, auto&) { make_fifo(d / "FACE.OS"); }, header + "FACE.OS : is not a regular file", ""},
+        {"script empty", [](auto& d, auto&) { write(d / "FACE.OS", ""); }, header + "FACE.OS : No OBJECT in the script", ""},
+        {"script garbled", [](auto& d, auto&) { write(d / "BARCA.OS", std::string("\x01\xfe garbage\n\x7f", 12)); },
+         header + "BARCA.OS : No OBJECT in the script", ""},
+    };
+    for (const bad_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir);
+        fs::create_directories(dir / "config");
+        fs::copy(QUILLON_DATA_DIR, dir / "data", fs::copy_options::recursive);
+        c.spoil(dir / "data", dir / "config");
+        const program_output r = run_program(dir, "--headless --nosound --data data",
+                                             "XDG_CONFIG_HOME=" + shell_quote((dir / "config").string()));
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_EQ(r.out, c.before_banner ? "Intialising Music system\n" + c.out : banner + c.out);
+        std::string err = c.err;
+        for (auto [key, value] : {std::pair{"{data}", (dir / "data").string()}, {"{config}", (dir / "config").string()}})
+            if (const size_t at = err.find(key); at != std::string::npos) err.replace(at, std::string(key).size(), value);
+        EXPECT_EQ(r.err.substr(0, r.err.find('\n')).substr(0, err.size()), err) << r.err;
+    }
+}
+
+// The data directory itself: missing, or a file.
+TEST_F(BadData, DataDirectoryThatIsNotOneSaysSo) {
+    fs::create_directories(dir);
+    std::ofstream(dir / "afile") << "x";
+    for (const char* name : {"missing", "afile"}) {
+        SCOPED_TRACE(name);
+        const program_output r = run_program(dir, std::string("--headless --nosound --data ") + name);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "Intialising Music system\n" + header);
+        EXPECT_EQ(r.err.substr(0, r.err.find('\n')).rfind(std::string("quillon: cannot enter the data directory ") + name + ": ", 0), 0u) << r.err;
+    }
+}
+
+}  // namespace

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "main/effects.h"
 #include "main/music.h"
 #include "main/shared_tables.h"
 #include "video/frames.h"

@@ -2,6 +2,9 @@
 // smoothed, and shaded by two moving light spots over a bump-displaced texture.
 #pragma once
 
+// The show's ninth effect; returns when the music has passed its cue.
+void tunnelfx();
+
 // Restores the tunnel texture in tex from textorg and scales it to a third, so that
 // three samples sum to at most 255.
 void scaletunneltex();

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "main/effects.h"
 #include "main/music.h"
 #include "main/shared_tables.h"
 #include "video/frames.h"

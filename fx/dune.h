@@ -5,6 +5,9 @@
 #include <emmintrin.h>
 #endif
 
+// The show's fourth effect; returns when the music has passed its cue.
+void dune();
+
 extern double plasmat[256];    // sin(3.141592 * k / 128)
 extern double plasmat1[256];   // cos(3.141592 * k / 128)
 

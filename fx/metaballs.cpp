@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "main/effects.h"
 #include "main/music.h"
 #include "main/random.h"
 #include "main/shared_tables.h"

@@ -2,6 +2,9 @@
 // plasma with the logo shows through the merged cores.
 #pragma once
 
+// The show's second effect; returns when the music has passed its cue.
+void blobsfx();
+
 struct metaball {
     int x, y;             // centre, kept in 0..319, 0..199
     int dx, dy;           // velocity in pixels per frame

@@ -2,6 +2,9 @@
 // prepared buffers.
 #pragma once
 
+// The show's fifth effect; returns when the music has passed its cue.
+void djtunfx();
+
 struct vect {
     double x, y, z;
 };

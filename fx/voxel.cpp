@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "main/effects.h"
 #include "main/music.h"
 #include "main/shared_tables.h"
 #include "video/frames.h"

@@ -3,6 +3,9 @@
 // the bilinear fraction.
 #pragma once
 
+// The show's sixth effect; returns when the music has passed its cue.
+void voxelfx();
+
 // One screen column's state while the slices are drawn near to far. r, g, b hold the
 // column's colour in 16.16, or a hidden-point marker: r = -(texel index), g and b its
 // x and y fractions; r = -1 means no colour yet.

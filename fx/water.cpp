@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "main/effects.h"
 #include "main/music.h"
 #include "main/random.h"
 #include "main/shared_tables.h"
+#include "scenes/boat.h"
 #include "video/fades.h"
 #include "video/frames.h"
 #include "video/pixels.h"

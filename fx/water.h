@@ -2,6 +2,10 @@
 // boat scene drives the same field with the same drop, step and view routines.
 #pragma once
 
+// The show's first effect: a fade in, rain, the boat scene (barca, scenes/boat.h),
+// rain again, the portraits, calm water and a fade out; returns after its last cue.
+void waterfx();
+
 // The two height fields (320x200 ints, index 320*y + x, never negative): old holds the
 // latest heights, new_ the ones before, which the next step overwrites; swapped every
 // frame. ("new" itself is a keyword.)

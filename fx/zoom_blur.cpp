@@ -5,7 +5,6 @@
 
 #include <cstdlib>
 
-#include "main/effects.h"
 #include "main/music.h"
 #include "res/loaders.h"
 #include "video/frames.h"

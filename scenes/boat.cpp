@@ -10,7 +10,6 @@
 #include "engine3d/projection.h"
 #include "engine3d/universes.h"
 #include "fx/water.h"
-#include "main/effects.h"
 #include "main/random.h"
 #include "main/shared_tables.h"
 #include "scenes/angle_wrap.h"

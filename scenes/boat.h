@@ -3,6 +3,9 @@
 #pragma once
 #include "engine3d/records.h"
 
+// The whole scene, barca_frames frames; the water effect runs it between its rains.
+void barca();
+
 constexpr int barca_frames = 640;
 
 struct barcastate {

@@ -10,7 +10,6 @@
 #include "engine3d/projection.h"
 #include "engine3d/universes.h"
 #include "engine3d/wrap.h"
-#include "main/effects.h"
 #include "main/music.h"
 #include "main/shared_tables.h"
 #include "res/loaders.h"

@@ -3,6 +3,9 @@
 #pragma once
 #include "engine3d/records.h"
 
+// The show's seventh effect; returns when the music has passed its cue.
+void facemorph();
+
 // Only the first six fields (x, y, z, nx, ny, nz) are used, as signed 16.16 numbers:
 // cormorph the current values, aummorph the per-frame increments.
 extern TVERTEX3D* cormorph;

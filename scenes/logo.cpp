@@ -7,7 +7,6 @@
 #include "engine3d/engine_setup.h"
 #include "engine3d/projection.h"
 #include "engine3d/universes.h"
-#include "main/effects.h"
 #include "main/music.h"
 #include "main/shared_tables.h"
 #include "scenes/angle_wrap.h"

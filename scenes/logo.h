@@ -4,6 +4,9 @@
 #pragma once
 #include "engine3d/records.h"
 
+// The show's third effect; returns when the music has passed its cue.
+void logo();
+
 constexpr int logo_envmap_bytes = 128 * 128 * 4;   // 128x128 texels of 4 bytes
 
 struct logostate {

@@ -7,7 +7,6 @@
 
 #include "effect_frame.h"
 #include "fx/dune.h"
-#include "main/effects.h"
 #include "main/preload.h"
 #include "main/shared_tables.h"
 

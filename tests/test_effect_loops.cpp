@@ -6,7 +6,6 @@
 
 #include "fx/bump_tunnel.h"
 #include "fx/metaballs.h"
-#include "main/effects.h"
 #include "main/music.h"
 #include "main/preload.h"
 #include "main/shared_tables.h"

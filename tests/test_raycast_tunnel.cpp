@@ -6,7 +6,6 @@
 
 #include "effect_frame.h"
 #include "fx/raycast_tunnel.h"
-#include "main/effects.h"
 #include "main/preload.h"
 #include "main/shared_tables.h"
 

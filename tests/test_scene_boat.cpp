@@ -8,7 +8,6 @@
 
 #include "engine3d/universes.h"
 #include "fx/water.h"
-#include "main/effects.h"
 #include "main/random.h"
 #include "scene_harness.h"
 #include "scenes/boat.h"

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "engine3d/universes.h"
-#include "main/effects.h"
 #include "main/preload.h"
 #include "scene_harness.h"
 #include "scenes/angle_wrap.h"

@@ -7,7 +7,6 @@
 
 #include "engine3d/universes.h"
 #include "engine_fixtures.h"
-#include "main/effects.h"
 #include "scene_harness.h"
 #include "scenes/face_morph.h"
 

@@ -10,7 +10,6 @@
 
 #include "effect_frame.h"
 #include "fx/zoom_blur.h"
-#include "main/effects.h"
 
 namespace {
 

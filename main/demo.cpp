@@ -110,7 +110,7 @@ int demo_main(const std::string& data_dir) {
     if (demo_first_effect > 0) {
         // A later start: the cues before the part count as heard, and the music plays
         // on from the one that starts it.
-        const int cues = demo_effects[demo_first_effect].cues_before;
+        const int cues = demo_first_effect < demo_effect_count ? demo_effects[demo_first_effect].cues_before : demo_effects[demo_effect_count - 1].cues_before + 1;
         curr_effect.store(cues);
         if (!MIDASseekSync(pHandle, 153, cues))
             std::fprintf(stderr, "quillon: the music has fewer than %d cues; it plays from its start\n", cues);
@@ -124,7 +124,8 @@ int demo_main(const std::string& data_dir) {
     }
 
     endModuloMIDAS();
-    for (int step = 0; step < 255; ++step) {
+    // A start at the end of the show (a jump past the last part) has nothing to fade.
+    for (int step = 0; step < 255 && demo_first_effect < demo_effect_count; ++step) {
         fade_black(vesabuffer);
         blitnoblur();
     }

@@ -5,7 +5,9 @@
 #include "main/demo.h"
 #include "main/show_stats.h"
 #include "platform/options.h"
+#include "platform/controls.h"
 #include "platform/platform.h"
+#include "platform/shutdown.h"
 
 namespace {
 
@@ -26,6 +28,23 @@ int choose_part() {
     return -1;
 }
 
+bool stats_printed = false;
+
+// Also when the show is left early (Esc, the window closed, a signal); a jump only
+// starts the next run, which prints its own.
+void print_stats() {
+    if (stats_printed || platform_restarting()) return;
+    stats_printed = true;
+    show_stats_print(stderr);
+}
+
+void (*chained_effect_hook)(int, bool) = nullptr;
+
+void on_effect(int index, bool starting) {
+    if (starting) controls_part_started(index, demo_effect_count, demo_effects[index].name);
+    if (chained_effect_hook) chained_effect_hook(index, starting);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -33,10 +52,19 @@ int main(int argc, char** argv) {
     if (status >= 0) return status;
     status = choose_part();
     if (status >= 0) return status;
+    if (g_options.jump >= 0) demo_first_effect = g_options.jump < demo_effect_count ? g_options.jump : demo_effect_count;
     status = platform_init();
     if (status >= 0) return status;
-    if (g_options.stats) show_stats_install();
+    if (g_options.stats) {
+        show_stats_install();
+        platform_on_quit(print_stats);
+    }
+    chained_effect_hook = demo_on_effect;
+    demo_on_effect = on_effect;
     status = demo_main(g_options.data_dir);
-    if (g_options.stats) show_stats_print(stderr);
-    return platform_finish(status);
+    if (g_options.stats) print_stats();
+    status = platform_finish(status);
+    // Each round starts as the first did.
+    if (status == 0 && g_options.loop) controls_restart(-1);
+    return status;
 }

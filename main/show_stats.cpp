@@ -36,6 +36,7 @@ std::vector<cue_seen> cues;
 void (*chained)(int, bool) = nullptr;
 
 void note_cues() {
+    if (!started) return;   // no effect ran: nothing was seen
     const int now = curr_effect.load();
     while (cues_known < now) {
         const uint64_t frame = frame_clock_presented();

@@ -51,6 +51,8 @@ void frame_clock_pace() {
     }
 }
 
+void frame_clock_resume() { started = false; }
+
 uint64_t frame_clock_count_frame() { return ++presented; }
 
 void frame_clock_pause(bool paused) {

@@ -33,13 +33,29 @@ const char* usage_text =
     "  --wav FILE               write the music as heard to a WAV file\n"
     "  --video FILE             record the show with its music through ffmpeg\n"
     "  --stats                  print frames and frame times per effect at the end\n"
+    "  --loop                   play the show again and again until Esc\n"
+    "  --keys POLL:KEY,...      press keys by script: at the POLL-th key poll (one per\n"
+    "                           presented frame, one per redraw while paused), e.g.\n"
+    "                           700:Right,900:Space,960:Space; names as below\n"
     "Virtual display card (to try the mode fallbacks):\n"
     "  --vbe-modes LIST         modes WxHxBPP, comma-separated; suffix :nolfb for no linear\n"
     "                           frame buffer, 320x200x16 is 5-6-5 and 320x200x15 is 5-5-5\n"
     "  --vbe-version HEX        VBE version the card reports (default 0200)\n"
+    "  --version                the version\n"
     "  --help                   this text\n"
     "\n"
-    "Keys: Esc or closing the window ends the show; F11 or Alt+Enter toggles full screen.\n";
+    "Keys:\n"
+    "  Space, P                 pause and resume (picture, music and clock together)\n"
+    "  Right, Page Down         the next part\n"
+    "  Left, Page Up            the start of this part; twice quickly, the one before\n"
+    "  Home                     the start of the show\n"
+    "  F12, Print Screen        save the screen as a PNG (in --out if given, else in the\n"
+    "                           pictures directory); the path goes to stderr\n"
+    "  F11, Alt+Enter           full screen on and off\n"
+    "  Esc, Alt+F4, closing the window\n"
+    "                           end the show\n"
+    "Names for --keys: Space P Right PageDown Left PageUp Home F12 PrintScreen M Plus Minus\n"
+    "Escape\n";
 
 bool parse_int(const char* s, int base, int& out) {
     char* end = nullptr;
@@ -68,7 +84,53 @@ int usage_error(const char* what, const char* arg) {
 
 }  // namespace
 
+namespace {
+
+// Options followed by a value: a restart must skip the value along with the option.
+bool takes_value(const std::string& a) {
+    for (const char* o : {"--data", "--out", "--wav", "--video", "--part", "--vbe-modes", "--vbe-version", "--fps",
+                          "--shots", "--aspect", "--scale", "--keys", "--jump"})
+        if (a == o) return true;
+    return false;
+}
+
+}  // namespace
+
+std::vector<std::string> options_restart_args(int index, bool fullscreen, const std::vector<scripted_key>& keys) {
+    std::vector<std::string> out{g_options.args.empty() ? std::string("quillon") : g_options.args[0]};
+    for (size_t i = 1; i < g_options.args.size(); ++i) {
+        const std::string& a = g_options.args[i];
+        // The dialogue was answered already; the rest is said anew below.
+        if (a == "--setup" || a == "--fullscreen" || a == "--window") continue;
+        if (a == "--keys" || a == "--jump") {
+            ++i;
+            continue;
+        }
+        out.push_back(a);
+        if (takes_value(a) && i + 1 < g_options.args.size()) out.push_back(g_options.args[++i]);
+    }
+    out.push_back(fullscreen ? "--fullscreen" : "--window");
+    if (index >= 0) {
+        out.push_back("--jump");
+        out.push_back(std::to_string(index));
+    }
+    if (!keys.empty()) {
+        std::string list;
+        for (const scripted_key& k : keys)
+        {
+            if (!list.empty()) list += ',';
+            list += std::to_string(k.poll);
+            list += ':';
+            list += controls_key_name(k.key);
+        }
+        out.push_back("--keys");
+        out.push_back(list);
+    }
+    return out;
+}
+
 int parse_options(int argc, char** argv) {
+    g_options.args.assign(argv, argv + argc);
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
         auto value = [&](const char*& v) {
@@ -90,6 +152,18 @@ int parse_options(int argc, char** argv) {
             g_options.nosound = true;
         } else if (!std::strcmp(a, "--setup")) {
             g_options.setup = true;
+        } else if (!std::strcmp(a, "--version")) {
+            std::printf("quillon %s\n", QUILLON_VERSION);
+            return 0;
+        } else if (!std::strcmp(a, "--loop")) {
+            g_options.loop = true;
+        } else if (!std::strcmp(a, "--keys")) {
+            std::string error;
+            if (!value(v) || !controls_parse_script(v, g_options.keys, error))
+                return usage_error("--keys needs POLL:KEY,...", v ? error.c_str() : nullptr);
+        } else if (!std::strcmp(a, "--jump")) {
+            if (!value(v) || !parse_int(v, 10, g_options.jump) || g_options.jump < 0)
+                return usage_error("--jump needs a part number", v);
         } else if (!std::strcmp(a, "--stats")) {
             g_options.stats = true;
         } else if (!std::strcmp(a, "--data")) {
@@ -98,6 +172,7 @@ int parse_options(int argc, char** argv) {
         } else if (!std::strcmp(a, "--out")) {
             if (!value(v) || !*v) return usage_error("--out needs a directory", nullptr);
             g_options.out_dir = v;
+            g_options.out_given = true;
         } else if (!std::strcmp(a, "--wav")) {
             if (!value(v) || !*v) return usage_error("--wav needs a file name", nullptr);
             g_options.wav = v;
@@ -141,5 +216,7 @@ int parse_options(int argc, char** argv) {
             return usage_error("unknown option", a);
         }
     }
+    if (g_options.loop && (!g_options.video.empty() || !g_options.wav.empty()))
+        return usage_error("--loop plays the show again and again; a recording cannot", nullptr);
     return -1;
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/controls.h"
+
 enum class aspect_mode { crt, square };
 enum class scale_mode { sharp, integer, smooth };
 
@@ -27,6 +29,12 @@ struct options {
     std::string part;                // --part NAME|list
     std::string video;               // --video FILE: record through ffmpeg
     bool stats = false;              // --stats: per-effect frame statistics at the end
+    bool loop = false;               // --loop: play the show again and again
+    std::vector<scripted_key> keys;  // --keys POLL:KEY,...: keys pressed by script
+    int jump = -1;                   // --jump INDEX (internal): a jump started us at this part
+    bool out_given = false;          // --out was given: F12 screenshots go there too
+    std::string screenshot_dir;      // where F12 screenshots go, absolute
+    std::vector<std::string> args;   // the command line as given, for starting again
 };
 
 extern options g_options;
@@ -34,3 +42,7 @@ extern options g_options;
 // Parses argv into g_options. Returns -1 to go on with the show, otherwise the exit
 // status to end with at once (0 after --help, 2 after a usage error, message printed).
 int parse_options(int argc, char** argv);
+
+// The command line to start again with at part index (count = the end of the show):
+// the user's own options, without the keys already pressed, in the window state now.
+std::vector<std::string> options_restart_args(int index, bool fullscreen, const std::vector<scripted_key>& keys);

@@ -2,16 +2,44 @@
 #include "platform/platform.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <filesystem>
 #include <string>
 #include <system_error>
 
+#include "platform/controls.h"
 #include "platform/options.h"
 #include "platform/output_file.h"
 #include "platform/screen.h"
 #include "platform/shutdown.h"
 #include "platform/vbe_bios.h"
 #include "platform/video_recorder.h"
+
+namespace {
+
+// The user's pictures directory as the XDG user-dirs file names it, else ~/Pictures,
+// else the directory the program was started in.
+std::string pictures_directory() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const char* home = std::getenv("HOME");
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    const std::string config_dir = config && *config ? config : home ? std::string(home) + "/.config" : "";
+    std::ifstream dirs(config_dir + "/user-dirs.dirs");
+    std::string line, found;
+    while (std::getline(dirs, line)) {
+        const std::string key = "XDG_PICTURES_DIR=\"";
+        if (line.rfind(key, 0) != 0 || line.back() != '"') continue;
+        found = line.substr(key.size(), line.size() - key.size() - 1);
+        if (found.rfind("$HOME", 0) == 0) found = (home ? home : "") + found.substr(5);
+    }
+    if (!found.empty() && fs::is_directory(found, ec)) return found;
+    if (home && fs::is_directory(std::string(home) + "/Pictures", ec)) return std::string(home) + "/Pictures";
+    return fs::current_path(ec).string();   // not yet inside the data directory
+}
+
+}  // namespace
 
 int platform_init() {
     vbe_card card = vbe_default_card();
@@ -32,7 +60,7 @@ int platform_init() {
         std::fprintf(stderr, "quillon: --wav %s\n", error.c_str());
         return 1;
     }
-    if (!g_options.shots.empty()) {
+    if (!g_options.shots.empty() || g_options.out_given) {
         if (!output_check_directory(g_options.out_dir, g_options.out_dir, error)) {
             std::fprintf(stderr, "quillon: --out %s\n", error.c_str());
             return 1;
@@ -42,6 +70,7 @@ int platform_init() {
         std::filesystem::path out = std::filesystem::absolute(g_options.out_dir, ec);
         if (!ec) g_options.out_dir = out.lexically_normal().string();
     }
+    g_options.screenshot_dir = g_options.out_given ? g_options.out_dir : pictures_directory();
 
     // A recording follows the virtual clock: one presented frame is one video frame.
     if (!g_options.video.empty()) {
@@ -54,6 +83,7 @@ int platform_init() {
         }
     }
 
+    controls_catch_signals();
     platform_on_quit(screen_shutdown);   // registered first, so it runs after every other handler
     screen_init();
     return -1;

@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/controls.h"
 #include "platform/options.h"
 #include "platform/screen_scaler.h"
 #include "platform/shutdown.h"
@@ -187,6 +188,27 @@ void toggle_fullscreen() {
     SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
 }
 
+player_key key_of(SDL_Keycode key) {
+    switch (key) {
+    case SDLK_SPACE: return player_key::space;
+    case SDLK_p: return player_key::p;
+    case SDLK_RIGHT: return player_key::right;
+    case SDLK_PAGEDOWN: return player_key::page_down;
+    case SDLK_LEFT: return player_key::left;
+    case SDLK_PAGEUP: return player_key::page_up;
+    case SDLK_HOME: return player_key::home;
+    case SDLK_F12: return player_key::f12;
+    case SDLK_PRINTSCREEN: return player_key::print_screen;
+    case SDLK_m: return player_key::m;
+    case SDLK_PLUS:
+    case SDLK_EQUALS:   // + without Shift on most layouts
+    case SDLK_KP_PLUS: return player_key::plus;
+    case SDLK_MINUS:
+    case SDLK_KP_MINUS: return player_key::minus;
+    default: return player_key::other;
+    }
+}
+
 void cannot_open() {
     std::fprintf(stderr, "quillon: cannot open a window: %s\n(--headless runs without one)\n", SDL_GetError());
     std::exit(1);
@@ -258,6 +280,7 @@ void screen_present(const vbe_current_mode& m) {
 }
 
 void screen_pump_events() {
+    controls_check_signals();
     if (!window) return;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
@@ -274,6 +297,7 @@ void screen_pump_events() {
             continue;
         }
         key_pressed = true;
+        if (!e.key.repeat) controls_press(key_of(key));
     }
 }
 
@@ -282,6 +306,20 @@ bool screen_take_key() {
     bool k = key_pressed;
     key_pressed = false;
     return k;
+}
+
+void screen_set_title(const char* title) {
+    if (window) SDL_SetWindowTitle(window, title);
+}
+
+bool screen_fullscreen() {
+    return window ? (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0 : g_options.fullscreen;
+}
+
+void screen_idle(const vbe_current_mode& m) {
+    if (!window) return;
+    SDL_WaitEventTimeout(nullptr, 15);   // about one refresh; wakes early for a key
+    screen_present(m);
 }
 
 void screen_shutdown() {

@@ -9,3 +9,6 @@ void screen_present(const vbe_current_mode& mode);   // shows video memory, hand
 void screen_pump_events();
 bool screen_take_key();                         // a key was pressed in the window since last asked
 void screen_shutdown();
+void screen_set_title(const char* title);
+bool screen_fullscreen();                       // the window is full screen now
+void screen_idle(const vbe_current_mode& mode); // paused: wait a little for events, redraw

@@ -2,8 +2,14 @@
 // exit(1), or the user closing the window.
 #include "platform/shutdown.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+
+#include "platform/data_dir.h"
 
 namespace {
 
@@ -12,6 +18,7 @@ constexpr int max_handlers = 16;
 void (*handlers[max_handlers])();
 int handler_count = 0;
 bool hooked = false;
+bool restarting = false;
 
 void at_exit() {
     while (handler_count > 0) handlers[--handler_count]();   // newest first, each once
@@ -39,3 +46,22 @@ void platform_quit(int status) {
     hook();
     std::exit(status);
 }
+
+void platform_restart(const std::vector<std::string>& args) {
+    restarting = true;
+    at_exit();
+    std::fflush(stderr);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::string error;
+    if (!data_dir_leave(error)) {
+        std::fprintf(stderr, "quillon: cannot start again: %s\n", error.c_str());
+        _exit(1);
+    }
+    execv("/proc/self/exe", argv.data());
+    std::fprintf(stderr, "quillon: cannot start again: %s\n", std::strerror(errno));
+    _exit(1);
+}
+
+bool platform_restarting() { return restarting; }

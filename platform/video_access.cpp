@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/controls.h"
 #include "platform/frame_clock.h"
 #include "platform/frame_pacing.h"
 #include "platform/options.h"
@@ -21,6 +22,7 @@ void video_access_end() {
     frame_clock_pace();
     const vbe_current_mode& mode = vbe_current();
     screen_present(mode);
+    controls_after_present();
     uint64_t n = frame_clock_count_frame();
     if (std::find(g_options.shots.begin(), g_options.shots.end(), static_cast<long>(n)) != g_options.shots.end()) {
         char name[32];

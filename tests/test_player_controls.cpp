@@ -1,0 +1,267 @@
+// The player's controls from the outside: keys pressed by script on a headless run
+// (the key source a window has, polled once per presented frame and once per redraw
+// while paused), signals, --loop, and the options around them.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "program_run.h"
+#include "sanitized_build.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string closing_banner =
+    "                       \n"
+    " |                     \n"
+    " | --End of Show--     \n"
+    " |____________________ \n"
+    "  ___Quillon_v0.001___ \n";
+
+struct run_result {
+    int status = -1;
+    std::string out, err;
+    std::vector<std::pair<std::string, long>> rows;   // effect, frames
+    std::vector<std::pair<int, long>> cues;            // number, frame
+};
+
+run_result parsed(const program_output& p) {
+    static const std::regex row(R"(^  (\S+) +(\d+) +[\d.]+ +[\d.]+$)");
+    static const std::regex cue_line(R"(^  cue +(\d+) after frame +(\d+) .*$)");
+    run_result r{p.status, p.out, p.err, {}, {}};
+    std::istringstream in(p.err);
+    std::string line;
+    std::smatch m;
+    while (std::getline(in, line)) {
+        if (std::regex_match(line, m, cue_line)) r.cues.emplace_back(std::stoi(m[1]), std::stol(m[2]));
+        else if (std::regex_match(line, m, row)) r.rows.emplace_back(m[1], std::stol(m[2]));
+    }
+    return r;
+}
+
+// Width and height from a PNG's header.
+std::pair<int, int> png_size(const fs::path& p) {
+    const std::string s = slurp(p);
+    if (s.size() < 24 || s.compare(1, 3, "PNG") != 0) return {0, 0};
+    auto be32 = [&](size_t at) {
+        return (static_cast<unsigned char>(s[at]) << 24) | (static_cast<unsigned char>(s[at + 1]) << 16) |
+               (static_cast<unsigned char>(s[at + 2]) << 8) | static_cast<unsigned char>(s[at + 3]);
+    };
+    return {static_cast<int>(be32(16)), static_cast<int>(be32(20))};
+}
+
+std::vector<fs::path> pngs_in(const fs::path& dir) {
+    std::vector<fs::path> found;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir, ec))
+        if (e.path().extension() == ".png") found.push_back(e.path());
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// A low rate keeps the runs short; the cues still come at their times.
+constexpr int fps = 10;
+
+class Controls : public ::testing::Test {
+protected:
+    fs::path dir;
+    void SetUp() override {
+        dir = fs::path(QUILLON_BINARY_DIR) /
+              ("player_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        if (!fs::exists(fs::path(QUILLON_DATA_DIR) / "quillon.xm"))
+            GTEST_SKIP() << "the data files are not generated yet (" << QUILLON_DATA_DIR << ")";
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    run_result run(const std::string& args, const std::string& env = "") {
+        return parsed(run_program(dir,
+                                  "--headless --nosound --stats --fps " + std::to_string(fps) + " --data " +
+                                      shell_quote(QUILLON_DATA_DIR) + " " + args,
+                                  env));
+    }
+};
+
+// A jump starts the part exactly as --part does: the same frames, the same cues.
+TEST_F(Controls, JumpsStartThePartAsPartSelectionDoes) {
+    struct {
+        const char* start;
+        const char* keys;
+        const char* lands_on;   // the --part run it must equal; "" = the end of the show
+    } cases[] = {
+        {"zblur", "30:Right", "tunnelfx"},
+        {"zblur", "30:PageDown", "tunnelfx"},
+        {"tunnelfx", "50:Left", "tunnelfx"},              // 5 s in: back to its start
+        {"tunnelfx", "5:Left", "zblur"},                  // just started: the one before
+        {"tunnelfx", "50:PageUp,53:PageUp", "zblur"},     // twice quickly
+        {"tunnelfx", "5:Right", ""},                      // after the last part: the end
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.start) + " " + c.keys);
+        const run_result r = run(std::string("--part ") + c.start + " --keys " + c.keys);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(r.out.ends_with(closing_banner));
+        EXPECT_EQ(r.out.find(closing_banner), r.out.size() - closing_banner.size()) << "one show end only";
+        if (!*c.lands_on) {
+            EXPECT_TRUE(r.rows.empty()) << r.err;
+            EXPECT_TRUE(r.cues.empty()) << r.err;
+            continue;
+        }
+        const run_result part = run(std::string("--part ") + c.lands_on);
+        EXPECT_EQ(r.rows, part.rows) << r.err;
+        EXPECT_EQ(r.cues, part.cues) << r.err;
+    }
+}
+
+TEST_F(Controls, HomeGoesToTheShowStartAndEscapeStillPrintsTheStatistics) {
+    const run_result r = run("--part blobsfx --keys 5:Home,20:Escape");
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.rows.size(), 1u) << r.err;
+    EXPECT_EQ(r.rows[0].first, "waterfx");
+    EXPECT_EQ(r.rows[0].second, 14) << "Escape at the 15th poll after Home, before its frame counts";
+    EXPECT_EQ(r.out.find(closing_banner), std::string::npos) << "left early: no closing banner";
+}
+
+// While paused no frame is presented and no music is heard: the cues land on the
+// same frames as without the pause. Screenshots taken then show the held frame.
+TEST_F(Controls, PauseHoldsTheShowAndScreenshotsShowTheHeldFrame) {
+    const run_result plain = run("--part tunnelfx");
+    for (const char* pause : {"P", "Space"}) {
+        SCOPED_TRACE(pause);
+        fs::remove_all(dir / "shots");
+        const std::string p = pause;
+        const run_result r =
+            run("--part tunnelfx --out shots --keys 40:" + p + ",60:F12,61:PrintScreen,90:" + p);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.rows, plain.rows);
+        EXPECT_EQ(r.cues, plain.cues);
+        const std::vector<fs::path> shots = pngs_in(dir / "shots");
+        ASSERT_EQ(shots.size(), 2u) << r.err;
+        EXPECT_NE(shots[0], shots[1]);
+        EXPECT_EQ(slurp(shots[0]), slurp(shots[1]));
+        for (const fs::path& s : shots) {
+            EXPECT_NE(r.err.find("quillon: screenshot " + s.string() + "\n"), std::string::npos) << r.err;
+            EXPECT_EQ(png_size(s), std::make_pair(320, 200));
+        }
+    }
+}
+
+TEST_F(Controls, ScreenshotsGoToThePicturesDirectoryWithoutOutAndShowTheModesFrame) {
+    struct {
+        const char* setup;   // what HOME holds
+        const char* where;   // where the shot must land, under HOME
+        const char* modes;
+        std::pair<int, int> size;
+    } cases[] = {
+        {"Pictures", "Pictures", "320x200x32", {320, 200}},
+        {"Bilder", "Bilder", "640x480x32", {640, 480}},   // named by user-dirs.dirs
+        {"", ".", "320x200x24", {320, 200}},              // neither: the start directory
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        const fs::path home = dir / "home";
+        fs::remove_all(home);
+        fs::create_directories(home / ".config");
+        if (*c.setup) fs::create_directories(home / c.setup);
+        if (std::string(c.setup) == "Bilder")
+            std::ofstream(home / ".config/user-dirs.dirs") << "# a comment\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
+        const program_output p = run_program(
+            home,
+            "--headless --nosound --part tunnelfx --fps 10 --vbe-modes " + std::string(c.modes) + " --data " +
+                shell_quote(QUILLON_DATA_DIR) + " --keys 3:F12,4:Escape",
+            "HOME=" + shell_quote(home.string()) + " XDG_CONFIG_HOME=");
+        EXPECT_EQ(p.status, 0) << p.err;
+        const std::vector<fs::path> shots = pngs_in(home / c.where);
+        ASSERT_EQ(shots.size(), 1u) << p.err;
+        EXPECT_EQ(png_size(shots[0]), c.size);
+    }
+}
+
+// SIGINT and SIGTERM end the show at once through the quit path, statistics and all.
+// The 640x480 notice waits for a key on a standard input that stays open, which
+// gives the test a moment that is surely inside the run.
+TEST_F(Controls, SignalsEndTheShowWith130And143) {
+    for (int sig : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(sig);
+        int in[2], out[2];
+        ASSERT_EQ(pipe(in), 0);
+        ASSERT_EQ(pipe(out), 0);
+        const std::string err_path = (dir / "err.txt").string();
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            dup2(in[0], 0);
+            dup2(out[1], 1);
+            std::freopen(err_path.c_str(), "w", stderr);
+            close(in[1]);
+            close(out[0]);
+            execl(QUILLON_BIN, QUILLON_BIN, "--headless", "--nosound", "--stats", "--vbe-modes", "640x480x32",
+                  "--data", QUILLON_DATA_DIR, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(in[0]);
+        close(out[1]);
+        std::string text;
+        char buf[256];
+        ssize_t n;
+        while (text.find("speed up!\n") == std::string::npos && (n = read(out[0], buf, sizeof buf)) > 0)
+            text.append(buf, static_cast<size_t>(n));
+        ASSERT_NE(text.find("speed up!\n"), std::string::npos) << text;
+        kill(child, sig);
+        int raw = 0;
+        waitpid(child, &raw, 0);
+        close(in[1]);
+        close(out[0]);
+        ASSERT_TRUE(WIFEXITED(raw)) << "ended by the signal itself";
+        EXPECT_EQ(WEXITSTATUS(raw), 128 + sig);
+        EXPECT_NE(slurp(err_path).find("quillon: statistics"), std::string::npos);
+    }
+}
+
+TEST_F(Controls, LoopPlaysTheShowAgainFromTheSameStart) {
+    const run_result once = run("--part tunnelfx");
+    ASSERT_EQ(once.rows.size(), 2u);
+    const long round = once.rows[0].second + once.rows[1].second;
+    // Escape 30 polls into the second round.
+    const run_result r = run("--part tunnelfx --loop --keys " + std::to_string(round + 30) + ":Escape");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(closing_banner), std::string::npos) << "the first round ended";
+    ASSERT_EQ(r.rows.size(), 3u) << r.err;   // the first round, then the second up to Escape
+    EXPECT_EQ(r.rows[0], once.rows[0]);
+    EXPECT_EQ(r.rows[2], std::make_pair(std::string("tunnelfx"), 29L));
+}
+
+TEST_F(Controls, OptionsAroundThePlayer) {
+    struct {
+        const char* args;
+        int status;
+        const char* says;   // on stdout for status 0, else on stderr
+    } cases[] = {
+        {"--version", 0, "quillon 1.0.0\n"},
+        {"--help", 0, "  Space, P                 pause and resume"},
+        {"--help", 0, "  F12, Print Screen"},
+        {"--keys 10:Jump", 2, "no key called 'Jump'"},
+        {"--keys 0:Space", 2, "POLL from 1"},
+        {"--keys 20:Space,10:Space", 2, "comes before"},
+        {"--loop --wav x.wav", 2, "--loop"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const program_output p = run_program(dir, c.args);
+        EXPECT_EQ(p.status, c.status);
+        EXPECT_NE((c.status == 0 ? p.out : p.err).find(c.says), std::string::npos) << p.out << p.err;
+    }
+}
+
+}  // namespace

@@ -15,6 +15,7 @@
 
 #include "platform/frame_clock.h"
 #include "platform/frame_pacing.h"
+#include "platform/midas.h"
 #include "platform/options.h"
 #include "platform/output_file.h"
 #include "platform/screen.h"
@@ -58,8 +59,8 @@ void on_signal(int sig) { caught_signal = sig; }
 void update_title() {
     if (part_index < 0) return;
     char title[128];
-    std::snprintf(title, sizeof title, "Quillon: %s (%d/%d)%s", part_name, part_index + 1, part_count,
-                  paused ? " - paused" : "");
+    std::snprintf(title, sizeof title, "Quillon: %s (%d/%d)%s%s", part_name, part_index + 1, part_count,
+                  paused ? " - paused" : "", MIDASgetMute() ? " - muted" : "");
     screen_set_title(title);
 }
 
@@ -80,6 +81,7 @@ void request_jump(int target) {
 void set_paused(bool on) {
     if (paused == on) return;
     paused = on;
+    MIDASpauseMusic(on);
     if (!on) frame_clock_resume();
     update_title();
 }
@@ -185,6 +187,15 @@ void controls_press(player_key key) {
     }
     case player_key::home:
         request_jump(0);
+        break;
+    case player_key::m:
+        MIDASsetMute(!MIDASgetMute());
+        update_title();
+        break;
+    case player_key::plus:
+    case player_key::minus:
+        std::fprintf(stderr, "quillon: volume %d%%\n", MIDASchangeVolume(key == player_key::plus ? 1 : -1));
+        update_title();
         break;
     case player_key::escape:
         platform_quit(0);

@@ -51,6 +51,8 @@ const char* usage_text =
     "  Home                     the start of the show\n"
     "  F12, Print Screen        save the screen as a PNG (in --out if given, else in the\n"
     "                           pictures directory); the path goes to stderr\n"
+    "  M                        mute and unmute\n"
+    "  +, -                     louder, softer\n"
     "  F11, Alt+Enter           full screen on and off\n"
     "  Esc, Alt+F4, closing the window\n"
     "                           end the show\n"

@@ -242,6 +242,15 @@ TEST_F(Controls, LoopPlaysTheShowAgainFromTheSameStart) {
     EXPECT_EQ(r.rows[2], std::make_pair(std::string("tunnelfx"), 29L));
 }
 
+TEST_F(Controls, VolumeKeysStepTheSoundKit) {
+    const run_result r = run("--part tunnelfx --keys 5:Minus,6:Minus,7:Plus,8:M,9:Plus,10:Escape");
+    EXPECT_EQ(r.status, 0) << r.err;
+    // + after M unmutes at the volume it had.
+    EXPECT_NE(r.err.find("volume 90%\nquillon: volume 80%\nquillon: volume 90%\nquillon: volume 100%\n"),
+              std::string::npos)
+        << r.err;
+}
+
 TEST_F(Controls, OptionsAroundThePlayer) {
     struct {
         const char* args;

@@ -11,26 +11,42 @@ interpola_lato_fn interpola_lato;
 dis_linea_fn dis_linea;
 TSCAN scan[200];
 
-void new_render_type(TOBJECT* obj) {
+render_pair render_pair_of(const TOBJECT* obj) {
     const bool t = obj->rt_texture != 0, e = obj->rt_env != 0, g = obj->rt_gouraud != 0;
     const bool z = rt_zbuf != 0, d = obj->rt_depth != 0;
-    if (t && !e && !g && z && !d) {
+    if (t && !e && !g && z && !d) return render_pair::texture_zbuf;
+    if (t && !e && g && !z && !d) return render_pair::texture_gouraud;
+    if (t && e && !g && !z && !d) return render_pair::texture_env;
+    if (!t && e && !g && !z && !d) return render_pair::env;
+    if (t && !e && !g && !z && !d) return render_pair::texture;
+    return render_pair::none;
+}
+
+void new_render_type(TOBJECT* obj) {
+    switch (render_pair_of(obj)) {
+    case render_pair::texture_zbuf:
         dis_linea = dis_linea_texture_zbuf;
         interpola_lato = interpola_lato_texture_zbuf;
-    } else if (t && !e && g && !z && !d) {
+        break;
+    case render_pair::texture_gouraud:
         dis_linea = dis_linea_texture_gouraud;
         interpola_lato = interpola_lato_texture_gouraud;
-    } else if (t && e && !g && !z && !d) {
+        break;
+    case render_pair::texture_env:
         dis_linea = dis_linea_texture_env;
         interpola_lato = interpola_lato_texture_env;
-    } else if (!t && e && !g && !z && !d) {
+        break;
+    case render_pair::env:
         dis_linea = dis_linea_env;
         interpola_lato = interpola_lato_env;
-    } else if (t && !e && !g && !z && !d) {
+        break;
+    case render_pair::texture:
         dis_linea = dis_linea_texture;
         interpola_lato = interpola_lato_texture;
+        break;
+    case render_pair::none:
+        break;   // any other combination keeps the previous pair
     }
-    // Any other combination keeps the previous pair.
 }
 
 int da_disegnare(int trianum, TOBJECT* obj) {

@@ -15,6 +15,11 @@ extern int rx_count[256], rx_index[256];
 extern TTRIA radix_temp_tria[max_radix_triangles];
 extern TTRIA swap_tria;
 
+// The routine pairs new_render_type chooses from; none when the flags (and rt_zbuf)
+// match no row, and new_render_type then leaves the pointers as they were.
+enum class render_pair { none, texture_zbuf, texture_gouraud, texture_env, env, texture };
+render_pair render_pair_of(const TOBJECT* obj);
+
 void new_render_type(TOBJECT* obj);
 void qsort_triangoli(int lo, int hi, TOBJECT* obj);
 void radixsort_triangoli(TOBJECT* obj);

@@ -20,6 +20,14 @@ int rt_sort_type = 1;
 int rt_zbuf = 0;
 int FORCE2SIDED = 0;
 
+namespace {
+
+// A length of int coordinates can exceed INT_MAX (by up to sqrt 3); such a length is
+// held at INT_MAX rather than converted out of range.
+int saturated_int(double v) { return v >= 2147483647.0 ? 2147483647 : static_cast<int>(v); }
+
+}  // namespace
+
 void init_3qbx_engine() {
     dest_3d = vesabuffer;
     zbuffer = static_cast<int*>(std::malloc(64000 * sizeof(int)));
@@ -119,7 +127,7 @@ void precalc_vertex_normal(TOBJECT* obj) {
         v[j].ny = wdiv(v[j].ny, d);
         v[j].nz = wdiv(v[j].nz, d);
         double nx = v[j].nx, ny = v[j].ny, nz = v[j].nz;
-        int m = static_cast<int>(std::sqrt(nx * nx + ny * ny + nz * nz));
+        int m = saturated_int(std::sqrt(nx * nx + ny * ny + nz * nz));
         v[j].modulo_normale = m == 0 ? 1 : m;
     }
 }
@@ -128,7 +136,7 @@ void precalc_objradius(TOBJECT* obj) {
     obj->radius = 0;
     for (int j = 0; j < obj->num_vertex; j++) {
         double x = obj->vertex3d[j].x, y = obj->vertex3d[j].y, z = obj->vertex3d[j].z;
-        int r = static_cast<int>(std::sqrt(x * x + y * y + z * z));
+        int r = saturated_int(std::sqrt(x * x + y * y + z * z));
         if (r > obj->radius) obj->radius = r;
     }
 }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "engine3d/archive.h"
+#include "engine3d/draw.h"
 #include "platform/data_file.h"
 #include "video/vesa.h"
 
@@ -292,4 +293,27 @@ void carica_oggetti_scena(TUNIVERSE* univ) {
     for (int i = 0; i < univ->num_object; i++) r->check_object(&univ->oggetti[i], r->bound[i]);
     r->check_tracks(r->camera_bound, "the camera");
     delete r;
+}
+
+void check_drawn_object(const TUNIVERSE* univ, int index, bool env_from_scene) {
+    if (index < 0 || index >= univ->num_object) return;
+    TOBJECT obj = univ->oggetti[index];
+    if (env_from_scene) obj.rt_env = 1;
+    const std::string who = std::string(univ->nomefileos) + " : Object " + obj.nome;
+    const render_pair pair = render_pair_of(&obj);
+    // An unmatched combination would draw with whatever pair the scene before left set.
+    if (pair == render_pair::none) qbxerrormsg(3, (who + " has render flags that choose no drawing routine").c_str());
+    const bool textured = pair != render_pair::env;
+    const bool mapped = pair == render_pair::env || pair == render_pair::texture_env;
+    if (textured && obj.texture == nullptr)
+        qbxerrormsg(3, (who + " is textured without a TEX from " + univ->nomefiledat).c_str());
+    if (textured)
+        for (int t = 0; t < obj.num_tria; t++) {
+            const TTRIA& tr = obj.tria[t];
+            for (int c : {tr.txv1, tr.txv2, tr.txv3})
+                if (c < 0 || c >= obj.num_vxvertex)
+                    qbxerrormsg(3, (who + " names a texture vertex its RVX from " + univ->nomefiledat + " lacks").c_str());
+        }
+    if (mapped && !env_from_scene && obj.envmap == nullptr)
+        qbxerrormsg(3, (who + " is environment-mapped without an ENV from " + univ->nomefiledat).c_str());
 }

@@ -16,6 +16,7 @@
 #include "platform/data_dir.h"
 #include "platform/midas.h"
 #include "res/loaders.h"
+#include "scenes/drawn_objects.h"
 
 namespace {
 
@@ -36,6 +37,8 @@ void loaduniverse(TUNIVERSE* univ, const char* dat, const char* os) {
     carica_risorse(univ);
     std::snprintf(univ->nomefileos, sizeof univ->nomefileos, "%s", os);
     carica_oggetti_scena(univ);
+    for (const scene_drawn_object& d : scene_drawn_objects)
+        if (std::strcmp(d.script, os) == 0) check_drawn_object(univ, d.object, d.paints_env_map);
     init_universe(univ);
 }
 

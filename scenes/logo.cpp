@@ -1,6 +1,7 @@
 // The third effect: the spinning logo over its plasma.
 #include "scenes/logo.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "engine3d/draw.h"
@@ -9,6 +10,7 @@
 #include "engine3d/universes.h"
 #include "main/music.h"
 #include "main/shared_tables.h"
+#include "res/loaders.h"
 #include "scenes/angle_wrap.h"
 #include "video/fades.h"
 #include "video/frames.h"
@@ -36,6 +38,11 @@ void logo_setup(logostate* s, unsigned char* env) {
     cam.z_near = -500;
     cam.z_far = -10000;
 
+    // The loading let the logo through without an ENV of its own because of this map.
+    if (env == nullptr) {
+        std::fprintf(stderr, "quillon: no memory for the logo's environment map\n");
+        qbxerror(0);
+    }
     s->alias = scenalogo.oggetti[0];
     TOBJECT& a = s->alias;
     a.x0 = 0;

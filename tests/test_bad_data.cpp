@@ -39,6 +39,13 @@ void make_fifo(const fs::path& p) {
     ASSERT_EQ(mkfifo(p.c_str(), 0600), 0);
 }
 void truncate_to(const fs::path& p, uintmax_t size) { fs::resize_file(p, size); }
+// Replaces the first occurrence of from in a text file.
+void edit(const fs::path& p, const std::string& from, const std::string& to) {
+    std::string s = slurp(p);
+    const size_t at = s.find(from);
+    ASSERT_NE(at, std::string::npos) << from << " not in " << p;
+    write(p, s.replace(at, from.size(), to));
+}
 
 struct bad_case {
     const char* what;
@@ -98,6 +105,16 @@ TEST_F(BadData, EveryReaderStopsWithItsBlockTheFileAndTheCause) {
          header + "LOGO.OS : FileName LOGO.RPT\n not in LOGO.DAT", ""},
         {"archive cut short", [](auto& d, auto&) { truncate_to(d / "FACE.DAT", 1000); },
          header + "FACE.DAT : Record FACE0.RPT is cut short", ""},
+        // One changed flag line, and the object would be drawn with routines that read
+        // what it does not have.
+        {"boat mapped instead of textured", [](auto& d, auto&) { edit(d / "BARCA.OS", "*TEXTURE", "*ENVMAP"); },
+         header + "BARCA.OS : Object BARCA is environment-mapped without an ENV from BARCA.DAT", ""},
+        {"logo with gouraud", [](auto& d, auto&) { edit(d / "LOGO.OS", "*ENVMAP", "*ENVMAP\n*GOURAUD"); },
+         header + "LOGO.OS : Object LOGO has render flags that choose no drawing routine", ""},
+        {"logo textured", [](auto& d, auto&) { edit(d / "LOGO.OS", "*ENVMAP", "*TEXTURE"); },
+         header + "LOGO.OS : Object LOGO is textured without a TEX from LOGO.DAT", ""},
+        {"faces mapped", [](auto& d, auto&) { edit(d / "FACE.OS", "OBJECT HEAD\n", "OBJECT HEAD\n*ENVMAP\n"); },
+         header + "FACE.OS : Object HEAD has render flags that choose no drawing routine", ""},
         {"script missing", [](auto& d, auto&) { fs::remove(d / "LOGO.OS"); }, header + "LOGO.OS : File Not Found !", ""},
         {"script directory", [](auto& d, auto&) { make_dir(d / "BARCA.OS"); }, header + "BARCA.OS : is a directory", ""},
         {"script FIFO", [](auto& d, auto&) { make_fifo(d / "FACE.OS"); }, header + "FACE.OS : is not a regular file", ""},

@@ -191,6 +191,43 @@ TEST(EngineScriptDeathTest, FatalMessages) {
     EXPECT_FATAL(carica_oggetti_scena(directory.get()), "DIR.OS : is a directory");
 }
 
+// The object a scene draws must have what the routine pair of its flags reads; a
+// combination that chooses no pair would draw with the last scene's pair.
+TEST(EngineScriptDeathTest, DrawnObjectHasWhatItsRoutinesRead) {
+    scratch_dir d;
+    const std::string mesh = "BARCA.RPT\nBARCA.RTR\nBARCA.RVX\nBARCA.RTX\n";
+    struct {
+        const char* what;
+        std::string block;
+        bool env_from_scene;
+        const char* message;   // null: accepted
+    } rows[] = {
+        {"texture", "*TEXTURE\nBARCA.TEX\n", false, nullptr},
+        {"texture and gouraud", "*TEXTURE\n*GOURAUD\nBARCA.TEX\n", false, nullptr},
+        {"environment map", "*ENVMAP\nBARCA.ENV\n", false, nullptr},
+        {"no flags", "BARCA.TEX\n", false, "T.OS : Object A has render flags that choose no drawing routine"},
+        {"gouraud and map", "*ENVMAP\n*GOURAUD\nBARCA.ENV\n", false,
+         "T.OS : Object A has render flags that choose no drawing routine"},
+        {"all three", "*TEXTURE\n*ENVMAP\n*GOURAUD\nBARCA.TEX\nBARCA.ENV\n", false,
+         "T.OS : Object A has render flags that choose no drawing routine"},
+        {"depth", "*TEXTURE\n*DEPTH\nBARCA.TEX\n", false, "T.OS : Object A has render flags that choose no drawing routine"},
+        {"map without ENV", "*ENVMAP\n", false, "T.OS : Object A is environment-mapped without an ENV from T.DAT"},
+        {"texture and map without ENV", "*TEXTURE\n*ENVMAP\nBARCA.TEX\n", false,
+         "T.OS : Object A is environment-mapped without an ENV from T.DAT"},
+        // A scene that paints the map itself sets the flag and binds the map.
+        {"scene's own map", "", true, nullptr},
+        {"scene's own map under a texture", "*TEXTURE\nBARCA.TEX\n", true, nullptr},
+        {"scene's own map with gouraud", "*GOURAUD\n", true, "T.OS : Object A has render flags that choose no drawing routine"},
+    };
+    for (auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        auto u = load_scene("OBJECT A\n" + mesh + r.block + "END\n");
+        if (r.message) EXPECT_FATAL(check_drawn_object(u.get(), 0, r.env_from_scene), r.message);
+        else check_drawn_object(u.get(), 0, r.env_from_scene);
+        check_drawn_object(u.get(), 1, false);   // beyond the script: the scene reports it
+    }
+}
+
 TEST(EngineScriptDeathTest, ErrorCodesOfTheReport) {
     EXPECT_FATAL(qbxerrormsg(1, "ignored"), " * File decompression failed\n");
     EXPECT_FATAL(qbxerrormsg(2, "ignored"), " * Vesa mode not found\n");

@@ -139,6 +139,34 @@ TEST(EngineSetup, RadiusIsMeasuredFromTheModelOrigin) {
     EXPECT_EQ(empty.radius, 0);
 }
 
+// A vertex far enough out measures more than an int holds: the length stops at
+// INT_MAX instead of being converted out of range (undefined, and in practice a
+// negative radius that culls the object). The same holds for a vertex normal.
+TEST(EngineSetup, LengthsBeyondAnIntSaturate) {
+    TVERTEX3D v[3] = {};
+    v[0].x = v[0].y = v[0].z = -2147483647 - 1;
+    v[1].x = 2147483647;
+    v[2].y = 5;
+    TOBJECT obj{};
+    obj.vertex3d = v;
+    obj.num_vertex = 3;
+    precalc_objradius(&obj);
+    EXPECT_EQ(obj.radius, 2147483647);
+
+    TVERTEX3D far[3] = {};
+    far[1].x = 2147483647;
+    far[2].y = 2147483647;
+    TTRIA t{};
+    t.v1 = 0, t.v2 = 1, t.v3 = 2;
+    TOBJECT tri{};
+    tri.vertex3d = far;
+    tri.tria = &t;
+    tri.num_vertex = 3;
+    tri.num_tria = 1;
+    precalc_vertex_normal(&tri);
+    for (const TVERTEX3D& p : far) EXPECT_GT(p.modulo_normale, 0);
+}
+
 TEST(EngineSetup, ScaleTruncatesEachProduct) {
     TVERTEX3D v[1] = {};
     v[0].x = 3, v[0].y = -3, v[0].z = 10;

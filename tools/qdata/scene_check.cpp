@@ -1,6 +1,7 @@
 // `qdata check`: the scene as the show will see it, read by the engine's readers.
 #include "scene_check.h"
 
+#include <strings.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "engine3d/draw.h"
 #include "engine3d/engine_setup.h"
 #include "engine3d/script.h"
+#include "scenes/drawn_objects.h"
 
 void load_scene(TUNIVERSE* univ, const std::string& script_path, const std::string& archive_path) {
     namespace fs = std::filesystem;
@@ -48,6 +50,9 @@ const char* render_type_name(const TOBJECT& o) {
 int check_scene(const std::string& script_path, const std::string& archive_path) {
     static TUNIVERSE univ;
     load_scene(&univ, script_path, archive_path);
+    // One of the show's scenes: its drawn object must pass the show's own load check.
+    for (const scene_drawn_object& d : scene_drawn_objects)
+        if (strcasecmp(d.script, univ.nomefileos) == 0) check_drawn_object(&univ, d.object, d.paints_env_map);
     int status = 0;
     std::printf("%s with %s: %d object%s\n", univ.nomefileos, univ.nomefiledat, univ.num_object, univ.num_object == 1 ? "" : "s");
     for (int i = 0; i < univ.num_object; ++i) {

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "main/memory.h"
 #include "main/music.h"
 #include "res/loaders.h"
 #include "video/frames.h"
@@ -54,7 +55,7 @@ void domblur(const unsigned char* org, unsigned char* dest, double fact) {
 
 void zblur() {
     double fact = 1.0;
-    unsigned char* picture = static_cast<unsigned char*>(std::calloc(frame_bytes, 1));
+    unsigned char* picture = static_cast<unsigned char*>(calloc_or_quit(frame_bytes, 1, "the zoom blur picture"));
     loadraw(320, 600, picture, "black.raw");
     while (curr_effect <= 10) {
         domblur(picture, vesabuffer, fact);

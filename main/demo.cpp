@@ -15,6 +15,7 @@
 #include "fx/voxel.h"
 #include "fx/water.h"
 #include "fx/zoom_blur.h"
+#include "main/memory.h"
 #include "main/music.h"
 #include "main/preload.h"
 #include "platform/console.h"
@@ -95,12 +96,7 @@ int demo_main(const std::string& data_dir) {
     }
 
     // Zeroed, although the clear before each effect would do, so nothing reads garbage.
-    auto* block = static_cast<unsigned char*>(std::calloc(frame_block_bytes, 1));
-    if (!block) {
-        biosvbesetmode(3);
-        std::printf("Error: not enough memory for the frames\n");
-        return 1;
-    }
+    auto* block = static_cast<unsigned char*>(calloc_or_quit(frame_block_bytes, 1, "the frames"));
     for (int k = 0; k < 4; ++k) vesabuf[k] = block + k * frame_bytes;
     vesabuffer = vesabuf[0];
     vesamem = reinterpret_cast<unsigned char*>(LBAddress);

@@ -10,6 +10,7 @@
 #include "engine3d/projection.h"
 #include "engine3d/universes.h"
 #include "engine3d/wrap.h"
+#include "main/memory.h"
 #include "main/music.h"
 #include "main/shared_tables.h"
 #include "res/loaders.h"
@@ -67,8 +68,8 @@ void facemorph_setup(morphstate* s) {
 
     std::free(aummorph);
     std::free(cormorph);
-    aummorph = static_cast<TVERTEX3D*>(std::calloc(numvertexmorph, sizeof(TVERTEX3D)));
-    cormorph = static_cast<TVERTEX3D*>(std::calloc(numvertexmorph, sizeof(TVERTEX3D)));
+    aummorph = static_cast<TVERTEX3D*>(calloc_or_quit(numvertexmorph, sizeof(TVERTEX3D), "the face morph"));
+    cormorph = static_cast<TVERTEX3D*>(calloc_or_quit(numvertexmorph, sizeof(TVERTEX3D), "the face morph"));
 
     TCAMERA& cam = scenamorph.camera;
     cam.x0 = 0;

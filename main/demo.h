@@ -4,9 +4,9 @@
 
 int demo_main(const std::string& data_dir);
 
-// Step 3 of the start-up: sets the first of 320x200x32, 320x200x24 and 640x480x32 the
-// card has and the presentation routines that go with it. False when none exists; the
-// screen is then still in text mode.
+// The screen mode: sets the first of 320x200x32, 320x200x24 and 640x480x32 the card
+// has and the presentation routines that go with it (with the 640x480 notice and key
+// wait). False when none exists; the screen is then still in text mode.
 bool demo_choose_screen_mode();
 
 // The running order. Part selection starts the show at another index; statistics can

@@ -255,7 +255,9 @@ TEST_F(EngineRaster, HugeEndsNeverWriteOutsideTheRow) {
         for (auto fill : {dis_linea_texture, dis_linea_texture_gouraud}) fill(100, &obj);
         for (int p = 0; p < 3; p++)
             for (int i = 0; i < 64000; i++)
-                if (i / 320 != 100) ASSERT_EQ(frame[p * 64000 + i], 0) << e[0] << " " << e[1];
+                if (i / 320 != 100) {
+                    ASSERT_EQ(frame[p * 64000 + i], 0) << e[0] << " " << e[1];
+                }
     }
     // Projected corners far beyond the 16.16 range: the triangle is dropped, not smeared.
     corner(0, -2000000000, -5), corner(1, 2000000000, 300), corner(2, 5, 100);

@@ -49,7 +49,7 @@ TEST(Tables, TunnelMaps) {
     EXPECT_EQ(m1[256 * 128 + 128], 1310944);
     // The angle byte: upper half adds 64, lower half 192, so the angle runs 0..255
     // around the centre (64 straight up, 192 straight down).
-    EXPECT_EQ(m[320 * 0 + 160] & 255, 64 + static_cast<int>(std::atan(0.5 / -99.5) * 40.743673908005874) & 255);
+    EXPECT_EQ(m[320 * 0 + 160] & 255, (64 + static_cast<int>(std::atan(0.5 / -99.5) * 40.743673908005874)) & 255);
     EXPECT_EQ(m[320 * 199 + 159] & 255, 192);
 }
 

@@ -2,6 +2,7 @@
 #include "contact_sheet.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "engine3d/engine_setup.h"
 #include "engine3d/projection.h"
 #include "picture_convert.h"
+#include "picture_measures.h"
 #include "png_io.h"
 #include "res/qbx_stream.h"
 #include "scene_check.h"
@@ -210,5 +212,25 @@ void make_contact_sheet(const std::string& dir, const std::string& out_png) {
     faces.push_back({"face 5 turned (90, 145, 170)", 5, 90, 145, 170, -100, 2340});
     faces.push_back({"face 3 tilted (105, 200, 190)", 3, 105, 200, 190, -100, 2340});
     draw_views(s, dir, "FACE.OS", "FACE.DAT", faces, 0, nullptr);
+    write_png(out_png, s.finish());
+}
+
+void make_effect_sheet(const std::string& title, const std::vector<std::string>& shots, int fps, const std::string& out_png) {
+    sheet s;
+    s.heading(title);
+    std::printf("%s\n", title.c_str());
+    for (const std::string& path : shots) {
+        const rgb_image img = read_png(path);
+        const std::size_t slash = path.find_last_of('/');
+        const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+        long frame = 0;
+        std::sscanf(name.c_str(), "shot-%ld.png", &frame);
+        const picture_measures m = measure_picture(&img.rgb[0], &img.rgb[1], &img.rgb[2], img.rgb.size() / 3, 3);
+        char label[160];
+        std::snprintf(label, sizeof label, "frame %ld (%.1f s)  colour %.1f  clipped %.0f%%  mean %.0f", frame,
+                      fps > 0 ? frame / double(fps) : 0.0, m.colourfulness, 100 * m.clipped, m.mean);
+        std::printf("  %s\n", label);
+        s.tile(label, img);
+    }
     write_png(out_png, s.finish());
 }

@@ -28,7 +28,9 @@ const char* usage =
     "  list ARCHIVE.DAT                 the archive's records: name, tag, counts, sizes\n"
     "  build MANIFEST OUT.DAT           an archive from OBJ meshes, PNG images, key tracks\n"
     "  check SCRIPT.OS ARCHIVE.DAT      load a scene with the engine's readers, list objects\n"
-    "  contact-sheet DATADIR OUT.png    every picture and scene object on one sheet\n";
+    "  contact-sheet DATADIR OUT.png    every picture and scene object on one sheet\n"
+    "  effect-sheet TITLE FPS OUT.png SHOT.png...  an effect's screenshots with their\n"
+    "                                   figures (tools/effect_sheets.sh makes them all)\n";
 
 int number(const std::string& s, const char* what) {
     char* end = nullptr;
@@ -102,6 +104,10 @@ int run(const std::vector<std::string>& a) {
     if (cmd == "contact-sheet" && n == 2) {
         make_contact_sheet(a[1], a[2]);
         std::printf("%s written\n", a[2].c_str());
+        return 0;
+    }
+    if (cmd == "effect-sheet" && n >= 4) {
+        make_effect_sheet(a[1], std::vector<std::string>(a.begin() + 4, a.end()), number(a[2], "FPS"), a[3]);
         return 0;
     }
     std::fputs(usage, stderr);

@@ -173,16 +173,23 @@ TEST(Pictures, ParticleIsASpotInItsFirstSixtyFourBytes) {
     for (int i = 64; i < 256; ++i) EXPECT_EQ(l[i], 0);
 }
 
-TEST(Pictures, ZoomBlurPictureIsBrightShapesOnBlack) {
+// The zoom blur adds (byte >> 4) - 8 per frame for the whole part: a picture of
+// strong values would clip the frame to white within a few seconds, so it changes a
+// channel by at most one step, both ways, and leaves most of it unchanged.
+TEST(Pictures, ZoomBlurPictureChangesTheFrameByAtMostOneStep) {
     const std::vector<unsigned char> b = data("black.raw");
-    int bright = 0, dark = 0;
-    for (int i = 0; i < 64000; ++i) {
-        const int m = std::max({b[i], b[64000 + i], b[128000 + i]});
-        bright += m > 143;
-        dark += m < 128;
+    ASSERT_EQ(b.size(), 192000u);
+    int up = 0, down = 0, still = 0;
+    for (unsigned char v : b) {
+        const int change = (v >> 4) - 8;
+        ASSERT_LE(std::abs(change), 1);
+        up += change > 0;
+        down += change < 0;
+        still += change == 0;
     }
-    EXPECT_GT(bright, 1000);
-    EXPECT_GT(dark, 64000 * 3 / 4);
+    EXPECT_GT(still, 192000 / 3);
+    EXPECT_GT(up, 192000 / 10);
+    EXPECT_GT(down, 192000 / 10);
 }
 
 // The ray-cast tunnel shows the grid minus two samples of the halved tunnel texture,

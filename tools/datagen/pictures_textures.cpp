@@ -9,109 +9,97 @@
 
 namespace {
 constexpr double pi = 3.14159265358979323846;
+double mix_value(double a, double b, double t) { return a + (b - a) * t; }
 }
 
-// Tunnel wall, 256x256: raised hexagonal-ish plates with grooves, rivets and pitting.
-// The bump tunnel turns it into relief, the dune tunnel into colour, the ray-cast
-// tunnel subtracts it from the grid.
+namespace {
+
+double smoothstep(double a, double b, double t) {
+    t = std::clamp((t - a) / (b - a), 0.0, 1.0);
+    return t * t * (3 - 2 * t);
+}
+
+// Per-cell value in 0..1 from a cell's two indices.
+double cell_hash(int i, int j, std::uint32_t seed) {
+    std::uint32_t h = static_cast<std::uint32_t>(i) * 0x8da6b343u ^ static_cast<std::uint32_t>(j) * 0xd8163841u ^ seed * 0xcb1ab31fu;
+    h ^= h >> 15;
+    h *= 0x2c1b3c6du;
+    h ^= h >> 12;
+    return (h >> 8) * (1.0 / 16777215.0);
+}
+
+}  // namespace
+
+// Tunnel wall, 256x256 (columns around the tunnel, rows along it): plates, 4 by 4,
+// every row offset by half a plate, parted lengthwise by raised ribs lined with rivets
+// and endwise by shallow steps. The three effects that use it all sum or subtract
+// moving copies of it, so it is mostly calm surface with sparse, bold features: the
+// copies then read as layers of ribs and rivets, not as a murky mix. Slopes stay
+// gentle, since the bump tunnel reads four times the slope as a shift of its light map
+// and a sharp edge would throw that into speckle.
 std::vector<unsigned char> make_tunnel_texture() {
-    constexpr int N = 256;
+    constexpr int N = 256, P = 64;   // plate size in texels
     std::vector<unsigned char> out(N * N);
     for (int y = 0; y < N; ++y)
         for (int x = 0; x < N; ++x) {
-            const double u = x / double(N), v = y / double(N);
-            double d1, d2;
-            int id;
-            tile_cells(u, v, 7, 301, d1, d2, id);
-            const double groove = std::clamp((d2 - d1) * 7.0, 0.0, 1.0);   // 0 in the seams
-            const double dome = std::sqrt(groove);
-            const double plate = 0.55 + 0.35 * ((id % 97) / 96.0);
-            double c1, c2;
-            int id2;
-            tile_cells(u, v, 28, 302, c1, c2, id2);
-            const double pit = c1 < 0.09 ? 0.6 + 0.4 * (c1 / 0.09) : 1.0;  // small craters
-            const double grain = tile_fbm(x / 16.0, y / 16.0, 16, 4, 303);
-            double h = 255.0 * dome * plate * pit * (0.75 + 0.4 * grain);
+            const int row = y / P;
+            const int xs = (x + (row & 1) * (P / 2)) % N;
+            const int col = xs / P;
+            const double px = xs % P + 0.5, py = y % P + 0.5;
+            // Ribs run along the tunnel between the plates, so the wall reads as lines
+            // converging on the far end; the plates' ends are only shallow steps.
+            const double side = std::min(px, P - px), end = std::min(py, P - py);
+            const double qx = (px - P / 2.0) / (P / 2.0);
+            const double tone = 0.85 + 0.3 * cell_hash(col, row, 305);
+            const double grain = tile_fbm(x / 16.0, y / 16.0, 16, 2, 303) - 0.5;
+            double h = 40.0 + 30.0 * (1.0 - qx * qx) * tone + 8.0 * grain;
+            h = mix_value(h, 10.0, smoothstep(5.0, 1.0, end) * 0.6);
+            h += 110.0 * smoothstep(9.0, 2.0, side);
+            const double rx = px < P / 2.0 ? 15.0 : P - 15.0;   // a row of rivets beside each rib
+            const double ry = std::round((py - 8) / 16) * 16 + 8;
+            const double d = std::hypot(px - rx, py - ry) / 4.0;
+            if (d < 1.0) h += 70.0 * (1.0 - d * d);
             out[y * N + x] = to_byte(h);
         }
     return out;
 }
 
-// Grid picture of the ray-cast tunnel, 256x256: bright hexagonal panels with bevelled
-// rims, dark seams and inlaid rings, crosses and lamps. The effect subtracts two
-// moving samples of the (halved) tunnel texture, about 160 on average, so the panels sit
-// near white: what is left is the stone moving under a fixed, bold frame.
+// Grid picture of the ray-cast tunnel, 256x256: large square panels, 4 by 4, with thick
+// dark frames, a bright bevel and a bold ring round a lamp in every panel. The effect
+// shears its rows by up to a hundred texels in a wave and views it through 8x8
+// interpolated blocks, so only bold, broad shapes read: nothing here is thinner than
+// five texels. The two tunnel samples it subtracts take about a hundred, so the panels
+// sit near white.
 std::vector<unsigned char> make_grid() {
-    constexpr int N = 256, cols = 8, rows = 10;  // even row count: the offset rows tile too
-    constexpr double W = double(N) / cols, H = double(N) / rows;
+    constexpr int N = 256, P = 64;
     std::vector<unsigned char> out(N * N);
     for (int y = 0; y < N; ++y)
         for (int x = 0; x < N; ++x) {
-            const double px = x + 0.5, py = y + 0.5;
-            const int r0 = static_cast<int>(std::floor(py / H)), c0 = static_cast<int>(std::floor(px / W));
-            // Centres of a hexagonal lattice; the nearest one owns the pixel and the exact
-            // distance to its cell border is the smallest distance to a bisector.
-            double cx[16], cy[16];
-            int ids[16], n = 0, best = 0;
-            double bestd = 1e18;
-            for (int r = r0 - 1; r <= r0 + 2; ++r)
-                for (int c = c0 - 2; c <= c0 + 1; ++c) {
-                    cx[n] = (c + 0.5) * W + ((r & 1) ? W / 2 : 0.0);
-                    cy[n] = r * H;
-                    ids[n] = (((r % rows) + rows) % rows) * cols + ((c % cols) + cols) % cols;
-                    const double d = (px - cx[n]) * (px - cx[n]) + (py - cy[n]) * (py - cy[n]);
-                    if (d < bestd) bestd = d, best = n;
-                    ++n;
-                }
-            double edge = 1e9;
-            for (int k = 0; k < n; ++k) {
-                if (k == best) continue;
-                const double dk = (px - cx[k]) * (px - cx[k]) + (py - cy[k]) * (py - cy[k]);
-                edge = std::min(edge, (dk - bestd) / (2 * std::hypot(cx[k] - cx[best], cy[k] - cy[best])));
-            }
-            const double dx = px - cx[best], dy = py - cy[best], rad = std::hypot(dx, dy);
-            const int id = ids[best];
-            const double grime = tile_fbm(x / 16.0, y / 16.0, 16, 3, 401);
-            double v = 249.0 + 6.0 * grime;
-            // Bevel lit from the top left, then a dark seam.
-            if (edge < 4.5) {
-                const double lit = rad > 0 ? (-dx - dy) / (rad * std::sqrt(2.0)) : 0.0;
-                v = 225.0 + 30.0 * lit;
-            }
-            if (edge < 1.6) v = 40.0 + 60.0 * std::clamp(edge - 0.6, 0.0, 1.0);
-            // Inlays, by panel, bold enough to survive the wave that shears the rows: a
-            // ring round a lamp, a thick cross, three large studs.
-            if (edge >= 4.5) switch (id % 3) {
-                case 0:
-                    if (std::abs(rad - 7.0) < 1.8) v = 100.0;
-                    else if (rad < 3.2) v = 255.0;
-                    break;
-                case 1:
-                    if ((std::abs(dx) < 2.0 || std::abs(dy) < 2.0) && rad < 8.5) v = 95.0;
-                    break;
-                default:
-                    for (int k = 0; k < 3; ++k) {
-                        const double a = k * 2 * pi / 3 - pi / 2;
-                        if (std::hypot(dx - 6.0 * std::cos(a), dy - 6.0 * std::sin(a)) < 2.6) v = 85.0;
-                    }
-                    break;
-            }
+            const double px = x % P + 0.5, py = y % P + 0.5;
+            const double edge = std::min({px, P - px, py, P - py});
+            const double dx = px - P / 2.0, dy = py - P / 2.0, rad = std::hypot(dx, dy);
+            double v = 246.0 + 8.0 * (tile_fbm(x / 16.0, y / 16.0, 16, 3, 401) - 0.5);
+            if (edge < 10.0) v = 222.0 + 30.0 * (dx + dy < 0 ? 1.0 : -0.6) * smoothstep(10.0, 6.0, edge);   // bevel
+            v = mix_value(v, 30.0, smoothstep(6.0, 4.0, edge));                                            // frame
+            v = mix_value(v, 70.0, smoothstep(3.5, 1.5, std::abs(rad - 18.0)));                          // ring
+            v = mix_value(v, 255.0, smoothstep(8.0, 5.0, rad));                                            // lamp
             out[y * N + x] = to_byte(v);
         }
     return out;
 }
 
-// Overlay texture of the bump tunnel, 128x128: marble veins in 0..115, so that the
-// unsaturated sum with the light spot (up to 128) never wraps.
+// Overlay of the bump tunnel, 128x128, below 128 so that the unsaturated sum with the
+// light spot (up to 128) never wraps. The effect reads it at the pixel's own place on
+// screen, shifted by the relief's slope, so it acts as a reflection: soft bands that
+// the relief bends, dark enough that the two lights carry the picture.
 std::vector<unsigned char> make_bump_texture() {
     constexpr int N = 128;
     std::vector<unsigned char> out(N * N);
     for (int y = 0; y < N; ++y)
         for (int x = 0; x < N; ++x) {
-            const double n = tile_fbm(x / 16.0, y / 16.0, 8, 5, 501);
-            const double vein = std::abs(std::sin((x / double(N) + y / double(N)) * 2 * pi * 2 + n * 9.0));
-            const double v = 18.0 + 55.0 * n + 42.0 * std::pow(1.0 - vein, 6);
-            out[y * N + x] = static_cast<unsigned char>(std::clamp(v, 0.0, 115.0));
+            const double wave = std::cos(2 * pi * (y / double(N) + 0.12 * std::sin(2 * pi * x / N)));
+            const double v = 6.0 + 26.0 * std::pow(0.5 + 0.5 * wave, 2) + 5.0 * tile_fbm(x / 16.0, y / 16.0, 8, 3, 501);
+            out[y * N + x] = static_cast<unsigned char>(std::clamp(v, 0.0, 100.0));
         }
     return out;
 }

@@ -116,52 +116,39 @@ std::vector<unsigned char> make_zoccola() {
     return c.planar();
 }
 
-// Zoom-blur source: bright coloured shapes on black. The effect adds (byte >> 4) - 8 per
-// frame at ever stronger magnification, so channels above 143 brighten, black darkens,
-// and shapes near the centre are dragged out into streaks.
+// Zoom-blur source. The effect adds (byte >> 4) - 8 per frame at a magnification that
+// grows without limit, so the picture is mostly the neutral band 128..143 (no change)
+// with offsets of one step up or down: a three-armed logarithmic spiral, its radii
+// growing geometrically, so every magnification finds the same pattern, each channel
+// a third of a turn behind the last. The accumulated frame then shows colour fronts
+// turning and rushing out of the centre instead of clipping to white blocks.
 std::vector<unsigned char> make_black() {
     canvas c(W, H);
-    pcg32 rng(31337);
-    auto glow_dot = [&](double cx, double cy, double r, rgb col) {
-        const int e = static_cast<int>(r * 2.5) + 1;
-        for (int dy = -e; dy <= e; ++dy)
-            for (int dx = -e; dx <= e; ++dx) {
-                const double d = std::hypot(dx, dy) / r;
-                const double k = d < 1 ? 1.0 : std::exp(-(d - 1) * 2.5);
-                if (k < 0.02) continue;
-                const int x = static_cast<int>(cx) + dx, y = static_cast<int>(cy) + dy;
-                if (x < 0 || y < 0 || x >= W || y >= H) continue;
-                rgb& p = c.at(x, y);
-                p = rgb{std::max(p.r, col.r * k), std::max(p.g, col.g * k), std::max(p.b, col.b * k)};
-            }
-    };
-    // Rings of lights around the zoom centre, each ring its own colour.
-    const rgb ring_colours[4] = {{255, 230, 90}, {90, 200, 255}, {255, 90, 200}, {140, 255, 120}};
-    for (int ring = 0; ring < 4; ++ring) {
-        const double radius = 26.0 + ring * 24.0;
-        const int n = 10 + ring * 6;
-        for (int i = 0; i < n; ++i) {
-            const double a = 2 * pi * i / n + ring * 0.4;
-            glow_dot(160 + std::cos(a) * radius * 1.3, 100 + std::sin(a) * radius, 2.0 + ring * 0.4, ring_colours[ring]);
-        }
-    }
-    for (int i = 0; i < 90; ++i)
-        glow_dot(rng.range(0, W), rng.range(0, H), rng.range(0.8, 1.8), rgb{rng.range(180, 255), rng.range(180, 255), 255});
-    const field word = centred_text("LANTERNA", font_face::sans_bold, 160, 100, 150, 26);
+    const double ring = std::log(1.6);     // radius ratio of one turn of the pattern
+    const double shift[3] = {0.0, 0.12, 0.5};   // red and green together: gold against blue
     for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x)
-            if (word.at(x, y) > 0) c.at(x, y) = mix(c.at(x, y), rgb{255, 255, 255}, word.at(x, y));
+        for (int x = 0; x < W; ++x) {
+            const double dx = x + 0.5 - 160, dy = y + 0.5 - 100, r = std::hypot(dx, dy);
+            const double phase = std::log(std::max(r, 0.5)) / ring + 3 * std::atan2(dy, dx) / (2 * pi);
+            double ch[3];
+            for (int k = 0; k < 3; ++k) {
+                const double s = std::sin(2 * pi * (phase + shift[k])) + 0.05;
+                ch[k] = 136.0 + (s > 0.7 ? 16.0 : (s < -0.7 ? -16.0 : 0.0));
+            }
+            c.at(x, y) = rgb{ch[0], ch[1], ch[2]};
+        }
     return c.planar();
 }
 
-// Particle of the dune effect: the first 64 bytes, read as an 8x8 block, are a soft
-// round light; the rest of the 16x16 file is unused and stays 0.
+// Particle of the dune effect: the first 64 bytes, read as an 8x8 block, are a small
+// soft light, so the 3600 that the effect adds each frame stay a grid of lights rather
+// than merging into a band; the rest of the 16x16 file is unused and stays 0.
 std::vector<unsigned char> make_luceuni() {
     std::vector<unsigned char> out(256, 0);
     for (int r = 0; r < 8; ++r)
         for (int q = 0; q < 8; ++q) {
             const double d2 = (r - 3.5) * (r - 3.5) + (q - 3.5) * (q - 3.5);
-            out[8 * r + q] = to_byte(std::max(0.0, 120.0 * std::exp(-d2 / 3.2) - 4.0));
+            out[8 * r + q] = to_byte(std::max(0.0, 130.0 * std::exp(-d2 / 1.3) - 3.0));
         }
     return out;
 }

@@ -1,0 +1,162 @@
+// How the generated pictures read once the effects turn them into frames: each effect
+// runs on the show's own data for the length of its part, and a few of its frames are
+// measured. The limits were set from the data as designed, with a margin, so that a
+// change to the generators that spoils a picture (the zoom blur clipping to white, the
+// bump relief wrapping the light map into speckle, a tunnel wall turning flat or
+// black, the dune lights merging into a band) fails here.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#include "effect_frame.h"
+#include "fx/bump_tunnel.h"
+#include "fx/dune.h"
+#include "fx/raycast_tunnel.h"
+#include "fx/zoom_blur.h"
+#include "main/preload.h"
+#include "main/shared_tables.h"
+#include "res/loaders.h"
+#include "tools/qdata/picture_measures.h"
+
+namespace {
+
+picture_measures measure_frame(const unsigned char* f) { return measure_picture(f, f + 64000, f + 128000, 64000, 1); }
+
+// The shared inputs of the tunnels, as the preload makes them from the data files.
+struct DataLooks : ::testing::Test {
+    effect_frame f;
+    std::vector<unsigned char> texbuf = std::vector<unsigned char>(131072, 0), org = std::vector<unsigned char>(65536, 0);
+    std::vector<unsigned char> emapbuf = std::vector<unsigned char>(16384, 0), lensbuf = std::vector<unsigned char>(256, 0);
+    std::vector<unsigned char> work = std::vector<unsigned char>(192000, 0), tmap = std::vector<unsigned char>(131072, 0);
+    std::vector<int> mapbuf = std::vector<int>(64000, 0), map1buf = std::vector<int>(65536, 0);
+    char start[4096] = {};
+
+    void SetUp() override {
+        ASSERT_NE(getcwd(start, sizeof start), nullptr);
+        ASSERT_EQ(chdir(QUILLON_DATA_DIR), 0);
+        calcsincos();
+        calclmap();
+        loadraw(256, 256, texbuf.data() + 65536, "grid.raw");
+        loadqbx(256, 256, texbuf.data(), "tunnel.qbx");
+        std::copy(texbuf.begin(), texbuf.begin() + 65536, org.begin());
+        loadqbx(128, 128, emapbuf.data(), "emap.qbx");
+        loadraw(16, 16, lensbuf.data(), "luceuni.raw");
+        calcmap(mapbuf.data());
+        calcmap1(map1buf.data());
+        tex = texbuf.data();
+        textorg = org.data();
+        emap1 = emapbuf.data();
+        lens = lensbuf.data();
+        buffer = work.data();
+        textmap = tmap.data();
+        map = mapbuf.data();
+        map1 = map1buf.data();
+    }
+    void TearDown() override {
+        tex = textorg = emap1 = lens = buffer = textmap = nullptr;
+        map = map1 = nullptr;
+        ASSERT_EQ(chdir(start), 0);
+    }
+    // Runs an effect for `frames` presented frames, calling `look` after the listed ones.
+    static void run(void (*effect)(), int frames, std::vector<int> at, std::function<void(int)> look) {
+        static std::vector<int> wanted;
+        static std::function<void(int)> call;
+        wanted = std::move(at);
+        call = std::move(look);
+        effect_frame::stop_after = frames;
+        effect_frame::on_present = [] {
+            const int n = effect_frame::presented + 1;
+            for (int w : wanted)
+                if (w == n) call(n);
+        };
+        effect();
+        effect_frame::on_present = nullptr;
+    }
+};
+
+// The part is 1344 frames at 70 a second; by its end the zoom has reached 27.9.
+TEST_F(DataLooks, ZoomBlurStaysColourfulAndUnclippedToTheEndOfItsPart) {
+    run(zblur, 1344, {1200, 1270, 1340}, [&](int n) {
+        const picture_measures m = measure_frame(f.frame());
+        std::printf("zblur frame %d: clipped %.1f%%, colourfulness %.1f, mean %.1f\n", n, 100 * m.clipped, m.colourfulness, m.mean);
+        EXPECT_LT(m.clipped, 0.45) << "frame " << n;
+        EXPECT_GT(m.colourfulness, 100.0) << "frame " << n;
+        EXPECT_GT(m.mean, 40.0) << "frame " << n;
+        EXPECT_LT(m.mean, 190.0) << "frame " << n;
+    });
+}
+
+// The light map is read at the pixel's place shifted by four times the relief's slope,
+// masked to 256: a slope of 32 height steps or more between neighbours throws the
+// lookup into the next copy of the spot (speckle). The texture sum is not saturated
+// either, so the overlay must stay below 128.
+TEST_F(DataLooks, BumpTunnelReliefDoesNotWrapTheLightMap) {
+    int worst = 0;
+    double mean_relief = 0;
+    int frames = 0;
+    run(tunnelfx, 1600, {2, 200, 400, 600, 800, 1000, 1200, 1400, 1600}, [&](int n) {
+        const unsigned char* h = buffer;
+        int wraps = 0;
+        double slope = 0;
+        for (int o = 320; o < 199 * 320; ++o) {
+            const int gx = 4 * (h[o - 1] - h[o + 1]), gy = 4 * (h[o - 320] - h[o + 320]);
+            wraps += std::abs(gx) >= 128 || std::abs(gy) >= 128;
+            slope += std::abs(gx) + std::abs(gy);
+        }
+        const picture_measures m = measure_frame(f.frame());
+        std::printf("tunnelfx frame %d: %d pixels wrap the light map, mean slope %.1f, colourfulness %.1f, mean %.1f\n", n,
+                    wraps, slope / (198 * 320), m.colourfulness, m.mean);
+        worst = std::max(worst, wraps);
+        mean_relief += slope / (198 * 320);
+        ++frames;
+    });
+    EXPECT_LT(worst, 64000 / 64) << "under 1.6% of the pixels in any frame";
+    EXPECT_GT(mean_relief / frames, 12.0) << "but the wall has relief to light";
+    for (int i = 0; i < 16384; ++i) ASSERT_LT(emapbuf[i], 128) << i;
+}
+
+// The wall as drawn (rows 0..191, columns 0..311, fog included): its brightness must
+// vary across the frame, near the wall and looking down the tunnel alike, and the
+// black of the frames and of the tunnel texture eating the grid must not take over.
+TEST_F(DataLooks, RaycastTunnelWallHasContrastAndLittleBlack) {
+    run(djtunfx, 1344, {168, 336, 504, 672, 840, 1008, 1176, 1342}, [&](int n) {
+        const unsigned char* p = f.frame();
+        double s = 0, s2 = 0;
+        int black = 0, count = 0;
+        for (int y = 0; y < 192; ++y)
+            for (int x = 0; x < 312; ++x) {
+                const int i = 320 * y + x;
+                const double l = 0.3 * p[i] + 0.59 * p[64000 + i] + 0.11 * p[128000 + i];
+                s += l;
+                s2 += l * l;
+                black += l < 16;
+                ++count;
+            }
+        const double mean = s / count, sd = std::sqrt(s2 / count - mean * mean);
+        std::printf("djtunfx frame %d: luminance mean %.1f, spread %.1f, black %.1f%%\n", n, mean, sd, 100.0 * black / count);
+        EXPECT_GT(sd, 55.0) << "frame " << n;
+        EXPECT_LT(black, count / 2) << "frame " << n;
+        EXPECT_GT(mean, 60.0) << "frame " << n;
+    });
+}
+
+// At full spread (cnt1 256, frames 257 and 773) the particles must read as separate
+// lights: the tunnel under them stays dark enough for the additive light to show, and
+// little of the frame saturates to white.
+TEST_F(DataLooks, DuneLightsStaySeparateOverTheTunnel) {
+    run(dune, 1371, {2, 257, 520, 773}, [&](int n) {
+        const unsigned char* p = f.frame();
+        int white = 0;
+        for (int i = 0; i < 64000; ++i) white += p[i] == 255 && p[64000 + i] >= 250;
+        const picture_measures m = measure_frame(p);
+        std::printf("dune frame %d: %.1f%% near white, colourfulness %.1f, mean %.1f\n", n, 100.0 * white / 64000, m.colourfulness, m.mean);
+        EXPECT_LT(white, 64000 / 50) << "frame " << n;
+        EXPECT_LT(m.mean, 110.0) << "frame " << n;
+    });
+}
+
+}  // namespace

@@ -127,7 +127,9 @@ TEST_F(DataTools, CheckReportsTheEnginesMessageForAMissingRecord) {
     fs::copy_file(data_dir + "/BARCA.DAT", dir / "BAD.DAT");
     const result r = run(qdata + " check " + at("BAD.OS") + " " + at("BAD.DAT"));
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.output.find("BAD.OS : FileName NOPE.RTR\n not in BAD.DAT"), std::string::npos) << r.output;
+    // On one line, as qdata's own messages are, although the engine's keeps the script
+    // line's line feed.
+    EXPECT_NE(r.output.find("qdata: BAD.OS : FileName NOPE.RTR not in BAD.DAT\n"), std::string::npos) << r.output;
 }
 
 TEST_F(DataTools, BadInputIsAClearErrorNotACrash) {
@@ -141,7 +143,7 @@ TEST_F(DataTools, BadInputIsAClearErrorNotACrash) {
     } cases[] = {
         {"unpack " + at("junk.qbx") + " " + at("o") + " 16 16", "not a valid packed picture"},
         {"list " + at("cut.DAT"), "record BARCA.RPT at byte 0: 16 elements announced but the file ends first"},
-        {"build " + at("BAD.TXT") + " " + at("o.DAT"), "refers to an element not defined before it"},
+        {"build " + at("BAD.TXT") + " " + at("o.DAT"), "bad.obj:2: vertex index 2 refers to a vertex not defined before it"},
         {"from-png plane 32 32 " + at("l.png") + " " + at("o"), "is 16x16, expected 32x32"},
         {"to-png planar 320 200 " + data_dir + "/image1.raw " + at("o.png"), "a 320x200 planar picture needs 192000"},
         {"to-png plane 16 16 " + at("missing.raw") + " " + at("o.png"), "cannot open"},

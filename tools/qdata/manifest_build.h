@@ -4,11 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "dat_format.h"
+struct build_note {
+    bool warning = false;
+    std::string text;
+};
 
-// Wavefront OBJ: v, vt and f lines (polygons are fanned into triangles, v/vt/vn and
-// negative indices accepted); coordinates are multiplied by scale and rounded.
-dat_mesh read_obj(const std::string& path, double scale);
 // Reads the manifest and returns the archive bytes; throws std::runtime_error with
-// "file:line: message" on any fault.
-std::vector<unsigned char> build_archive(const std::string& manifest_path);
+// "file:line: message" on any fault. notes gets each mesh's summary and every warning;
+// the archive's file name says which of the show's scenes it is for, if any.
+std::vector<unsigned char> build_archive(const std::string& manifest_path, const std::string& archive_path,
+                                         std::vector<build_note>& notes);

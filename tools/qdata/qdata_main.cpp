@@ -97,7 +97,13 @@ int run(const std::vector<std::string>& a) {
         return 0;
     }
     if (cmd == "build" && n == 2) {
-        write_file(a[2], build_archive(a[1]));
+        std::vector<build_note> notes;
+        const std::vector<unsigned char> archive = build_archive(a[1], a[2], notes);
+        write_file(a[2], archive);
+        for (const build_note& note : notes) {
+            if (note.warning) std::fprintf(stderr, "qdata: warning: %s\n", note.text.c_str());
+            else std::printf("%s\n", note.text.c_str());
+        }
         return 0;
     }
     if (cmd == "check" && n == 2) return check_scene(a[1], a[2]);

@@ -2,18 +2,25 @@
 #include "scene_check.h"
 
 #include <strings.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
 
+#include "dat_format.h"
 #include "engine3d/archive.h"
 #include "engine3d/draw.h"
 #include "engine3d/engine_setup.h"
 #include "engine3d/script.h"
+#include "picture_convert.h"
 #include "scenes/drawn_objects.h"
+#include "text_file.h"
 
 void load_scene(TUNIVERSE* univ, const std::string& script_path, const std::string& archive_path) {
     namespace fs = std::filesystem;
@@ -47,7 +54,28 @@ const char* render_type_name(const TOBJECT& o) {
     return nullptr;
 }
 
-int check_scene(const std::string& script_path, const std::string& archive_path) {
+const scene_reach* scene_reach_of(const std::string& archive_path) {
+    // Each limit is the smaller of the camera's nearest distance to the object's centre
+    // less 500 and 26,750 less its farthest: the boat's course keeps it 12,300 to 17,650
+    // from the camera, the logo stays 1,630 away, the heads 2,330.
+    static const struct {
+        const char* file;
+        scene_reach reach;
+    } scenes[] = {
+        {"BARCA.DAT", {"boat scene", 9100, 2461}},
+        {"LOGO.DAT", {"logo scene", 1130, 812}},
+        {"FACE.DAT", {"face morph", 1830, 775}},
+    };
+    std::string name = std::filesystem::path(archive_path).filename().string();
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (const auto& s : scenes)
+        if (name == s.file) return &s.reach;
+    return nullptr;
+}
+
+namespace {
+
+int list_scene(const std::string& script_path, const std::string& archive_path) {
     static TUNIVERSE univ;
     load_scene(&univ, script_path, archive_path);
     // One of the show's scenes: its drawn object must pass the show's own load check.
@@ -77,6 +105,91 @@ int check_scene(const std::string& script_path, const std::string& archive_path)
             std::printf("      problem: beyond the data model's limits (%d vertices, %d triangles)\n", max_object_vertices, max_radix_triangles);
             status = 1;
         }
+        const scene_reach* reach = scene_reach_of(archive_path);
+        if (reach != nullptr && o.radius > reach->max_radius)
+            std::printf("      warning: radius %d is larger than the %s's camera can draw (at most %d)\n", o.radius, reach->scene, reach->max_radius);
     }
     return status;
+}
+
+std::string upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// The usual cause of a missing texture-vertex record: the mesh was built from an OBJ
+// without texture coordinates, and the script is the textured boat's.
+std::string texture_hint(const std::string& script_path, const std::string& archive_path, const std::string& message) try {
+    std::vector<dat_record> records;
+    std::string error;
+    dat_list(read_file(archive_path), records, error);
+    for (std::string line : read_text_lines(script_path)) {
+        line = upper(line);
+        line.erase(line.find_last_not_of(" \t") + 1);
+        char ext[4];
+        get_file_ext(line.c_str(), ext);
+        if ((std::strcmp(ext, "RVX") != 0 && std::strcmp(ext, "RTX") != 0) || message.find(line) == std::string::npos) continue;
+        const bool held = std::any_of(records.begin(), records.end(), [&](const dat_record& r) {
+            return r.tag == ext && comp_names(line.c_str(), r.name.c_str()) == 0;
+        });
+        if (!held)
+            return "\nqdata: hint: " + line + " is missing because the mesh's OBJ had no texture coordinates (vt) on every face; "
+                   "draw the object with *ENVMAP and an ENV record (an envmap line in the manifest) instead of its RVX, RTX, TEX "
+                   "and *TEXTURE lines, or add texture coordinates to the OBJ";
+    }
+    return "";
+} catch (const std::exception&) {
+    return "";   // a script or archive too broken to look into has no usual cause
+}
+
+}  // namespace
+
+int check_scene(const std::string& script_path, const std::string& archive_path) {
+    // The engine's readers stop the program on bad data, as in the show: they run in a
+    // child whose output is kept, so that their message can be given in qdata's words.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    int fd[2];
+    if (pipe(fd) != 0) throw std::runtime_error(std::string("cannot make a pipe: ") + std::strerror(errno));
+    const pid_t pid = fork();
+    if (pid < 0) throw std::runtime_error(std::string("cannot start the check: ") + std::strerror(errno));
+    if (pid == 0) {
+        close(fd[0]);
+        dup2(fd[1], STDOUT_FILENO);
+        close(fd[1]);
+        int status = 1;
+        try {
+            status = list_scene(script_path, archive_path);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "qdata: %s\n", e.what());
+        }
+        std::fflush(stdout);
+        std::fflush(stderr);
+        _exit(status);
+    }
+    close(fd[1]);
+    std::string out;
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = read(fd[0], buf, sizeof buf);
+        if (n > 0) out.append(buf, static_cast<std::size_t>(n));
+        else if (n == 0 || errno != EINTR) break;
+    }
+    close(fd[0]);
+    int raw = 0;
+    while (waitpid(pid, &raw, 0) < 0)
+        if (errno != EINTR) throw std::runtime_error(std::string("lost the check: ") + std::strerror(errno));
+    if (!WIFEXITED(raw)) throw std::runtime_error("the engine's readers stopped on signal " + std::to_string(WTERMSIG(raw)));
+    const std::string header = "-- qbx DemoSystem Error:\n";
+    if (out.compare(0, header.size(), header) == 0) {
+        // The engine's message keeps the script line's own line feed; here it is one line.
+        std::string message;
+        for (char c : out.substr(header.size()))
+            if (c != '\n') message += c;
+        message.erase(0, message.find_first_not_of(" *:"));
+        message.erase(message.find_last_not_of(' ') + 1);
+        throw std::runtime_error(message + texture_hint(script_path, archive_path, message));
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return WEXITSTATUS(raw);
 }

@@ -11,5 +11,17 @@ void load_scene(TUNIVERSE* univ, const std::string& script_path, const std::stri
 // What the engine's render selection makes of an object's flags.
 const char* render_type_name(const TOBJECT& obj);
 // Prints the objects in order with their flags and resources; returns the exit status
-// (1 when an object cannot be drawn or exceeds the data model's limits).
+// (1 when an object cannot be drawn or exceeds the data model's limits). A fault the
+// show would stop on is thrown as std::runtime_error with the engine's message on one
+// line, and a hint where the usual cause is known.
 int check_scene(const std::string& script_path, const std::string& archive_path);
+
+// The show's scene an archive is for, by its file name (BARCA.DAT, LOGO.DAT, FACE.DAT,
+// any case), with the largest object radius its camera draws: nearer the camera than
+// 500 units or deeper than the depth keys hold (about 26,750 units) goes wrong.
+struct scene_reach {
+    const char* scene;
+    int max_radius;
+    int shipped_radius;
+};
+const scene_reach* scene_reach_of(const std::string& archive_path);

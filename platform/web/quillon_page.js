@@ -1,0 +1,233 @@
+// The page's glue for the browser build: starts the program on a click (browsers need
+// a gesture for sound) or at once with ?autostart, unpacks the data package into the
+// program's file system, draws its frames into the canvas, feeds its music to an
+// AudioWorklet and keeps the clock the show is paced by. URL parameters: ?part=NAME,
+// ?nosound, ?autostart, ?stats. window.quillon holds what tests and benchmarks read.
+'use strict';
+(function () {
+    const params = new URLSearchParams(location.search);
+    const stage = document.getElementById('stage');
+    const canvas = document.getElementById('screen');
+    const startButton = document.getElementById('start');
+    const stateText = document.getElementById('state');
+    const consolePanel = document.getElementById('console');
+    const ctx = canvas.getContext('2d');
+    let image = null;
+
+    const q = window.quillon = {
+        text: '', errors: '', cues: [], frames: 0, firstFrameMs: null, startedAt: null,
+        underruns: 0, ended: false, status: null, clockFrames: () => clock.frames(), rate: 48000,
+    };
+
+    function print(line) {
+        q.text += line + '\n';
+        consolePanel.textContent += line + '\n';
+        consolePanel.scrollTop = consolePanel.scrollHeight;
+    }
+    function printErr(line) {
+        q.errors += line + '\n';
+        console.warn(line);
+    }
+    function setState(text) { stateText.textContent = text; }
+
+    // --- The clock: frames of music heard. From the worklet's count while it plays;
+    // on the wall clock with ?nosound, after the music stopped, or when the browser
+    // does not run the audio (it never holds the show up).
+    let audio = null, node = null;
+    const clock = {
+        started: false, paused: false, heard: 0, reportedAt: 0, wallBase: 0, wallFrom: 0, onWall: true,
+        frames() {
+            if (!this.started) return 0;
+            const now = performance.now();
+            if (!this.onWall && now - this.reportedAt > 250) this.toWall(this.heard, this.reportedAt);
+            if (this.paused) return this.wallFrom;
+            if (this.onWall) return this.wallFrom + (now - this.wallBase) * q.rate / 1000;
+            return this.heard;
+        },
+        toWall(from, at) { this.onWall = true; this.wallFrom = from; this.wallBase = at; },
+    };
+
+    async function openAudio() {
+        if (params.has('nosound') || !window.AudioContext) return;
+        try {
+            audio = new AudioContext({ sampleRate: 48000, latencyHint: 'interactive' });
+            await audio.audioWorklet.addModule('audio_worklet.js');
+            node = new AudioWorkletNode(audio, 'quillon-queue', { numberOfInputs: 0, outputChannelCount: [2] });
+            node.connect(audio.destination);
+            node.port.onmessage = (e) => {
+                if (!clock.started) return;
+                clock.heard = e.data.played;
+                clock.reportedAt = performance.now();
+                q.underruns = e.data.underruns;
+                clock.onWall = false;
+            };
+            audio.resume();   // not awaited: without a gesture it may never resolve
+            q.rate = audio.sampleRate;
+        } catch (e) {
+            printErr(`quillon: no sound (${e})`);
+            audio = node = null;
+        }
+    }
+
+    function yieldOnce() {
+        return new Promise((resolve) => {
+            const ch = new MessageChannel();
+            ch.port1.onmessage = () => resolve();
+            ch.port2.postMessage(0);
+        });
+    }
+
+    // Keys in the order of the program's player_key.
+    const keyCodes = { ' ': 0, p: 1, P: 1, ArrowRight: 2, PageDown: 3, ArrowLeft: 4, PageUp: 5, Home: 6, F12: 7,
+                       PrintScreen: 8, m: 9, M: 9, '+': 10, '=': 10, '-': 11, Escape: 12 };
+    const keys = [];
+    const page = {
+        show(w, h) {
+            canvas.width = w;
+            canvas.height = h;
+            image = ctx.createImageData(w, h);
+            canvas.style.display = 'block';
+        },
+        hide() { canvas.style.display = 'none'; },
+        draw(rgba, w, h) {
+            if (!image || image.width !== w || image.height !== h) page.show(w, h);
+            image.data.set(rgba);
+            ctx.putImageData(image, 0, 0);
+            if (++q.frames === 1) q.firstFrameMs = performance.now() - q.startedAt;
+        },
+        async waitUntil(dueMs) {
+            // Frame n's turn is (n - 1) / 70 s of music: ahead of it we wait, behind it we
+            // only let the browser breathe, so a slow machine drops no music.
+            for (;;) {
+                const left = dueMs - clock.frames() * 1000 / q.rate;
+                if (left <= 0 || !clock.started) return yieldOnce();
+                if (left > 3) await new Promise((resolve) => setTimeout(resolve, left - 2));
+                else await yieldOnce();
+            }
+        },
+        takeKey() { return keys.length ? keys.shift() : -1; },
+        audioRate() { return q.rate; },
+        audioStart() {
+            clock.started = true;
+            clock.heard = 0;
+            clock.toWall(0, performance.now());
+            if (node) node.port.postMessage({ type: 'start' });
+        },
+        audioStop() {
+            clock.toWall(clock.frames(), performance.now());
+            clock.heard = 0;
+            if (node) { node.port.postMessage({ type: 'stop' }); node.port.onmessage = null; }
+        },
+        audio(samples) {
+            if (node) node.port.postMessage({ type: 'data', samples }, [samples.buffer]);
+        },
+        audioPause(paused) {
+            const now = clock.frames();
+            clock.paused = paused;
+            if (!clock.onWall) clock.heard = now;
+            clock.toWall(now, performance.now());
+            if (node) node.port.postMessage({ type: paused ? 'pause' : 'resume' });
+        },
+        audioClock() { return clock.frames(); },
+        cue(value, presented, frame) { q.cues.push({ value, presented, frame }); },
+    };
+
+    // --- The data package: a ustar archive of the data directory. A damaged one gives
+    // the files before the damage (a cut file cut short), so the program itself meets
+    // the missing or short file and says so, as it would with such a directory.
+    function untar(bytes) {
+        const files = [];
+        const text = (a, b) => String.fromCharCode(...bytes.subarray(a, b)).replace(/\0.*$/s, '');
+        for (let at = 0; at + 512 <= bytes.length;) {
+            const full = text(at, at + 100);
+            if (!full) break;
+            const name = full.replace(/^\.\//, '');
+            let sum = 0;
+            for (let i = 0; i < 512; ++i) sum += i >= 148 && i < 156 ? 32 : bytes[at + i];
+            if (parseInt(text(at + 148, at + 156).trim(), 8) !== sum) break;
+            const size = parseInt(text(at + 124, at + 136).trim(), 8);
+            const type = String.fromCharCode(bytes[at + 156]);
+            const data = bytes.subarray(at + 512, Math.min(at + 512 + size, bytes.length));
+            if ((type === '0' || type === '\0') && name && !name.includes('/') && !name.startsWith('.')) files.push({ name, data });
+            if (data.length < size) break;
+            at += 512 + Math.ceil(size / 512) * 512;
+        }
+        return files;
+    }
+
+    async function fetchData() {
+        try {
+            const r = await fetch('quillon.data');
+            if (!r.ok) { printErr(`quillon: the data package: ${r.status} ${r.statusText}`); return []; }
+            return untar(new Uint8Array(await r.arrayBuffer()));
+        } catch (e) {
+            printErr(`quillon: the data package: ${e}`);
+            return [];
+        }
+    }
+
+    function finish(status) {
+        q.ended = true;
+        q.status = status;
+        canvas.style.display = 'none';
+        setState(status === 0 ? 'The show has ended.' : `The show stopped (exit status ${status}).`);
+        if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+    }
+
+    // The program and the data are fetched and compiled while the page waits for its
+    // click, so the click starts the show at once.
+    const ready = Promise.all([
+        fetchData(),
+        createQuillon({
+            page, print, printErr, noInitialRun: true,
+            onExit: finish,
+            onAbort: (what) => { print(`quillon: the program failed (${what})`); finish(1); },
+        }).then((program) => ({ program }), (e) => ({ error: e })),
+    ]);
+
+    let starting = false;
+    async function start() {
+        if (starting) return;
+        starting = true;
+        q.startedAt = performance.now();
+        startButton.style.display = 'none';
+        setState('Loading...');
+        const [[files, loaded]] = await Promise.all([ready, openAudio()]);
+        if (loaded.error) {
+            print(`quillon: the program could not be loaded (${loaded.error})`);
+            finish(1);
+            return;
+        }
+        const program = loaded.program;
+        const args = ['--data', '/data'];
+        if (params.get('part')) args.push('--part', params.get('part'));
+        if (params.has('nosound')) args.push('--nosound');
+        if (params.has('stats')) args.push('--stats');
+        program.FS.mkdir('/data');
+        for (const f of files) program.FS.writeFile('/data/' + f.name, f.data);
+        setState('Playing. F11: full screen, Esc: end.');
+        try {
+            program.callMain(args);
+        } catch (e) {
+            if (!(e && e.name === 'ExitStatus')) { print(`quillon: ${e}`); finish(1); }
+        }
+    }
+
+    // The program's exit unwinds through the browser's event loop: that is no error.
+    window.addEventListener('error', (e) => { if (e.error && e.error.name === 'ExitStatus') e.preventDefault(); });
+
+    function toggleFullscreen() {
+        if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+        else stage.requestFullscreen().catch(() => {});
+    }
+
+    document.addEventListener('keydown', (e) => {
+        if (e.key === 'F11') { e.preventDefault(); toggleFullscreen(); return; }
+        if (!q.startedAt || q.ended) return;
+        keys.push(e.key in keyCodes ? keyCodes[e.key] : 13);
+        e.preventDefault();
+    });
+    document.getElementById('fullscreen').addEventListener('click', toggleFullscreen);
+    startButton.addEventListener('click', start);
+    if (params.has('autostart')) start();
+})();

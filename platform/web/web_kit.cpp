@@ -1,0 +1,272 @@
+// The sound kit in the browser build, under the same names as the native one, with the
+// same player (libopenmpt). Two outputs, chosen once at MIDASinit:
+//  - virtual: headless (the program under node); after each presented frame n the
+//    music is rendered up to n / frame rate and its syncs fire there, exactly as in the
+//    native build, so both builds cue at the same frames and write the same WAV;
+//  - page: the music is rendered ahead of the clock into the page's audio queue (an
+//    AudioWorklet) after each presented frame; the clock is the sample count the page
+//    reports as played (or the wall clock with ?nosound), and each sync fires once the
+//    clock has passed the sample where its row starts.
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/audio_tap.h"
+#include "platform/data_file.h"
+#include "platform/frame_clock.h"
+#include "platform/midas.h"
+#include "platform/midas_clock.h"
+#include "platform/midas_player.h"
+#include "platform/options.h"
+#include "platform/output_file.h"
+#include "platform/shutdown.h"
+#include "platform/wav_writer.h"
+#include "platform/web/web_page.h"
+
+namespace {
+
+enum class output { none, virtual_clock, page };
+
+struct pending_sync {
+    unsigned value, order, row;
+    uint64_t frame;   // sample frame of the song's clock at which it is heard
+};
+
+struct kit_state {
+    output mode = output::none;
+    int rate = 48000;
+    midas_player* player = nullptr;
+    MIDASsyncCallback callback = nullptr;
+    std::deque<pending_sync> pending;
+    uint64_t base_frame = 0;   // presented frames when the music started (virtual)
+    uint64_t frames_out = 0;   // frames rendered since the music started
+    uint64_t clock_base = 0;   // page clock (frames played) when the music started
+    uint64_t last_frame = 0;        // the last presented frame reported
+    uint64_t paused_at_frame = 0;   // last_frame when the music paused
+    bool paused = false, muted = false;
+    int volume = 100;
+    bool listener_added = false;
+    bool quit_hooked = false;
+    bool open = false;
+    wav_writer wav;
+    std::vector<int16_t> scratch = std::vector<int16_t>(2 * 1024);
+};
+
+kit_state& kit = *new kit_state;
+
+// The page renders this far ahead of what has been heard: enough to ride over a slow
+// frame, little enough that a cue's picture follows its sound closely.
+constexpr int ahead_ms = 150;
+
+void sink_pending(const midas_event& e, void*) { kit.pending.push_back({e.value, e.order, e.row, e.frame}); }
+
+void fire_due(uint64_t heard) {
+    while (!kit.pending.empty() && kit.callback && kit.pending.front().frame <= heard) {
+        const pending_sync s = kit.pending.front();
+        kit.pending.pop_front();
+        kit.callback(s.value, s.order, s.row);
+        if (kit.mode == output::page) web_page_cue(s.value, frame_clock_presented(), static_cast<double>(s.frame));
+    }
+}
+
+// What is heard at the volume set: after the taps, so recordings keep the music as it is.
+void apply_volume(int16_t* samples, std::size_t count) {
+    const int v = kit.muted ? 0 : kit.volume;
+    if (v >= 100) return;
+    // Squared, so equal steps sound like equal steps; below 1.0 in 16 fractional bits.
+    const int32_t gain = v * v * 65536 / 10000;
+    for (std::size_t i = 0; i < count; ++i) samples[i] = static_cast<int16_t>((samples[i] * gain) >> 16);
+}
+
+void render_block(std::size_t frames) {
+    int16_t* out = kit.scratch.data();
+    if (kit.player) kit.player->render(out, frames, sink_pending, nullptr);
+    else std::fill(out, out + 2 * frames, int16_t{0});
+    audio_tap_feed(out, frames, kit.rate, 2);
+    if (kit.mode == output::page) {
+        apply_volume(out, 2 * frames);
+        web_page_audio(out, frames);
+    }
+    kit.frames_out += frames;
+}
+
+void render_to(uint64_t target, bool fire_each_block) {
+    while (kit.frames_out < target) {
+        const std::size_t n = std::min<uint64_t>(target - kit.frames_out, kit.scratch.size() / 2);
+        render_block(n);
+        if (fire_each_block) fire_due(kit.frames_out);
+    }
+}
+
+// Frames of the song heard so far on the page's clock.
+uint64_t page_heard() {
+    const double played = web_page_audio_clock();
+    return played > static_cast<double>(kit.clock_base) ? static_cast<uint64_t>(played) - kit.clock_base : 0;
+}
+
+void stop_playing() {
+    delete kit.player;
+    kit.player = nullptr;
+    kit.pending.clear();
+    if (kit.mode == output::page) web_page_audio_stop();
+}
+
+void wav_tap(const int16_t* samples, std::size_t frames, int, int) {
+    if (!kit.wav.write(samples, frames)) output_report_failure("writing the WAV file " + g_options.wav + " failed");
+}
+
+void close_output() {
+    stop_playing();
+    std::string error;
+    if (kit.wav.is_open() && !kit.wav.close(error)) output_report_failure("could not finish the WAV file: " + error);
+    kit.mode = output::none;
+    kit.open = false;
+}
+
+void on_quit() {
+    if (kit.open) close_output();
+}
+
+}  // namespace
+
+void midas_on_frame(uint64_t presented) {
+    kit.last_frame = presented;
+    if (!kit.open || kit.paused) return;
+    if (kit.mode == output::virtual_clock) {
+        if (presented < kit.base_frame) return;
+        render_to((presented - kit.base_frame) * static_cast<uint64_t>(kit.rate) /
+                      static_cast<uint64_t>(frame_clock_rate()),
+                  true);
+        return;
+    }
+    const uint64_t heard = page_heard();
+    render_to(heard + static_cast<uint64_t>(kit.rate) * ahead_ms / 1000, false);
+    fire_due(heard);
+}
+
+int MIDASstartup() {
+    kit.volume = g_options.volume;
+    return 1;
+}
+int MIDASdetectSoundCard() { return 1; }
+int MIDASconfig() { return 1; }   // the page has no set-up dialogue: the browser's output is the one
+
+int MIDASinit() {
+    if (kit.open) return 1;
+    kit.mode = g_options.headless ? output::virtual_clock : output::page;
+    kit.rate = kit.mode == output::page ? web_page_audio_rate() : 48000;
+    if (!g_options.wav.empty() && !kit.wav.is_open()) {
+        std::string error;
+        if (!kit.wav.open(g_options.wav, kit.rate, 2, error)) {
+            std::fprintf(stderr, "quillon: --wav: %s\n", error.c_str());
+            platform_quit(1);
+        } else {
+            static bool tapped = false;
+            if (!tapped) audio_tap_add(wav_tap);
+            tapped = true;
+        }
+    }
+    kit.open = true;
+    if (!kit.quit_hooked) platform_on_quit(on_quit);
+    kit.quit_hooked = true;
+    return 1;
+}
+
+MIDASmodule MIDASloadModule(const char* fileName) {
+    if (!fileName) return nullptr;
+    // Far above any real module (ours is 2 MB): a runaway file is refused, not read.
+    constexpr int64_t max_module_bytes = 256 << 20;
+    std::vector<unsigned char> data;
+    std::string why;
+    if (!data_file_read(fileName, max_module_bytes, data, why)) {
+        data_file_complain(fileName, why);
+        return nullptr;
+    }
+    MIDASmodule m = midas_module_load(data.data(), data.size());
+    if (!m) data_file_complain(fileName, "is not a module that can be played");
+    return m;
+}
+
+MIDASmodulePlayHandle MIDASplayModule(MIDASmodule module, int loopSong) {
+    if (!module || !kit.open) return 0;
+    stop_playing();
+    kit.player = new midas_player(module, kit.rate, loopSong != 0);
+    kit.frames_out = 0;
+    kit.base_frame = frame_clock_presented();
+    if (kit.mode == output::page) {
+        web_page_audio_start();
+        kit.clock_base = static_cast<uint64_t>(web_page_audio_clock());
+    }
+    if (!kit.listener_added) frame_clock_add_listener(midas_on_frame);
+    kit.listener_added = true;
+    return 1;
+}
+
+int MIDASseekSync(MIDASmodulePlayHandle, unsigned syncInfo, int count) {
+    if (!kit.player) return 0;
+    int order = 0, row = 0, on_row = 0;
+    if (!midas_find_sync(kit.player->module(), syncInfo, count, order, row, on_row)) return 0;
+    kit.player->seek(order, row, syncInfo, on_row);
+    kit.pending.clear();
+    return 1;
+}
+
+int MIDASsetMusicSyncCallback(MIDASmodulePlayHandle, MIDASsyncCallback callback) {
+    kit.callback = callback;
+    return 1;
+}
+
+int MIDASstopModule(MIDASmodulePlayHandle) {
+    stop_playing();
+    return 1;
+}
+
+int MIDASfreeModule(MIDASmodule module) {
+    midas_module_free(module);
+    return 1;
+}
+
+int MIDASclose() {
+    if (kit.open) close_output();
+    return 1;
+}
+
+int MIDASpauseMusic(int pause) {
+    const bool p = pause != 0;
+    if (kit.paused == p) return p;
+    if (p) {
+        kit.paused_at_frame = kit.last_frame;
+    } else {
+        // Frames presented while paused (a redraw) are no music time.
+        kit.base_frame += kit.last_frame - kit.paused_at_frame;
+    }
+    if (kit.mode == output::page) web_page_audio_pause(p);
+    kit.paused = p;
+    return p;
+}
+
+int MIDASmusicPaused() { return kit.paused; }
+
+int MIDASsetMute(int mute) {
+    kit.muted = mute != 0;
+    return kit.muted;
+}
+
+int MIDASgetMute() { return kit.muted; }
+
+int MIDASsetVolume(int volume) {
+    kit.volume = std::clamp(volume, 0, 100);
+    return kit.volume;
+}
+
+int MIDASgetVolume() { return kit.volume; }
+
+int MIDASchangeVolume(int steps) {
+    kit.muted = false;
+    return MIDASsetVolume(kit.volume + steps * MIDASvolumeStep);
+}

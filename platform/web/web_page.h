@@ -1,0 +1,27 @@
+// The page's side of the browser build (quillon_page.js): the canvas, the audio queue
+// and the keys, called from C++. None of it is used by headless runs.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+bool web_page_present();   // false under node: there is no page, runs are headless
+
+void web_page_show(int width, int height);   // a graphics mode: the canvas at this size
+void web_page_hide();                        // text mode: the console panel only
+void web_page_draw(const unsigned char* rgba, int width, int height);
+// Waits (yielding to the browser) until the clock has reached due_ms of show time;
+// returns at once, after one yield, when the clock is already past it.
+void web_page_wait_until(double due_ms);
+void web_page_sleep(double ms);   // yields to the browser for about ms
+// The next key pressed in the page, in the order of player_key (platform/controls.h);
+// -1 when there is none.
+int web_page_take_key();
+void web_page_title(const char* title);
+
+int web_page_audio_rate();
+void web_page_audio_start();
+void web_page_audio_stop();
+void web_page_audio_pause(bool paused);   // the queue holds still and the clock with it
+void web_page_audio(const int16_t* samples, std::size_t frames);
+double web_page_audio_clock();   // frames heard since web_page_audio_start
+void web_page_cue(unsigned value, uint64_t presented, double frame);

@@ -1,0 +1,125 @@
+// The screen and the key poll in the browser build: the card's video memory drawn into
+// the page's canvas once per presented frame, which is also where the show's blocking
+// loop yields to the browser and is paced to its frame's turn on the music's clock.
+// Under node there is no page and every run is headless.
+#include <cstdint>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/controls.h"
+#include "platform/frame_clock.h"
+#include "platform/options.h"
+#include "platform/screen.h"
+#include "platform/screenshot.h"
+#include "platform/shutdown.h"
+#include "platform/web/web_page.h"
+
+namespace {
+
+bool key_pressed = false;
+int pace_fps = 70;
+std::vector<unsigned char> rgb, rgba;
+
+void take_keys() {
+    controls_check_signals();
+    for (int k; (k = web_page_take_key()) >= 0;) {
+        const auto key = static_cast<player_key>(k);
+        if (key == player_key::escape) platform_quit(0);
+        key_pressed = true;
+        // Part jumps start the program again and F12 writes a file: neither has a place
+        // in the page (reload with ?part=NAME to jump), so only the music's keys act.
+        switch (key) {
+        case player_key::space:
+        case player_key::p:
+        case player_key::m:
+        case player_key::plus:
+        case player_key::minus:
+            controls_press(key);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void draw(const vbe_current_mode& m) {
+    if (!m.graphics) return;
+    const std::size_t pixels = static_cast<std::size_t>(m.width) * m.height;
+    rgb.resize(pixels * 3);
+    rgba.resize(pixels * 4);
+    screenshot_decode_rgb(m, rgb.data());
+    for (std::size_t i = 0; i < pixels; ++i) {
+        rgba[4 * i] = rgb[3 * i];
+        rgba[4 * i + 1] = rgb[3 * i + 1];
+        rgba[4 * i + 2] = rgb[3 * i + 2];
+        rgba[4 * i + 3] = 255;
+    }
+    web_page_draw(rgba.data(), m.width, m.height);
+}
+
+}  // namespace
+
+void screen_init() {
+    if (!web_page_present()) {
+        g_options.headless = true;
+        return;
+    }
+    if (g_options.headless) return;
+    // The page paces by the music's clock; the frame clock's own sleep would block the browser.
+    pace_fps = g_options.fps;
+    g_options.fps = 0;
+}
+
+void screen_show(const vbe_current_mode& m) {
+    if (!g_options.headless) web_page_show(m.width, m.height);
+}
+
+void screen_hide() {
+    if (!g_options.headless) web_page_hide();
+    key_pressed = false;   // only a key pressed while the text is shown counts
+}
+
+void screen_present(const vbe_current_mode& m) {
+    if (g_options.headless) {
+        controls_check_signals();
+        return;
+    }
+    draw(m);
+    // This frame's turn: frame n is shown at (n - 1) / fps after the music started.
+    const double due = pace_fps > 0 ? static_cast<double>(frame_clock_presented()) * 1000.0 / pace_fps : 0.0;
+    web_page_wait_until(due);
+    take_keys();
+}
+
+void screen_pump_events() {
+    if (!g_options.headless) take_keys();
+}
+
+bool screen_take_key() {
+    screen_pump_events();
+    const bool k = key_pressed;
+    key_pressed = false;
+    return k;
+}
+
+void screen_shutdown() {}
+
+void screen_set_title(const char* title) {
+    if (!g_options.headless) web_page_title(title);
+}
+
+bool screen_fullscreen() { return false; }
+
+void screen_idle(const vbe_current_mode& m) {
+    if (g_options.headless) return;
+    web_page_sleep(15);   // about one refresh; the clock stands still while paused
+    take_keys();
+    draw(m);
+}
+
+bool platform_key_available() {
+    // Headless there is no keyboard: as at the end of a terminal's input, the wait ends.
+    if (g_options.headless) return true;
+    web_page_wait_until(0);
+    return screen_take_key();
+}

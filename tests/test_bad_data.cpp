@@ -11,19 +11,14 @@
 #include <string>
 
 #include "program_run.h"
+#include "show_output.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::string banner =
-    "Intialising Music system\n"
-    "                       \n"
-    "  ___Quillon_v0.001___ \n"
-    " |~~~~~~~~~~~~~~~~~~~~ \n"
-    " | --Loader System--   \n"
-    " |                     \n";
-const std::string header = "-- qbx DemoSystem Error:\n";
+const std::string banner = show::music_line + show::loader_banner;
+const std::string& header = show::fatal_header;
 const std::string decompression = header + " * File decompression failed\n";
 
 void write(const fs::path& p, const std::string& bytes) {
@@ -131,7 +126,7 @@ TEST_F(BadData, EveryReaderStopsWithItsBlockTheFileAndTheCause) {
         const program_output r = run_program(dir, "--headless --nosound --data data",
                                              "XDG_CONFIG_HOME=" + shell_quote((dir / "config").string()));
         EXPECT_EQ(r.status, 1) << r.err;
-        EXPECT_EQ(r.out, c.before_banner ? "Intialising Music system\n" + c.out : banner + c.out);
+        EXPECT_EQ(r.out, c.before_banner ? show::music_line + c.out : banner + c.out);
         std::string err = c.err;
         for (auto [key, value] : {std::pair{"{data}", (dir / "data").string()}, {"{config}", (dir / "config").string()}})
             if (const size_t at = err.find(key); at != std::string::npos) err.replace(at, std::string(key).size(), value);
@@ -147,7 +142,7 @@ TEST_F(BadData, DataDirectoryThatIsNotOneSaysSo) {
         SCOPED_TRACE(name);
         const program_output r = run_program(dir, std::string("--headless --nosound --data ") + name);
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.out, "Intialising Music system\n" + header);
+        EXPECT_EQ(r.out, show::music_line + header);
         EXPECT_EQ(r.err.substr(0, r.err.find('\n')).rfind(std::string("quillon: cannot enter the data directory ") + name + ": ", 0), 0u) << r.err;
     }
 }

@@ -12,6 +12,7 @@
 
 #include "program_run.h"
 #include "sanitized_build.h"
+#include "show_output.h"
 
 namespace fs = std::filesystem;
 
@@ -79,12 +80,7 @@ protected:
     }
 };
 
-constexpr const char* vesa_line = "qbx demosystem Vesa 2.0 support\n";
-constexpr const char* notice =
-    "Sorry: mode 320x240x 32 or 24 not found!!\n"
-    "This may be a Matrox; SLOW emulation enabled\n"
-    "(mode 640x480x32 found)\n"
-    "Try to use UNIVBE or SDD to speed up!\n";
+using show::vesa_line;
 
 #define SKIP_WITHOUT_DATA(r)                                                                  \
     if ((r).out.find("-- qbx DemoSystem Error:") != std::string::npos &&                     \
@@ -97,10 +93,10 @@ TEST_F(Driver, NoUsableModeEndsWithTheTwoLineErrorAndStatusOne) {
         program_output r = show(modes);
         SKIP_WITHOUT_DATA(r);
         EXPECT_EQ(r.status, 1);
-        std::string tail = std::string(vesa_line) + "Error: Vesa mode not found!!!\nTry to install UNIVBE or SDD\n";
+        std::string tail = vesa_line + show::no_mode_error;
         ASSERT_GE(r.out.size(), tail.size()) << r.out;
         EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << r.out;
-        EXPECT_EQ(r.out.find("Intialising Music system\n"), 0u) << r.out;
+        EXPECT_EQ(r.out.find(show::music_line), 0u) << r.out;
     }
 }
 
@@ -119,7 +115,7 @@ TEST_F(Driver, CardsTheDriverRefusesGiveTheVesaBlock) {
         program_output r = show(c.modes, "", true, c.version);
         SKIP_WITHOUT_DATA(r);
         EXPECT_EQ(r.status, 1);
-        std::string tail = std::string(vesa_line) + "-- Vesa 2.0 Error:\n" + c.line;
+        std::string tail = vesa_line + "-- Vesa 2.0 Error:\n" + c.line;
         ASSERT_GE(r.out.size(), tail.size()) << r.out;
         EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << r.out;
     }
@@ -133,7 +129,7 @@ TEST_F(Driver, BestModeBlursAndTheShowEndsWithTheBanner) {
     size_t at = r.out.find(vesa_line);
     ASSERT_NE(at, std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("Sorry"), std::string::npos);
-    EXPECT_NE(r.out.find(" | --End of Show--     \n", at), std::string::npos) << r.out;
+    EXPECT_TRUE(r.out.ends_with(show::closing_banner)) << r.out;
     // Frame 1 is either averaged with three black frames or a fade starting from black:
     // never brighter than a quarter.
     int w = 0, h = 0;
@@ -159,7 +155,7 @@ TEST_F(Driver, SixFortyFallbackWaitsForAKeyAndDoublesPixels) {
     SKIP_WITHOUT_DATA(r);
     size_t at = r.out.find(vesa_line);
     ASSERT_NE(at, std::string::npos) << r.out;
-    EXPECT_EQ(r.out.find(notice), at + std::string(vesa_line).size()) << r.out;
+    EXPECT_EQ(r.out.find(show::notice_640), at + vesa_line.size()) << r.out;
     int w = 0, h = 0;
     ASSERT_NE(shot_pixel(shot(8), 0, 0, &w, &h), "unreadable");
     EXPECT_EQ(w, 640);

@@ -16,17 +16,13 @@
 
 #include "program_run.h"
 #include "sanitized_build.h"
+#include "show_output.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::string closing_banner =
-    "                       \n"
-    " |                     \n"
-    " | --End of Show--     \n"
-    " |____________________ \n"
-    "  ___Quillon_v0.001___ \n";
+using show::closing_banner;
 
 struct run_result {
     int status = -1;

@@ -14,6 +14,7 @@
 #include "main/preload.h"
 #include "main/shared_tables.h"
 #include "platform/options.h"
+#include "show_output.h"
 
 namespace fs = std::filesystem;
 
@@ -33,13 +34,7 @@ TEST(Preload, BuildsEveryBufferFromTheData) {
     const std::string out = testing::internal::GetCapturedStdout();
     fs::current_path(cwd);
 
-    EXPECT_EQ(out,
-              "Intialising Music system\n"
-              "                       \n"
-              "  ___Quillon_v0.001___ \n"
-              " |~~~~~~~~~~~~~~~~~~~~ \n"
-              " | --Loader System--   \n"
-              " |                     \n");
+    EXPECT_EQ(out, show::music_line + show::loader_banner);
     EXPECT_EQ(std::memcmp(textorg, tex, 65536), 0);
     EXPECT_EQ(map[320 * 100 + 160], -32287);
     EXPECT_EQ(map1[256 * 128 + 128], 1310944);

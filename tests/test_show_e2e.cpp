@@ -12,84 +12,33 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "program_run.h"
 #include "sanitized_build.h"
+#include "show_output.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const char* const effects[] = {"waterfx", "blobsfx",   "logo",  "dune",    "djtunfx",
-                               "voxelfx", "facemorph", "zblur", "tunnelfx"};
+using show::effects;
 const int cues_before[] = {0, 3, 4, 6, 7, 8, 9, 10, 11};
 // The effect each of the twelve cues ends (cue 1 is index 0).
 const char* const ended_by_cue[] = {"waterfx", "waterfx", "waterfx", "blobsfx", "logo",  "logo",
                                     "dune",    "djtunfx", "voxelfx", "facemorph", "zblur", "tunnelfx"};
 
-const std::string show_text =
-    "Intialising Music system\n"
-    "                       \n"
-    "  ___Quillon_v0.001___ \n"
-    " |~~~~~~~~~~~~~~~~~~~~ \n"
-    " | --Loader System--   \n"
-    " |                     \n"
-    "qbx demosystem Vesa 2.0 support\n";
-const std::string notice_640 =
-    "Sorry: mode 320x240x 32 or 24 not found!!\n"
-    "This may be a Matrox; SLOW emulation enabled\n"
-    "(mode 640x480x32 found)\n"
-    "Try to use UNIVBE or SDD to speed up!\n";
-const std::string closing_banner =
-    "                       \n"
-    " |                     \n"
-    " | --End of Show--     \n"
-    " |____________________ \n"
-    "  ___Quillon_v0.001___ \n";
+const std::string show_text = show::start_text;
+using show::closing_banner;
+using show::notice_640;
+using show::cue;
 
-struct effect_stats {
-    std::string name;
-    long frames;
-};
-struct cue {
-    int number;
-    long frame;
-    std::string effect;
-};
-struct run_result {
+struct run_result : show::stats {
     int status = -1;
     std::string out, err;
-    std::vector<effect_stats> rows;   // in the order printed (show order), fade-out last
-    std::vector<cue> cues;
-    long frames(const std::string& name) const {
-        for (const auto& r : rows)
-            if (r.name == name) return r.frames;
-        return -1;
-    }
-    long total_frames() const {
-        long n = 0;
-        for (const auto& r : rows) n += r.frames;
-        return n;
-    }
 };
-
-void parse_stats(run_result& r) {
-    static const std::regex row(R"(^  (\S+) +(\d+) +[\d.]+ +[\d.]+$)");
-    static const std::regex cue_line(R"(^  cue +(\d+) after frame +(\d+) \( *[\d.]+ s\) in (\S+)$)");
-    std::istringstream in(r.err);
-    std::string line;
-    std::smatch m;
-    while (std::getline(in, line)) {
-        if (std::regex_match(line, m, cue_line))
-            r.cues.push_back({std::stoi(m[1]), std::stol(m[2]), m[3]});
-        else if (std::regex_match(line, m, row))
-            r.rows.push_back({m[1], std::stol(m[2])});
-    }
-}
 
 class Show : public ::testing::Test {
 protected:
@@ -111,7 +60,7 @@ protected:
         r.status = p.status;
         r.out = p.out;
         r.err = p.err;
-        parse_stats(r);
+        static_cast<show::stats&>(r) = show::parse_stats(p.err);
         return r;
     }
 };

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "program_run.h"
+#include "show_output.h"
 
 namespace {
 
@@ -29,13 +30,13 @@ run_result run(const std::string& args) {
 TEST(SoundProgram, MissingModuleIsCode4) {
     run_result r = run("");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "Intialising Music system\n-- qbx DemoSystem Error:\n");
+    EXPECT_EQ(r.out, show::music_line + show::fatal_header);
 }
 
 TEST(SoundProgram, CancelledSetUpIsCode3) {
     run_result r = run("--setup");   // end of input cancels the dialogue
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "Intialising Music system\n-- qbx DemoSystem Error:\n");
+    EXPECT_EQ(r.out, show::music_line + show::fatal_header);
     EXPECT_NE(r.err.find("Sound set-up cancelled"), std::string::npos) << r.err;
 }
 

@@ -1,10 +1,15 @@
-// Conversion and scaling of the card's memory into a 32-bit target. Each source row is
-// converted once; nearest-neighbour output rows that repeat a source row are copies of
-// the row above, so the work per frame is about one write of the picture.
+// Conversion and scaling of the card's memory into a 32-bit target. Nearest-neighbour
+// writes every output row once, straight from its source row (the card's own 32-bit
+// row, or that row converted once into a small buffer): the target, a shared-memory
+// image the display server reads next, is never read back.
 #include "platform/screen_scaler.h"
 
 #include <algorithm>
 #include <cstring>
+
+#if defined(__SSE2__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -85,22 +90,128 @@ void mix_rows(const uint32_t* a, const uint32_t* b, uint32_t* out, int width, un
     for (int i = 0; i < 4 * width; ++i) po[i] = static_cast<unsigned char>((pa[i] * v + pb[i] * w) >> 8);
 }
 
-// Each converted pixel written k times in a row: a whole-multiple stretch needs no map.
-template <int k>
-void repeat_fixed(const uint32_t* c, const int*, uint32_t* out, int src_w, int) {
-    for (int x = 0; x < src_w; ++x, out += k)
-        for (int j = 0; j < k; ++j) out[j] = c[x];
+// The row stretch. Every path writes each output pixel once, straight from the source
+// row; they differ only in how many pixels one shuffle makes. The vector paths store
+// aligned blocks past the caches: the picture is megabytes that the display server
+// reads next, not this process, so there is no point reading it in to overwrite it.
+void stretch_plain(const unsigned char* row, const screen_row_map& map, uint32_t keep, uint32_t* out) {
+    const int* column = map.column.data();
+    for (int x = 0; x < map.width; ++x) out[x] = load32(row + 4 * static_cast<ptrdiff_t>(column[x])) & keep;
 }
 
-void gather(const uint32_t* c, const int* column, uint32_t* out, int, int dest_w) {
-    for (int x = 0; x < dest_w; ++x) out[x] = c[column[x]];
+void no_fence() {}
+
+#if defined(__SSE2__) && defined(__GNUC__)
+#define QUILLON_SCALER_X86 1
+
+void tail(const unsigned char* row, const screen_row_map& map, uint32_t keep, uint32_t* out, int from) {
+    const int* column = map.column.data();
+    for (int x = from; x < map.width; ++x) out[x] = load32(row + 4 * static_cast<ptrdiff_t>(column[x])) & keep;
 }
 
-screen_scaler::row_stretcher choose_stretcher(int src_w, int dest_w) {
-    if (dest_w == 2 * src_w) return repeat_fixed<2>;
-    if (dest_w == 3 * src_w) return repeat_fixed<3>;
-    if (dest_w == 4 * src_w) return repeat_fixed<4>;
-    return gather;
+__attribute__((target("ssse3"))) void stretch_ssse3(const unsigned char* row, const screen_row_map& map,
+                                                     uint32_t keep, uint32_t* out) {
+    const __m128i k = _mm_set1_epi32(static_cast<int>(keep));
+    const int blocks = map.blocks4;
+    const int* first = map.first4.data();
+    const std::array<uint8_t, 16>* lanes = map.lanes4.data();
+    auto* o = reinterpret_cast<__m128i*>(out);
+    if (reinterpret_cast<uintptr_t>(out) % 16 == 0) {
+        for (int b = 0; b < blocks; ++b) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * first[b]));
+            const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes[b].data()));
+            _mm_stream_si128(o + b, _mm_and_si128(_mm_shuffle_epi8(v, s), k));
+        }
+    } else {
+        for (int b = 0; b < blocks; ++b) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * first[b]));
+            const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes[b].data()));
+            _mm_storeu_si128(o + b, _mm_and_si128(_mm_shuffle_epi8(v, s), k));
+        }
+    }
+    tail(row, map, keep, out, 4 * blocks);
+}
+
+__attribute__((target("avx2"))) void stretch_avx2(const unsigned char* row, const screen_row_map& map,
+                                                   uint32_t keep, uint32_t* out) {
+    const __m256i k = _mm256_set1_epi32(static_cast<int>(keep));
+    const int blocks = map.blocks8;
+    const int* first = map.first8.data();
+    const std::array<int32_t, 8>* lanes = map.lanes8.data();
+    auto* o = reinterpret_cast<__m256i*>(out);
+    if (reinterpret_cast<uintptr_t>(out) % 32 == 0) {
+        for (int b = 0; b < blocks; ++b) {
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 4 * first[b]));
+            const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes[b].data()));
+            _mm256_stream_si256(o + b, _mm256_and_si256(_mm256_permutevar8x32_epi32(v, s), k));
+        }
+    } else {
+        for (int b = 0; b < blocks; ++b) {
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 4 * first[b]));
+            const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes[b].data()));
+            _mm256_storeu_si256(o + b, _mm256_and_si256(_mm256_permutevar8x32_epi32(v, s), k));
+        }
+    }
+    tail(row, map, keep, out, 8 * blocks);
+}
+
+// Streamed stores are ordered with nothing else until fenced: once per picture, before
+// anyone is told it is there.
+void store_fence() { _mm_sfence(); }
+
+bool has_ssse3() { return __builtin_cpu_supports("ssse3"); }
+bool has_avx2() { return __builtin_cpu_supports("avx2"); }
+#endif
+
+bool always() { return true; }
+
+struct stretch_path {
+    const char* name;
+    bool (*runs)();
+    screen_scaler::row_stretcher stretch;
+    void (*finish)();
+};
+
+const stretch_path path_table[] = {
+    {"plain", always, stretch_plain, no_fence},
+#if defined(QUILLON_SCALER_X86)
+    {"ssse3", has_ssse3, stretch_ssse3, store_fence},
+    {"avx2", has_avx2, stretch_avx2, store_fence},
+#endif
+};
+
+const stretch_path* current_path = nullptr;
+
+const stretch_path& path() {
+    if (!current_path)
+        for (const stretch_path& p : path_table)
+            if (p.runs()) current_path = &p;
+    return *current_path;
+}
+
+// Blocks of n outputs from the row's start, as long as each block's sources fit in one
+// window of n pixels inside the source row (always so when enlarging, but near the end).
+template <int n, typename Lanes>
+int cut_blocks(const std::vector<int>& column, int src_w, std::vector<int>& first, std::vector<Lanes>& lanes) {
+    const int width = static_cast<int>(column.size());
+    first.clear();
+    lanes.clear();
+    for (int b = 0; n * (b + 1) <= width; ++b) {
+        const int f = column[n * b];
+        if (f + n > src_w || column[n * b + n - 1] - f >= n) break;
+        Lanes l{};
+        for (int i = 0; i < n; ++i) {
+            const int lane = column[n * b + i] - f;
+            if constexpr (n == 8) {
+                l[i] = lane;
+            } else {
+                for (int byte = 0; byte < 4; ++byte) l[4 * i + byte] = static_cast<uint8_t>(4 * lane + byte);
+            }
+        }
+        first.push_back(f);
+        lanes.push_back(l);
+    }
+    return static_cast<int>(first.size());
 }
 
 // Output position i of n samples the source (size m) at its centre; nearest takes the
@@ -128,6 +239,24 @@ void smooth_map(int m, int n, std::vector<int>& map, std::vector<uint8_t>& weigh
 }
 
 }  // namespace
+
+std::vector<const char*> screen_scaler_paths() {
+    std::vector<const char*> names;
+    for (const stretch_path& p : path_table)
+        if (p.runs()) names.push_back(p.name);
+    return names;
+}
+
+bool screen_scaler_path_select(const char* name) {
+    for (const stretch_path& p : path_table)
+        if (std::strcmp(p.name, name) == 0 && p.runs()) {
+            current_path = &p;
+            return true;
+        }
+    return false;
+}
+
+const char* screen_scaler_path_current() { return path().name; }
 
 screen_rect screen_picture_rect(int out_w, int out_h, const vbe_current_mode& m, bool crt_aspect, bool integer_scale) {
     screen_rect r;
@@ -167,15 +296,18 @@ void screen_scaler::configure(const vbe_current_mode& m, screen_rect dest, forma
     format_ = f;
     smooth_ = smooth;
     convert_ = choose_converter(m, f);
+    direct_ = m.bits_per_pixel == 32 && native(f);
     converted_.resize(src_w_);
     if (smooth) {
         smooth_map(src_w_, dest.w, column_, column_weight_);
         smooth_map(src_h_, dest.h, row_, row_weight_);
         for (auto& s : stretched_) s.resize(dest.w);
     } else {
-        nearest_map(src_w_, dest.w, column_);
+        nearest_map(src_w_, dest.w, columns_.column);
+        columns_.width = dest.w;
+        columns_.blocks8 = cut_blocks<8>(columns_.column, src_w_, columns_.first8, columns_.lanes8);
+        columns_.blocks4 = cut_blocks<4>(columns_.column, src_w_, columns_.first4, columns_.lanes4);
         nearest_map(src_h_, dest.h, row_);
-        stretch_ = choose_stretcher(src_w_, dest.w);
     }
 }
 
@@ -188,27 +320,25 @@ void screen_scaler::draw(const vbe_current_mode& m, unsigned char* target, int t
 }
 
 void screen_scaler::draw_nearest(const vbe_current_mode& m, unsigned char* target, int pitch) {
+    const stretch_path& p = path();
+    const row_stretcher stretch = p.stretch;
     unsigned char* base = target + static_cast<ptrdiff_t>(dest_.y) * pitch + dest_.x * 4;
-    const size_t row_bytes = static_cast<size_t>(dest_.w) * 4;
-    const uint32_t* previous = nullptr;
-    int previous_row = -1;
+    int converted_row = -1;
     for (int y = 0; y < dest_.h; ++y) {
         uint32_t* out = reinterpret_cast<uint32_t*>(base + static_cast<ptrdiff_t>(y) * pitch);
         const int sy = row_[y];
-        if (sy == previous_row) {
-            std::memcpy(out, previous, row_bytes);
+        const unsigned char* src = m.memory + static_cast<ptrdiff_t>(sy) * m.bytes_per_line;
+        if (direct_) {
+            stretch(src, columns_, 0x00FFFFFFu, out);   // the card's unused byte dropped
             continue;
         }
-        const unsigned char* src = m.memory + static_cast<ptrdiff_t>(sy) * m.bytes_per_line;
-        if (dest_.w == src_w_) {
-            convert_(src, out, src_w_, format_);
-        } else {
+        if (sy != converted_row) {
             convert_(src, converted_.data(), src_w_, format_);
-            stretch_(converted_.data(), column_.data(), out, src_w_, dest_.w);
+            converted_row = sy;
         }
-        previous = out;
-        previous_row = sy;
+        stretch(reinterpret_cast<const unsigned char*>(converted_.data()), columns_, 0xFFFFFFFFu, out);
     }
+    p.finish();
 }
 
 // Source row r scaled across into the slot for its parity: the two rows a smooth output

@@ -2,6 +2,7 @@
 // streaming texture) and scales it into the picture's rectangle, nearest-neighbour or
 // bilinear. Only the rectangle is written; the letterbox borders are the caller's.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -21,6 +22,26 @@ struct screen_target_format {
 screen_rect screen_picture_rect(int out_w, int out_h, const vbe_current_mode& mode, bool crt_aspect,
                                 bool integer_scale);
 
+// The instruction-set paths of the nearest-neighbour row stretch, chosen by CPU at the
+// first draw as the presentation's are; tests select each by name.
+std::vector<const char*> screen_scaler_paths();   // baseline first; the last is the default
+bool screen_scaler_path_select(const char* name);  // false (and no change) if not runnable here
+const char* screen_scaler_path_current();
+
+// One output row's source columns, and the same map cut into blocks of 8 and of 4
+// output pixels that each read one window of as many source pixels: a block is one
+// load and one shuffle whatever the scale factor. The blocks cover the row from its
+// start as far as every block's window lies inside the source row; the rest is done
+// pixel by pixel.
+struct screen_row_map {
+    int width = 0;
+    std::vector<int> column;
+    int blocks8 = 0, blocks4 = 0;
+    std::vector<int> first8, first4;                     // window start, in source pixels
+    std::vector<std::array<int32_t, 8>> lanes8;          // source pixel of each lane
+    std::vector<std::array<uint8_t, 16>> lanes4;         // byte shuffle of each block
+};
+
 class screen_scaler {
 public:
     // Sets up the maps for this source, rectangle and target; allocates only when one
@@ -30,7 +51,10 @@ public:
     void draw(const vbe_current_mode& mode, unsigned char* target, int target_pitch);
 
     using row_converter = void (*)(const unsigned char* src, uint32_t* out, int width, screen_target_format f);
-    using row_stretcher = void (*)(const uint32_t* row, const int* column, uint32_t* out, int src_w, int dest_w);
+    // A row of 32-bit pixels (bytes, any alignment) across the map into out, each pixel
+    // ANDed with keep.
+    using row_stretcher = void (*)(const unsigned char* row, const screen_row_map& map, uint32_t keep,
+                                   uint32_t* out);
 
 private:
     void draw_nearest(const vbe_current_mode& mode, unsigned char* target, int target_pitch);
@@ -42,9 +66,10 @@ private:
     screen_target_format format_;
     bool smooth_ = false;
     bool configured_ = false;
+    bool direct_ = false;           // nearest from the card's own 32-bit rows, no conversion
     row_converter convert_ = nullptr;
-    row_stretcher stretch_ = nullptr;   // nearest: one converted row across the rectangle
-    std::vector<int> column_;       // source column of each output column
+    screen_row_map columns_;        // nearest: where each output column reads
+    std::vector<int> column_;       // smooth: left source column of each output column
     std::vector<int> row_;          // source row of each output row
     std::vector<uint8_t> column_weight_, row_weight_;   // smooth: weight of the next source pixel, /256
     std::vector<uint32_t> converted_;                   // one source row in the target's format

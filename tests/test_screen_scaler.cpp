@@ -1,9 +1,11 @@
 // The window's scaler: tiny sources scaled into a larger target, with the exact pixels
 // nearest-neighbour must give, the borders around the picture left as they were, every
-// source format, and the picture's letterboxed rectangle.
+// source format, every instruction-set path against plain loops at whole and
+// fractional factors per axis, and the picture's letterboxed rectangle.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/screen_scaler.h"
@@ -12,9 +14,12 @@ namespace {
 
 constexpr uint32_t border = 0xDEADBEEFu;
 
-struct source {
-    std::vector<unsigned char> bytes;
+struct source_view {
     vbe_current_mode mode;
+};
+
+struct source : source_view {
+    std::vector<unsigned char> bytes;
     source(int w, int h, int bpp, std::vector<unsigned char> b, int green = 8) : bytes(std::move(b)) {
         mode.graphics = true;
         mode.width = w;
@@ -35,7 +40,7 @@ struct target {
 };
 
 // Draws src into dest of t and checks every pixel outside dest is still the border.
-void draw(const source& src, target& t, screen_rect dest, bool smooth = false, screen_target_format f = {}) {
+void draw(const source_view& src, target& t, screen_rect dest, bool smooth = false, screen_target_format f = {}) {
     screen_scaler s;
     s.configure(src.mode, dest, f, smooth);
     s.draw(src.mode, t.data(), t.w * 4);
@@ -104,6 +109,81 @@ TEST(ScreenScaler, EverySourceFormatIntoAnyChannelOrder) {
     target t555(2, 1);
     draw(rgb555, t555, {0, 0, 2, 1});
     expect_rows(t555, 0, 0, {{0x00FF00, 0xFFFFFF}});
+}
+
+// Plain loops for what nearest-neighbour must give: output pixel i of n takes source
+// pixel (2i + 1) m / 2n, decoded from the card's bytes and packed for the target.
+uint32_t expected_pixel(const vbe_current_mode& m, int sx, int sy, screen_target_format f) {
+    const unsigned char* p = m.memory + sy * m.bytes_per_line + sx * ((m.bits_per_pixel + 7) / 8);
+    unsigned r, g, b;
+    if (m.bits_per_pixel >= 24) {
+        b = p[0], g = p[1], r = p[2];
+    } else {
+        const unsigned v = p[0] | p[1] << 8;
+        const unsigned r5 = m.green_size == 6 ? v >> 11 : v >> 10 & 31, b5 = v & 31;
+        const unsigned gv = m.green_size == 6 ? v >> 5 & 63 : v >> 5 & 31;
+        r = r5 << 3 | r5 >> 2;
+        b = b5 << 3 | b5 >> 2;
+        g = m.green_size == 6 ? (gv << 2 | gv >> 4) : (gv << 3 | gv >> 2);
+    }
+    return r << f.red_shift | g << f.green_shift | b << f.blue_shift;
+}
+
+TEST(ScreenScaler, EveryPathGivesThePlainLoopsPixelsAtAnyFactors) {
+    struct scale_case {
+        int w, h, bpp, green;
+        int target_w, target_h;
+        screen_rect dest;
+        screen_target_format format;
+    };
+    const screen_target_format xrgb{}, xbgr{0, 8, 16};
+    const scale_case cases[] = {
+        {320, 200, 32, 8, 960, 720, {0, 0, 960, 720}, xrgb},       // 3 across, 3.6 down
+        {320, 200, 32, 8, 1280, 1024, {0, 32, 1280, 960}, xrgb},   // 4, 4.8
+        {320, 200, 24, 8, 1283, 1000, {1, 100, 1280, 800}, xrgb},  // 4, 4, rows not aligned
+        {640, 480, 32, 8, 960, 720, {0, 0, 960, 720}, xrgb},       // 1.5 both ways
+        {320, 200, 32, 8, 320, 200, {0, 0, 320, 200}, xrgb},       // the texture: 1 to 1
+        {37, 11, 32, 8, 80, 60, {3, 2, 74, 55}, xrgb},             // 2 across, 5 down
+        {37, 11, 32, 8, 120, 20, {1, 5, 111, 11}, xbgr},           // 3 across, 1 down
+        {37, 11, 24, 8, 200, 40, {7, 1, 185, 33}, xbgr},           // 5, 3
+        {29, 7, 16, 6, 110, 20, {2, 3, 100, 13}, xrgb},            // fractional both ways
+        {29, 7, 15, 5, 60, 30, {0, 0, 59, 29}, xrgb},
+        {40, 10, 32, 8, 30, 10, {2, 2, 25, 6}, xrgb},              // smaller than the source
+    };
+    const std::string chosen = screen_scaler_path_current();
+    for (const char* path : screen_scaler_paths()) {
+        ASSERT_TRUE(screen_scaler_path_select(path));
+        for (const scale_case& c : cases) {
+            const int bytes = (c.bpp + 7) / 8;
+            std::vector<unsigned char> memory(static_cast<size_t>(c.w * bytes + 12) * c.h);
+            uint32_t seed = 7;
+            for (auto& v : memory) v = static_cast<unsigned char>((seed = seed * 1103515245u + 12345u) >> 16);
+            vbe_current_mode m;
+            m.graphics = true;
+            m.width = c.w;
+            m.height = c.h;
+            m.bits_per_pixel = c.bpp;
+            m.green_size = c.green;
+            m.bytes_per_line = c.w * bytes + 12;   // the card's rows may be longer than the picture
+            m.memory = memory.data();
+            target t(c.target_w, c.target_h);
+            draw(source_view{m}, t, c.dest, false, c.format);
+            const std::string what = std::string(path) + " " + std::to_string(c.w) + "x" + std::to_string(c.h) + "x" +
+                                     std::to_string(c.bpp) + " to " + std::to_string(c.dest.w) + "x" +
+                                     std::to_string(c.dest.h);
+            int wrong = 0;
+            for (int y = 0; y < c.dest.h && wrong < 5; ++y)
+                for (int x = 0; x < c.dest.w && wrong < 5; ++x) {
+                    const int sx = (2 * x + 1) * c.w / (2 * c.dest.w), sy = (2 * y + 1) * c.h / (2 * c.dest.h);
+                    const uint32_t want = expected_pixel(m, sx, sy, c.format);
+                    if (t.at(c.dest.x + x, c.dest.y + y) != want) {
+                        ++wrong;
+                        ADD_FAILURE() << what << " at " << x << "," << y;
+                    }
+                }
+        }
+    }
+    screen_scaler_path_select(chosen.c_str());
 }
 
 TEST(ScreenScaler, SmoothMixesNeighboursAndKeepsTheEdges) {

@@ -9,14 +9,13 @@
 #include "platform/screen.h"
 
 #include <SDL.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
+#include <SDL_syswm.h>
 #include <unistd.h>
+#if defined(QUILLON_HAVE_X11)
+#include <X11/Xlib.h>
+#endif
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -129,57 +128,48 @@ bool software_gl_name(const char* name) {
     return false;
 }
 
-// Would SDL's accelerated renderer draw on a GPU? Asked in a child process: loading a
-// software OpenGL leaves its libraries, threads and peak memory in the process for
-// good, even after the renderer is destroyed. No answer (no renderer, a crash, a hang)
-// counts as no GPU; the surface works wherever a window does.
-bool have_gpu_renderer() {
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    const pid_t child = fork();
-    if (child < 0) {
-        close(fds[0]);
-        close(fds[1]);
+// Would SDL's accelerated renderer draw on a GPU? Asked of the display, not of OpenGL:
+// loading a software OpenGL (Mesa's llvmpipe, several cores and 80 MB) to find out
+// leaves its libraries, threads and peak memory in the process for good, and costs a
+// third of a second before the first frame. An X server lends us its GPU only through
+// direct rendering (DRI3 or DRI2), which Xvfb, Xvnc and remote displays lack; on
+// Wayland a render node says the same. Other systems draw on a GPU.
+bool display_has_gpu(SDL_Window* w) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(w, &info)) return false;
+#if defined(SDL_VIDEO_DRIVER_X11) && defined(QUILLON_HAVE_X11)
+    if (info.subsystem == SDL_SYSWM_X11) {
+        int opcode = 0, event = 0, error = 0;
+        Display* d = info.info.x11.display;
+        return XQueryExtension(d, "DRI3", &opcode, &event, &error) ||
+               XQueryExtension(d, "DRI2", &opcode, &event, &error);
+    }
+#endif
+    if (info.subsystem == SDL_SYSWM_X11) return false;   // no way to ask: the surface works everywhere
+    if (info.subsystem == SDL_SYSWM_WAYLAND) {
+        for (int n = 128; n < 136; ++n) {
+            char node[32];
+            std::snprintf(node, sizeof node, "/dev/dri/renderD%d", n);
+            if (access(node, R_OK | W_OK) == 0) return true;
+        }
         return false;
     }
-    if (child == 0) {
-        close(fds[0]);
-        const int null = open("/dev/null", O_WRONLY);
-        if (null >= 0) {
-            dup2(null, STDOUT_FILENO);
-            dup2(null, STDERR_FILENO);
-        }
-        char verdict = 's';
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
-            SDL_Window* w = SDL_CreateWindow("", 0, 0, 64, 64, SDL_WINDOW_HIDDEN);
-            SDL_Renderer* r = w ? SDL_CreateRenderer(w, -1, SDL_RENDERER_ACCELERATED) : nullptr;
-            SDL_RendererInfo info;
-            if (r && SDL_GetRendererInfo(r, &info) == 0 && !(info.flags & SDL_RENDERER_SOFTWARE)) {
-                verdict = 'g';
-                using get_string = const unsigned char* (*)(unsigned);
-                auto gl_get_string = reinterpret_cast<get_string>(SDL_GL_GetProcAddress("glGetString"));
-                constexpr unsigned gl_renderer = 0x1F01;
-                const unsigned char* name = std::strncmp(info.name, "opengl", 6) == 0 && gl_get_string &&
-                                                    SDL_GL_GetCurrentContext()
-                                                ? gl_get_string(gl_renderer)
-                                                : nullptr;
-                if (name && software_gl_name(reinterpret_cast<const char*>(name))) verdict = 's';
-            }
-        }
-        if (write(fds[1], &verdict, 1) != 1) _exit(1);
-        _exit(0);   // no quit handlers, no SDL_Quit: they belong to the parent
-    }
-    close(fds[1]);
-    char verdict = 's';
-    pollfd p{fds[0], POLLIN, 0};
-    if (poll(&p, 1, 5000) != 1 || read(fds[0], &verdict, 1) != 1) {
-        verdict = 's';
-        kill(child, SIGKILL);
-    }
-    close(fds[0]);
-    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
-    }
-    return verdict == 'g';
+    return true;
+}
+
+// A GPU that turned out to be OpenGL in software after all (a direct-rendering server
+// without a driver for its card): rarely so, and then known only from a live context.
+bool renderer_in_software(SDL_Renderer* r) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(r, &info) != 0) return true;
+    if (info.flags & SDL_RENDERER_SOFTWARE) return true;
+    if (std::strncmp(info.name, "opengl", 6) != 0 || !SDL_GL_GetCurrentContext()) return false;
+    using get_string = const unsigned char* (*)(unsigned);
+    auto gl_get_string = reinterpret_cast<get_string>(SDL_GL_GetProcAddress("glGetString"));
+    constexpr unsigned gl_renderer = 0x1F01;
+    const unsigned char* name = gl_get_string ? gl_get_string(gl_renderer) : nullptr;
+    return name && software_gl_name(reinterpret_cast<const char*>(name));
 }
 
 void toggle_fullscreen() {
@@ -214,15 +204,25 @@ void cannot_open() {
     std::exit(1);
 }
 
+SDL_Window* create_window() {
+    // The largest whole multiple of 320x240 that leaves some of the desktop free.
+    int k = 2;
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+        k = std::max(1, std::min(usable.w * 9 / 10 / 320, usable.h * 9 / 10 / 240));
+    }
+    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (g_options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_Window* w = SDL_CreateWindow("Quillon", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * k, 240 * k, flags);
+    if (!w) cannot_open();
+    return w;
+}
+
 }  // namespace
 
 void screen_init() {
     if (g_options.headless) return;
-    const bool gpu = have_gpu_renderer();
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
-    // Otherwise SDL backs the window surface with its accelerated renderer, the very
-    // thing the surface way avoids.
-    if (!gpu) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) cannot_open();
     // Without a display SDL falls back to drawing nowhere; unless asked for on purpose,
     // a show nobody can see is a failure to open the window.
@@ -232,20 +232,22 @@ void screen_init() {
         SDL_SetError("no display found (is DISPLAY or WAYLAND_DISPLAY set?)");
         cannot_open();
     }
-    // The largest whole multiple of 320x240 that leaves some of the desktop free.
-    int k = 2;
-    SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
-        k = std::max(1, std::min(usable.w * 9 / 10 / 320, usable.h * 9 / 10 / 240));
-    }
-    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (g_options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window = SDL_CreateWindow("Quillon", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * k, 240 * k, flags);
-    if (!window) cannot_open();
-    if (gpu) {
+    window = create_window();
+    if (display_has_gpu(window)) {
         renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
-        if (renderer) driver = &gpu_driver;
-    } else {
+        if (renderer && !renderer_in_software(renderer)) {
+            driver = &gpu_driver;
+        } else if (renderer) {
+            SDL_DestroyRenderer(renderer);
+            renderer = nullptr;
+            SDL_DestroyWindow(window);   // a window once given to OpenGL keeps it
+            window = create_window();
+        }
+    }
+    if (!driver) {
+        // Otherwise SDL backs the window surface with its accelerated renderer, the
+        // very thing the surface way avoids. Read when the surface is first made.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         SDL_Surface* s = SDL_GetWindowSurface(window);
         if (s && surface_usable(s)) driver = &surface_driver;
     }

@@ -37,6 +37,21 @@ SDL_Renderer* renderer = nullptr;
 SDL_Texture* texture = nullptr;
 int texture_w = 0, texture_h = 0;
 
+// Says once per change when whole factors cannot keep the 4:3 shape.
+void note_integer_factors(int out_w, int out_h, const vbe_current_mode& m) {
+    static screen_factors told;
+    screen_factors f;
+    if (g_options.scale != scale_mode::integer ||
+        !screen_integer_factors(out_w, out_h, m, g_options.aspect == aspect_mode::crt, f))
+        return;
+    if (f.square && (f.x != told.x || f.y != told.y))
+        std::fprintf(stderr,
+                     "quillon: --scale integer: the window holds only %dx%d whole pixels, square ones, so "
+                     "the picture is 16:10, not 4:3 (%dx%d and larger keep it near 4:3)\n",
+                     f.x, f.y, m.width * 3, m.height * 4);
+    told = f;
+}
+
 void texture_prepare(const vbe_current_mode& m) {
     if (!texture || texture_w != m.width || texture_h != m.height) {
         if (texture) SDL_DestroyTexture(texture);
@@ -65,6 +80,7 @@ void texture_draw(const vbe_current_mode& m) {
     SDL_GetRendererOutputSize(renderer, &out_w, &out_h);
     screen_rect r = screen_picture_rect(out_w, out_h, m, g_options.aspect == aspect_mode::crt,
                                         g_options.scale == scale_mode::integer);
+    note_integer_factors(out_w, out_h, m);
     SDL_Rect dest{r.x, r.y, r.w, r.h};
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
@@ -97,6 +113,7 @@ void surface_draw(const vbe_current_mode& m) {
         SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
         picture = screen_picture_rect(s->w, s->h, m, g_options.aspect == aspect_mode::crt,
                                       g_options.scale == scale_mode::integer);
+        note_integer_factors(s->w, s->h, m);
         const SDL_PixelFormat* f = s->format;
         scaler.configure(m, picture, screen_target_format{f->Rshift, f->Gshift, f->Bshift},
                          g_options.scale == scale_mode::smooth);

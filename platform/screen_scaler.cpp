@@ -258,15 +258,29 @@ bool screen_scaler_path_select(const char* name) {
 
 const char* screen_scaler_path_current() { return path().name; }
 
+bool screen_integer_factors(int out_w, int out_h, const vbe_current_mode& m, bool crt_aspect, screen_factors& f) {
+    if (out_w <= 0 || out_h <= 0 || m.width <= 0 || m.height <= 0) return false;
+    const bool stretch = crt_aspect && m.width * 5 == m.height * 8;
+    for (int x = out_w / m.width; x >= 1; --x) {
+        const int y = stretch ? (12 * x + 5) / 10 : x;
+        if (m.height * y > out_h) continue;
+        f.x = x;
+        f.y = y;
+        f.square = stretch && x == y;
+        return true;
+    }
+    return false;
+}
+
 screen_rect screen_picture_rect(int out_w, int out_h, const vbe_current_mode& m, bool crt_aspect, bool integer_scale) {
     screen_rect r;
     if (out_w <= 0 || out_h <= 0 || m.width <= 0 || m.height <= 0) return r;
     int w = m.width, h = m.height;
     if (crt_aspect && m.width * 5 == m.height * 8) h = m.height * 6 / 5;   // 200-line modes: 4:3 on a CRT
-    int k = std::min(out_w / w, out_h / h);
-    if (integer_scale && k >= 1) {
-        r.w = w * k;
-        r.h = h * k;
+    screen_factors f;
+    if (integer_scale && screen_integer_factors(out_w, out_h, m, crt_aspect, f)) {
+        r.w = m.width * f.x;
+        r.h = m.height * f.y;
     } else if (int64_t{out_w} * h <= int64_t{out_h} * w) {
         r.w = out_w;
         r.h = static_cast<int>(int64_t{out_w} * h / w);

@@ -42,6 +42,17 @@ struct screen_row_map {
     std::vector<std::array<uint8_t, 16>> lanes4;         // byte shuffle of each block
 };
 
+// Integer scaling: whole factors on each axis, so every source pixel is the same size.
+// For a 200-line mode shaped 4:3 the vertical factor is the horizontal one times 6/5,
+// rounded (5x6 is exactly 4:3; then 4x5, 3x4, 2x2, 1x1); otherwise both are equal. The
+// largest pair that fits; false when not even 1x1 does.
+struct screen_factors {
+    int x = 0, y = 0;
+    bool square = false;   // 4:3 was asked of a 200-line mode, but the pair is square (16:10)
+};
+bool screen_integer_factors(int out_w, int out_h, const vbe_current_mode& mode, bool crt_aspect,
+                            screen_factors& factors);
+
 class screen_scaler {
 public:
     // Sets up the maps for this source, rectangle and target; allocates only when one

@@ -4,6 +4,7 @@
 // fractional factors per axis, and the picture's letterboxed rectangle.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -208,9 +209,77 @@ TEST(ScreenScaler, PictureRectangleKeepsTheShapeAndCentres) {
     EXPECT_TRUE(same(screen_picture_rect(1280, 1024, low, true, false), {0, 32, 1280, 960}));
     EXPECT_TRUE(same(screen_picture_rect(1280, 1024, low, false, false), {0, 112, 1280, 800}));
     EXPECT_TRUE(same(screen_picture_rect(900, 400, low, true, false), {183, 0, 533, 400}));
-    EXPECT_TRUE(same(screen_picture_rect(1000, 700, low, true, true), {180, 110, 640, 480}));
     EXPECT_TRUE(same(screen_picture_rect(1280, 960, high, true, false), {0, 0, 1280, 960}));
     EXPECT_TRUE(same(screen_picture_rect(0, 960, high, true, false), {0, 0, 0, 0}));
 }
 
 }  // namespace
+
+// Integer scaling: whole factors on each axis, the 4:3 shape as near as whole factors
+// get (vertical = horizontal times 6/5, rounded), the largest pair that fits.
+TEST(ScreenScaler, IntegerScalingUsesWholeFactorsPerAxis) {
+    vbe_current_mode low;
+    low.width = 320;
+    low.height = 200;
+    vbe_current_mode high;
+    high.width = 640;
+    high.height = 480;
+    struct {
+        int out_w, out_h;
+        const vbe_current_mode* mode;
+        bool crt;
+        int fx, fy;
+        screen_rect rect;
+        bool square;
+    } cases[] = {
+        {1600, 1200, &low, true, 5, 6, {0, 0, 1600, 1200}, false},     // exactly 4:3
+        {3200, 2400, &low, true, 10, 12, {0, 0, 3200, 2400}, false},
+        {1599, 1200, &low, true, 4, 5, {159, 100, 1280, 1000}, false},
+        {1920, 1080, &low, true, 4, 5, {320, 40, 1280, 1000}, false},  // 5x6 is too tall
+        {1000, 800, &low, true, 3, 4, {20, 0, 960, 800}, false},
+        {959, 800, &low, true, 2, 2, {159, 200, 640, 400}, true},
+        {639, 400, &low, true, 1, 1, {159, 100, 320, 200}, true},
+        {1600, 1200, &low, false, 5, 5, {0, 100, 1600, 1000}, false},  // square pixels asked for
+        {1920, 1080, &high, true, 2, 2, {320, 60, 1280, 960}, false},
+        {1279, 960, &high, true, 1, 1, {319, 240, 640, 480}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.out_w) + "x" + std::to_string(c.out_h));
+        screen_factors f;
+        ASSERT_TRUE(screen_integer_factors(c.out_w, c.out_h, *c.mode, c.crt, f));
+        EXPECT_EQ(f.x, c.fx);
+        EXPECT_EQ(f.y, c.fy);
+        EXPECT_EQ(f.square, c.square);
+        const screen_rect r = screen_picture_rect(c.out_w, c.out_h, *c.mode, c.crt, true);
+        EXPECT_EQ(r.x, c.rect.x);
+        EXPECT_EQ(r.y, c.rect.y);
+        EXPECT_EQ(r.w, c.rect.w);
+        EXPECT_EQ(r.h, c.rect.h);
+    }
+    // Too small for one whole pixel: the picture is fitted as without integer scaling.
+    screen_factors none;
+    EXPECT_FALSE(screen_integer_factors(639, 479, high, true, none));
+    const screen_rect fitted = screen_picture_rect(639, 479, high, true, true);
+    EXPECT_EQ(fitted.w, 638);
+    EXPECT_EQ(fitted.h, 479);
+}
+
+// Every source pixel becomes one fx x fy block of the same colour, pixel by pixel.
+TEST(ScreenScaler, IntegerScalingDrawsEverySourcePixelTheSameSize) {
+    // 8x5 has the 320x200 shape, so the 4:3 factors apply.
+    std::vector<unsigned char> bytes;
+    for (int i = 0; i < 40; ++i) bytes.insert(bytes.end(), {static_cast<unsigned char>(i), 0x40, 0x80, 0});
+    const source s(8, 5, 32, bytes);
+    for (auto [out_w, out_h, fx, fy] : {std::array{40, 30, 5, 6}, std::array{35, 27, 4, 5}, std::array{30, 20, 3, 4}}) {
+        SCOPED_TRACE(out_w);
+        const screen_rect r = screen_picture_rect(out_w, out_h, s.mode, true, true);
+        ASSERT_EQ(r.w, 8 * fx);
+        ASSERT_EQ(r.h, 5 * fy);
+        target t(out_w, out_h);
+        draw(s, t, r);
+        for (int y = 0; y < r.h; ++y)
+            for (int x = 0; x < r.w; ++x)
+                ASSERT_EQ(t.at(r.x + x, r.y + y), 0x804000u | static_cast<uint32_t>((y / fy) * 8 + x / fx))
+                    << x << "," << y;
+    }
+}

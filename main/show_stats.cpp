@@ -7,6 +7,7 @@
 
 #include "main/demo.h"
 #include "main/music.h"
+#include "platform/display_pacing.h"
 #include "platform/frame_clock.h"
 
 namespace {
@@ -104,6 +105,11 @@ void show_stats_print(std::FILE* out) {
         std::fprintf(out, "  %-10s %8llu %9.3f %9.3f\n", i == fade_row ? "fade-out" : demo_effects[i].name,
                      static_cast<unsigned long long>(r.frames), mean, r.worst_ms);
     }
+    const int64_t refresh = display_refresh_mhz();
+    std::fprintf(out, "  display: %llu frames shown, %llu skipped", static_cast<unsigned long long>(display_frames_shown()),
+                 static_cast<unsigned long long>(display_frames_skipped()));
+    if (refresh > 0) std::fprintf(out, " (%.3f Hz refresh)\n", static_cast<double>(refresh) / 1000);
+    else std::fprintf(out, " (every frame: no refresh to pace to)\n");
     for (const cue_seen& c : cues) {
         const char* in = c.effect >= 0 && c.effect < demo_effect_count ? demo_effects[c.effect].name
                          : c.effect == fade_row                          ? "fade-out"

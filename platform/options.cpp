@@ -1,5 +1,6 @@
 #include "platform/options.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,8 @@ const char* usage_text =
     "  --scale sharp|integer|smooth\n"
     "                           nearest-neighbour (default), whole multiples only, or filtered\n"
     "  --fps N                  presented frames per second (default 70; 0 = unpaced)\n"
+    "  --display-hz HZ          the display's refresh rate when the driver does not say\n"
+    "                           (with vsync); headless, a virtual display at that rate\n"
     "Show:\n"
     "  --data DIR               read the data files from DIR (default \"data\")\n"
     "  --part NAME|list         start at the named effect; list prints the names\n"
@@ -90,7 +93,7 @@ namespace {
 
 // Options followed by a value: a restart must skip the value along with the option.
 bool takes_value(const std::string& a) {
-    for (const char* o : {"--data", "--out", "--wav", "--video", "--part", "--vbe-modes", "--vbe-version", "--fps",
+    for (const char* o : {"--display-hz", "--data", "--out", "--wav", "--video", "--part", "--vbe-modes", "--vbe-version", "--fps",
                           "--shots", "--aspect", "--scale", "--keys", "--jump"})
         if (a == o) return true;
     return false;
@@ -157,6 +160,12 @@ int parse_options(int argc, char** argv) {
         } else if (!std::strcmp(a, "--version")) {
             std::printf("quillon %s\n", QUILLON_VERSION);
             return 0;
+        } else if (!std::strcmp(a, "--display-hz")) {
+            char* end = nullptr;
+            const double hz = value(v) ? std::strtod(v, &end) : 0;
+            if (!v || end == v || *end != '\0' || !(hz >= 1 && hz <= 1000))
+                return usage_error("--display-hz needs a rate from 1 to 1000", v);
+            g_options.display_mhz = std::lround(hz * 1000);
         } else if (!std::strcmp(a, "--loop")) {
             g_options.loop = true;
         } else if (!std::strcmp(a, "--keys")) {

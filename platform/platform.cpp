@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "platform/controls.h"
+#include "platform/display_pacing.h"
 #include "platform/options.h"
 #include "platform/output_file.h"
 #include "platform/screen.h"
@@ -83,6 +84,7 @@ int platform_init() {
         }
     }
 
+    display_set_refresh_mhz(g_options.display_mhz);
     controls_catch_signals();
     platform_on_quit(screen_shutdown);   // registered first, so it runs after every other handler
     screen_init();

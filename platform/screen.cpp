@@ -16,11 +16,13 @@
 #endif
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/controls.h"
+#include "platform/display_pacing.h"
 #include "platform/options.h"
 #include "platform/screen_scaler.h"
 #include "platform/shutdown.h"
@@ -28,6 +30,13 @@
 namespace {
 
 SDL_Window* window = nullptr;
+bool vsync = false;               // presents wait for the display's refresh
+int64_t last_refresh_ns = 0;      // when the last vsync'd present returned
+
+int64_t wall_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 bool key_pressed = false;
 screen_scaler scaler;
 
@@ -251,9 +260,18 @@ void screen_init() {
     }
     window = create_window();
     if (display_has_gpu(window)) {
-        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+        // Unpaced shows (--fps 0) run as fast as they compute: no waiting for refreshes.
+        renderer = SDL_CreateRenderer(window, -1,
+                                      SDL_RENDERER_ACCELERATED | (g_options.fps > 0 ? SDL_RENDERER_PRESENTVSYNC : 0));
         if (renderer && !renderer_in_software(renderer)) {
             driver = &gpu_driver;
+            SDL_RendererInfo info;
+            vsync = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
+            SDL_DisplayMode dm;
+            if (vsync && display_refresh_mhz() == 0 &&
+                SDL_GetCurrentDisplayMode(std::max(0, SDL_GetWindowDisplayIndex(window)), &dm) == 0 &&
+                dm.refresh_rate > 0)
+                display_set_refresh_mhz(int64_t{dm.refresh_rate} * 1000);
         } else if (renderer) {
             SDL_DestroyRenderer(renderer);
             renderer = nullptr;
@@ -283,7 +301,7 @@ void screen_show(const vbe_current_mode& m) {
     driver->prepare(m);
     SDL_ShowWindow(window);
     SDL_RaiseWindow(window);
-    screen_present(m);
+    screen_redraw(m);
 }
 
 void screen_hide() {
@@ -291,11 +309,30 @@ void screen_hide() {
     key_pressed = false;   // only a key pressed while the text is shown counts
 }
 
-void screen_present(const vbe_current_mode& m) {
+void screen_redraw(const vbe_current_mode& m) {
     if (!driver) return;
     screen_pump_events();
     if (!m.graphics) return;
     driver->draw(m);
+}
+
+bool screen_present(const vbe_current_mode& m) {
+    if (!driver) return false;
+    const int64_t refresh = display_refresh_mhz();
+    if (!vsync || refresh <= 0 || g_options.fps <= 0) {
+        screen_redraw(m);
+        return true;
+    }
+    // A vsync'd present waits for the refresh: only a frame whose turn holds one is
+    // drawn, so the show keeps its own rate and the display gets its newest frame.
+    const int64_t now = wall_ns();
+    if (!display_refresh_within(now, 1000000000 / g_options.fps, last_refresh_ns, refresh)) {
+        screen_pump_events();
+        return false;
+    }
+    screen_redraw(m);
+    last_refresh_ns = wall_ns();
+    return true;
 }
 
 void screen_pump_events() {
@@ -338,7 +375,7 @@ bool screen_fullscreen() {
 void screen_idle(const vbe_current_mode& m) {
     if (!window) return;
     SDL_WaitEventTimeout(nullptr, 15);   // about one refresh; wakes early for a key
-    screen_present(m);
+    screen_redraw(m);
 }
 
 void screen_shutdown() {
@@ -348,6 +385,7 @@ void screen_shutdown() {
     texture = nullptr;
     renderer = nullptr;
     window = nullptr;
+    vsync = false;
     surface = nullptr;
     driver = nullptr;
     SDL_Quit();

@@ -5,7 +5,10 @@
 void screen_init();                             // opens the (hidden) window unless headless
 void screen_show(const vbe_current_mode& mode); // a graphics mode was set: show the window
 void screen_hide();                             // text mode: no window, text in the terminal
-void screen_present(const vbe_current_mode& mode);   // shows video memory, handles events
+// A show frame: handles events and shows video memory, unless the display paces the
+// show (vsync) and no refresh falls within this frame's turn. True when shown.
+bool screen_present(const vbe_current_mode& mode);
+void screen_redraw(const vbe_current_mode& mode);    // handles events, shows video memory
 void screen_pump_events();
 bool screen_take_key();                         // a key was pressed in the window since last asked
 void screen_shutdown();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/controls.h"
+#include "platform/display_pacing.h"
 #include "platform/frame_clock.h"
 #include "platform/frame_pacing.h"
 #include "platform/options.h"
@@ -21,7 +22,10 @@ void video_access_begin() { frame_clock_begin(); }
 void video_access_end() {
     frame_clock_pace();
     const vbe_current_mode& mode = vbe_current();
-    screen_present(mode);
+    // Headless, the display is a virtual one at --display-hz on the virtual clock.
+    display_count(g_options.headless
+                      ? display_frame_shown(frame_clock_presented(), frame_clock_rate(), display_refresh_mhz())
+                      : screen_present(mode));
     controls_after_present();
     uint64_t n = frame_clock_count_frame();
     if (std::find(g_options.shots.begin(), g_options.shots.end(), static_cast<long>(n)) != g_options.shots.end()) {

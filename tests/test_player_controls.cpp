@@ -247,6 +247,27 @@ TEST_F(Controls, VolumeKeysStepTheSoundKit) {
         << r.err;
 }
 
+// A virtual display at 60 Hz under the 70 frames a second show: the show keeps every
+// frame and its cues, the display shows six frames in seven.
+TEST_F(Controls, VirtualDisplayCountsShownAndSkippedFrames) {
+    const run_result plain = parsed(run_program(
+        dir, "--headless --nosound --stats --part tunnelfx --data " + shell_quote(QUILLON_DATA_DIR)));
+    const run_result r = parsed(run_program(
+        dir, "--headless --nosound --stats --part tunnelfx --display-hz 60 --data " + shell_quote(QUILLON_DATA_DIR)));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.rows, plain.rows);
+    EXPECT_EQ(r.cues, plain.cues);
+    long total = 0;
+    for (const auto& row : r.rows) total += row.second;
+    const long shown = (total * 60 + 69) / 70;
+    EXPECT_NE(r.err.find("  display: " + std::to_string(shown) + " frames shown, " + std::to_string(total - shown) +
+                         " skipped (60.000 Hz refresh)\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(plain.err.find("  display: " + std::to_string(total) + " frames shown, 0 skipped"), std::string::npos)
+        << plain.err;
+}
+
 TEST_F(Controls, OptionsAroundThePlayer) {
     struct {
         const char* args;
@@ -260,6 +281,8 @@ TEST_F(Controls, OptionsAroundThePlayer) {
         {"--keys 0:Space", 2, "POLL from 1"},
         {"--keys 20:Space,10:Space", 2, "comes before"},
         {"--loop --wav x.wav", 2, "--loop"},
+        {"--display-hz 0", 2, "--display-hz"},
+        {"--display-hz 60x", 2, "--display-hz"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);

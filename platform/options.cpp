@@ -23,7 +23,9 @@ const char* usage_text =
     "  --display-hz HZ          the display's refresh rate when the driver does not say\n"
     "                           (with vsync); headless, a virtual display at that rate\n"
     "Show:\n"
-    "  --data DIR               read the data files from DIR (default \"data\")\n"
+    "  --data DIR               read the data files from DIR only; without it the first of\n"
+    "                           $QUILLON_DATA, ./data, the data next to the program and the\n"
+    "                           installed data that holds quillon.xm\n"
     "  --part NAME|list         start at the named effect; list prints the names\n"
     "  --nosound                play the music on the clock without sound output\n"
     "  --setup                  choose the sound output interactively first\n"
@@ -180,6 +182,7 @@ int parse_options(int argc, char** argv) {
         } else if (!std::strcmp(a, "--data")) {
             if (!value(v) || !*v) return usage_error("--data needs a directory", nullptr);
             g_options.data_dir = v;
+            g_options.data_given = true;
         } else if (!std::strcmp(a, "--out")) {
             if (!value(v) || !*v) return usage_error("--out needs a directory", nullptr);
             g_options.out_dir = v;

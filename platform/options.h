@@ -11,7 +11,8 @@ enum class aspect_mode { crt, square };
 enum class scale_mode { sharp, integer, smooth };
 
 struct options {
-    std::string data_dir = "data";   // --data DIR
+    std::string data_dir = "data";   // --data DIR, else found (platform/data_search.h)
+    bool data_given = false;
     bool headless = false;           // --headless: no window, virtual clock
     int fps = 70;                    // --fps N; 0 = unpaced
     std::vector<long> shots;         // --shots 1,50,... (presented-frame numbers from 1)

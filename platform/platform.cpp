@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "platform/controls.h"
+#include "platform/data_search.h"
 #include "platform/display_pacing.h"
 #include "platform/options.h"
 #include "platform/output_file.h"
@@ -84,6 +85,7 @@ int platform_init() {
         }
     }
 
+    data_search_resolve();
     display_set_refresh_mhz(g_options.display_mhz);
     controls_catch_signals();
     platform_on_quit(screen_shutdown);   // registered first, so it runs after every other handler

@@ -31,6 +31,8 @@ T* allocate(std::size_t bytes) {
     return static_cast<T*>(p);
 }
 
+}  // namespace
+
 void loaduniverse(TUNIVERSE* univ, const char* dat, const char* os) {
     azzera_universo(univ);
     std::snprintf(univ->nomefiledat, sizeof univ->nomefiledat, "%s", dat);
@@ -41,8 +43,6 @@ void loaduniverse(TUNIVERSE* univ, const char* dat, const char* os) {
         if (std::strcmp(d.script, os) == 0) check_drawn_object(univ, d.object, d.paints_env_map);
     init_universe(univ);
 }
-
-}  // namespace
 
 void preload(const std::string& data_dir) {
     // As in the original the show goes on when the directory is missing: the first file

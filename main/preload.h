@@ -3,6 +3,10 @@
 #include <string>
 
 void preload(const std::string& data_dir);   // every file is read from data_dir
+// One scene as the preload loads it: archive, script, the check of the object the
+// scene draws, the per-object set-up.
+struct TUNIVERSE;
+void loaduniverse(TUNIVERSE* univ, const char* dat, const char* os);
 void tables();                 // stab1, stab2, stab3
 int initsprites();             // the nine portraits and their 30 blur levels
 void calcmap(int* m);          // the screen tunnel map (64000 entries)

@@ -26,8 +26,17 @@ bool survives(F&& f) {
     return true;
 }
 
-// Sends the fatal blocks to /dev/null and enters a scratch directory of our own
-// (readers open bare names in the current directory, as the show does in "data").
+// Sends the fatal blocks to /dev/null and makes a scratch directory of our own.
 void quiet_scratch_dir();
+
+// While it lives, the current directory is the scratch directory: the harness writes
+// its files there and the readers open them by bare name, as the show does in "data".
+// libFuzzer works in the directory it was started in.
+struct in_scratch {
+    in_scratch();
+    ~in_scratch();
+    in_scratch(const in_scratch&) = delete;
+    in_scratch& operator=(const in_scratch&) = delete;
+};
 
 }  // namespace fuzz

@@ -25,6 +25,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::in_scratch here;
     if (size < 1) return 0;
     constexpr unsigned n = sizeof sizes / sizeof sizes[0];
     const picture_size s = sizes[(data[0] >> 1) % n];

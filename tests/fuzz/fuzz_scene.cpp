@@ -105,6 +105,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::in_scratch here;
     if (size < 3) return 0;
     const scene_files& sc = scenes[data[0] % 3];
     const size_t script = std::min<size_t>(data[1] | data[2] << 8, size - 3);

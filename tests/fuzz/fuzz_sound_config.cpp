@@ -13,6 +13,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::in_scratch here;
     const std::string text(reinterpret_cast<const char*>(data), size);
     midas_config c = midas_config_parse(text);
     if (c.rate < 8000 || c.rate > 192000 || c.buffer < 64 || c.buffer > 16384) std::abort();

@@ -5,9 +5,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "fx/plasma_rows.h"
 #include "main/music.h"
 #include "main/random.h"
 #include "main/shared_tables.h"
+#include "video/cpu_clones.h"
 #include "video/frames.h"
 #include "video/pixels.h"
 
@@ -65,6 +71,26 @@ void updmballs() {
     }
 }
 
+namespace {
+
+// Saturating byte additions, 16 at a time where the CPU has them (every x86-64 does).
+inline void addrow(unsigned char* field, const unsigned char* row, int n) {
+    int k = 0;
+#if defined(__SSE2__)
+    for (; k + 16 <= n; k += 16) {
+        const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(field + k));
+        const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + k));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(field + k), _mm_adds_epu8(f, m));
+    }
+#endif
+    for (; k < n; ++k) {
+        const int s = field[k] + row[k];
+        field[k] = static_cast<unsigned char>(s > 255 ? 255 : s);
+    }
+}
+
+}  // namespace
+
 // Each map row is one contiguous run of the linear field, so a ball near the left or
 // right edge spills into the neighbouring row; only the ends of the field clip.
 void domballs(unsigned char* field) {
@@ -79,10 +105,7 @@ void domballs(unsigned char* field) {
             const unsigned char* row = b.map + j * map_side;
             const int k0 = start < 0 ? -start : 0;
             const int k1 = start + map_side > frame_plane ? frame_plane - start : map_side;
-            for (int k = k0; k < k1; ++k) {
-                const int s = field[start + k] + row[k];
-                field[start + k] = static_cast<unsigned char>(s > 255 ? 255 : s);
-            }
+            addrow(field + start + k0, row + k0, k1 - k0);
         }
     }
 }
@@ -105,18 +128,34 @@ void togliball(int quale) {
 
 namespace fx {
 
+namespace {
+
+// Only the upper limit: a sum below 0 keeps its low 8 bits.
+inline void plasmarow(const plasma_row& p, int row0, int row1, const unsigned char* __restrict e,
+                      unsigned char* __restrict r, unsigned char* __restrict g, unsigned char* __restrict b) {
+    const int* __restrict s1 = p.s1;
+    const int* __restrict s2twice = p.s2twice;
+    const int* __restrict s2 = p.s2;
+    const int* __restrict s3 = p.s3;
+    for (int X = 0; X < 320; ++X) {
+        const int c0 = (row0 + s1[X]) >> 2;
+        const int c1 = (row1 + s2twice[X]) >> 2;
+        const int c2 = (s2[X] + s3[X]) >> 2;
+        const int l = e[X];
+        const int vr = c0 + l + c1, vg = c1 + l + c2, vb = c2 + l + c0;
+        r[X] = static_cast<unsigned char>(vr > 255 ? 255 : vr);
+        g[X] = static_cast<unsigned char>(vg > 255 ? 255 : vg);
+        b[X] = static_cast<unsigned char>(vb > 255 ? 255 : vb);
+    }
+}
+
+}  // namespace
+
 // Computed upside down and mirrored (x, y count from the bottom right) while the logo
 // stays upright. Divisions by 4 are arithmetic shifts: stab2 holds negative values.
-// Each table is laid out three times in a row so that a row's indices run without the
-// mask (the stride-2 index reaches 511 + 638), which lets the compiler use whole-vector
-// loads.
-void plasmalogo(int i1, int j1, int k1) {
-    static int s1[1536], s2[1536], s3[1536];
-    for (int i = 0; i < 1536; ++i) {
-        s1[i] = stab1[i & 511];
-        s2[i] = stab2[i & 511];
-        s3[i] = stab3[i & 511];
-    }
+QUILLON_CLONES void plasmalogo(int i1, int j1, int k1) {
+    static plasma_tables t;
+    t.build();
     unsigned char* r = vesabuffer;
     unsigned char* g = vesabuffer + frame_plane;
     unsigned char* bl = vesabuffer + 2 * frame_plane;
@@ -125,31 +164,11 @@ void plasmalogo(int i1, int j1, int k1) {
         const int i2 = stab1[(j1 + y) & 511];
         const int j2 = stab1[(i1 + y) & 511];
         const int k2 = stab2[(k1 + y + 320) & 511];
-        const int row0 = s3[(j2 + y) & 511];
-        const int row1 = s1[(k2 + y) & 511];
-        const int* a0 = s1 + ((k2) & 511);               // stab1[k2 + x]
-        const int* a1 = s2 + ((-y - i2) & 511);          // stab2[2x - y - i2]
-        const int* a2 = s2 + 512 + ((2 * y + i2) & 511); // stab2[2y - x + i2], x <= 319 < 512
-        const int* a3 = s3 + ((j2) & 511);               // stab3[j2 + x]
-        // The three colour terms first into local rows (which no frame store can
-        // alias), then the sums with the logo.
-        int c0[320], c1[320], c2[320];
-        for (int x = 0; x < 320; ++x) {
-            c0[x] = (row0 + a0[x]) >> 2;
-            c1[x] = (row1 + a1[2 * x]) >> 2;
-            c2[x] = (a2[-x] + a3[x]) >> 2;
-        }
+        const int row0 = stab3[(j2 + y) & 511];
+        const int row1 = stab1[(k2 + y) & 511];
+        const plasma_row p = plasma_row_at(t, k2, -y - i2, 2 * y + i2, j2);
         const int o = 320 * Y;
-        for (int X = 0; X < 320; ++X) {
-            const int x = 319 - X;
-            const int e = envlogo[o + X];
-            int v = c0[x] + e + c1[x];
-            r[o + X] = static_cast<unsigned char>(v > 255 ? 255 : v);
-            v = c1[x] + e + c2[x];
-            g[o + X] = static_cast<unsigned char>(v > 255 ? 255 : v);
-            v = c2[x] + e + c0[x];
-            bl[o + X] = static_cast<unsigned char>(v > 255 ? 255 : v);
-        }
+        plasmarow(p, row0, row1, envlogo + o, r + o, g + o, bl + o);
     }
     for (int p = 0; p < 3; ++p) {
         std::memset(vesabuffer + p * frame_plane, 0, 320);
@@ -173,7 +192,7 @@ inline void envpixel(unsigned char* out, const unsigned char* emap, int o, int r
 
 // The first row looks one row above the field and the first pixel one byte before it;
 // those reads see a flat 0.
-void _env(const unsigned char* emap, const unsigned char* field) {
+QUILLON_CLONES void _env(const unsigned char* emap, const unsigned char* field) {
     unsigned char* const out = vesabuffer;
     for (int col = 0; col < 320; ++col) {
         const int o = col;

@@ -8,8 +8,10 @@
 #include "engine3d/engine_setup.h"
 #include "engine3d/projection.h"
 #include "engine3d/universes.h"
+#include "fx/plasma_rows.h"
 #include "main/music.h"
 #include "main/shared_tables.h"
+#include "video/cpu_clones.h"
 #include "res/loaders.h"
 #include "scenes/angle_wrap.h"
 #include "video/fades.h"
@@ -64,48 +66,57 @@ void logo_setup(logostate* s, unsigned char* env) {
     s->bx = s->by = s->bz = 0;
 }
 
-void logo_plasma(logostate* s, unsigned char* frame) {
+namespace {
+
+// One screen row, left to right: the pattern's counters run the other way.
+inline void plasmarow(const plasma_row& p, int s3row, int s1row, const unsigned char* __restrict e,
+                      unsigned char* __restrict r, unsigned char* __restrict g, unsigned char* __restrict b) {
+    const int* __restrict s1 = p.s1;
+    const int* __restrict s2twice = p.s2twice;
+    const int* __restrict s2 = p.s2;
+    const int* __restrict s3 = p.s3;
+    for (int X = 0; X < 320; ++X) {
+        const int c0 = (s3row + s1[X]) >> 2;
+        const int c1 = (s1row + s2twice[X]) >> 2;
+        const int c2 = (s2[X] + s3[X]) >> 2;
+        const int l = e[X];
+        r[X] = channel(c0 + l + c1);
+        g[X] = channel(c1 + l + c2);
+        b[X] = channel(c2 + l + c0);
+    }
+}
+
+}  // namespace
+
+QUILLON_CLONES void logo_plasma(logostate* s, unsigned char* frame) {
     s->i1 -= 4;
     s->j1 += 2;
     s->k1 -= 1;
     const int i1 = s->i1, j1 = s->j1, k1 = s->k1;
-    unsigned char* red = frame;
-    unsigned char* green = frame + frame_plane;
-    unsigned char* blue = frame + 2 * frame_plane;
+    static plasma_tables t;
+    t.build();
     unsigned char* env = s->alias.envmap;
-
     for (int row = 0; row < 200; ++row) {
         const int i2 = stab1[(j1 + row) & 511];
         const int j2 = stab1[(i1 + row) & 511];
         const int k2 = stab2[(row + k1 + 320) & 511];
         const int s3row = stab3[(j2 + row) & 511];
         const int s1row = stab1[(k2 + row) & 511];
-        const unsigned char* e = envlogo + 63999 - 320 * row;
-        unsigned char* r = red + 63999 - 320 * row;
-        unsigned char* g = green + 63999 - 320 * row;
-        unsigned char* b = blue + 63999 - 320 * row;
-        // The counters run backwards through the plane from the bottom-right corner.
-        auto pixel = [&](int col) {
-            const int c0 = (s3row + stab1[(k2 + col) & 511]) >> 2;
-            const int c1 = (s1row + stab2[(2 * col - row - i2) & 511]) >> 2;
-            const int c2 = (stab2[(2 * row - col + i2) & 511] + stab3[(j2 + col) & 511]) >> 2;
-            const int l = e[-col];
-            r[-col] = channel(c0 + l + c1);
-            g[-col] = channel(c1 + l + c2);
-            b[-col] = channel(c2 + l + c0);
-        };
-        int col = 0;
+        // The row counter runs up from the bottom of the screen, the column counter
+        // leftwards from its right end: screen offset 63999 - (320 row + col).
+        const int o = 63680 - 320 * row;
+        plasmarow(plasma_row_at(t, k2, -row - i2, 2 * row + i2, j2), s3row, s1row, envlogo + o, frame + o,
+                  frame + frame_plane + o, frame + 2 * frame_plane + o);
         if (row < 128) {
             // This corner of the screen is also the logo's environment map.
+            const unsigned char* right = frame + 63999 - 320 * row;
             unsigned char* texel = env + 4 * 128 * row;
-            for (; col < 128; ++col, texel += 4) {
-                pixel(col);
-                texel[0] = r[-col];
-                texel[1] = g[-col];
-                texel[2] = b[-col];
+            for (int col = 0; col < 128; ++col, texel += 4) {
+                texel[0] = right[-col];
+                texel[1] = right[frame_plane - col];
+                texel[2] = right[2 * frame_plane - col];
             }
         }
-        for (; col < 320; ++col) pixel(col);
     }
 }
 

@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/bench_support.h"
@@ -96,6 +98,28 @@ void tunnelframe() {
     ++tunnelcnt;
 }
 
+// The parts of the heaviest frames, to see where a frame's time goes.
+void water_step() { dowater(old, new_); }
+void water_view() { plotwater(new_, picture.data()); }
+void water_sprite() { putsprite32add(20, 35, 237, 48, sprite.data(), vesabuffer); }
+void water_leaves() { putscreen32clip0(leaves.data(), vesabuffer); }
+void blobs_plasma() { fx::plasmalogo(396, -298, 99); }
+void blobs_stamps() {
+    std::memset(buffer, 0, frame_plane);
+    domballs(buffer);
+}
+void blobs_texture() { fx::_env(envmap.data(), buffer); }
+void blobs_flash() { flash(50, vesabuffer); }
+void tunnel_layers() { dotunn(map, tex, 77, buffer); }
+void tunnel_smooth() { smooth8(buffer); }
+void tunnel_shade() { fx::_bump(lmap, envmap1.data(), 160, 100, buffer); }
+
+void parts(const char* name, std::initializer_list<std::pair<const char*, void (*)()>> list, double blit_ms) {
+    std::printf("  %s:", name);
+    for (const auto& [part, f] : list) std::printf("  %s %.3f", part, median_ms(f, 101) / blit_ms);
+    std::printf("  (x nblit32)\n");
+}
+
 double heaviest = 0.0;
 void report(const char* name, double ms, double blit_ms) {
     if (ms / blit_ms > heaviest) heaviest = ms / blit_ms;
@@ -111,6 +135,8 @@ void summary() {
     new_ = fields.data();
     for (int f = 0; f < 200; ++f) waterframe();   // a rippled surface, not a flat one
     report("water frame", median_ms(waterframe, 201), blit_ms);
+    parts("water", {{"step", water_step}, {"view", water_view}, {"sprite", water_sprite}, {"leaves", water_leaves}},
+          blit_ms);
 
     for (int balls : {6, 30, 99}) {
         clearballs();
@@ -119,9 +145,13 @@ void summary() {
         std::snprintf(name, sizeof name, "metaballs frame, %d balls", balls);
         report(name, median_ms(blobsframe, 51), blit_ms);
     }
+    parts("metaballs, 99 balls", {{"plasma", blobs_plasma}, {"stamps", blobs_stamps}, {"texture", blobs_texture},
+                                  {"flash", blobs_flash}},
+          blit_ms);
     clearballs();
 
     report("bump tunnel frame", median_ms(tunnelframe, 201), blit_ms);
+    parts("bump tunnel", {{"layers", tunnel_layers}, {"smooth", tunnel_smooth}, {"shade", tunnel_shade}}, blit_ms);
     std::printf("target: every effect frame within 20 x nblit32: %s (heaviest %.2f)\n",
                 heaviest <= 20.0 ? "met" : "NOT met", heaviest);
 

@@ -67,22 +67,27 @@ TEST(Water, StepSpreadsCrestsClampsAndDamps) {
     for (int v : nw) EXPECT_GE(v, 0);
 }
 
+// One drop in still water spreads and dies out: the latest heights are all zero for
+// the first time after exactly 59 steps, and the field stays still from then on.
 TEST(Water, CalmFieldDiesDown) {
     field a(64000, 0), b(64000, 0);
     goccia(a.data(), 160, 100);
-    long before = 0, after = 0;
-    for (int v : a) before += v;
     int* o = a.data();
     int* n = b.data();
-    for (int step = 0; step < 2000; ++step) {
+    auto still = [](const int* f) {
+        for (int i = 0; i < 64000; ++i)
+            if (f[i] != 0) return false;
+        return true;
+    };
+    int first_still = -1;
+    for (int step = 1; step <= 61; ++step) {
         dowater(o, n);
         std::swap(o, n);
+        for (int i = 0; i < 64000; ++i) ASSERT_GE(o[i], 0) << "step " << step;
+        if (first_still < 0 && still(o)) first_still = step;
     }
-    for (int i = 0; i < 64000; ++i) {
-        EXPECT_GE(o[i], 0);
-        after += o[i];
-    }
-    EXPECT_LT(after, before);
+    EXPECT_EQ(first_still, 59);
+    EXPECT_TRUE(still(o) && still(n));
 }
 
 class WaterView : public ::testing::Test {

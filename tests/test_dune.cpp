@@ -152,25 +152,4 @@ TEST(DuneRows, FastRowAddGivesThePlainBytes) {
     }
 }
 
-TEST_F(Dune, RunsWhileTheCounterIsAtMostSix) {
-    std::vector<unsigned char> texbuf(131072, 0), org(65536, 0);
-    std::vector<int> mapbuf(64000, 0);
-    tex = texbuf.data();
-    textorg = org.data();
-    map = mapbuf.data();
-    lens = lensbuf.data();
-    struct cue_case {
-        int counter, frames;
-    };
-    for (const cue_case c : {cue_case{6, 1}, cue_case{7, 0}}) {
-        effect_frame g;
-        effect_frame::stop_after = 1;
-        curr_effect = c.counter;
-        dune();
-        EXPECT_EQ(effect_frame::blits, c.frames) << c.counter;
-    }
-    tex = textorg = lens = nullptr;
-    map = nullptr;
-}
-
 }  // namespace

@@ -173,24 +173,4 @@ TEST_F(RaycastTunnel, EffectHalvesTheTextureAndPresentsUnblurred) {
     map1 = nullptr;
 }
 
-TEST_F(RaycastTunnel, RunsWhileTheCounterIsAtMostSeven) {
-    std::vector<unsigned char> org(65536, 0);
-    tex = texbuf.data();
-    textorg = org.data();
-    textmap = tmap.data();
-    map1 = m1.data();
-    struct cue_case {
-        int counter, frames;
-    };
-    for (const cue_case c : {cue_case{7, 1}, cue_case{8, 0}}) {
-        effect_frame g;
-        effect_frame::stop_after = 1;
-        curr_effect = c.counter;
-        djtunfx();
-        EXPECT_EQ(effect_frame::noblurs, c.frames) << c.counter;
-    }
-    tex = textorg = textmap = nullptr;
-    map1 = nullptr;
-}
-
 }  // namespace

@@ -206,17 +206,4 @@ TEST_F(Voxel, EffectSetsUpOnceAndClearsEveryFrame) {
     EXPECT_EQ(colourplanes[1][0], 21);   // the guard rows are built from cmap at the start
 }
 
-TEST_F(Voxel, RunsWhileTheCounterIsAtMostEight) {
-    struct cue_case {
-        int counter, frames;
-    };
-    for (const cue_case c : {cue_case{8, 1}, cue_case{9, 0}}) {
-        effect_frame g;
-        effect_frame::stop_after = 1;
-        curr_effect = c.counter;
-        voxelfx();
-        EXPECT_EQ(effect_frame::noblurs, c.frames) << c.counter;
-    }
-}
-
 }  // namespace

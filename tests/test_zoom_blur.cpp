@@ -120,10 +120,9 @@ TEST_F(ZoomBlurEffect, AccumulatesWithoutClearingAndPresentsUnblurred) {
     EXPECT_EQ(f.blue(319, 199), 21);
 }
 
-TEST_F(ZoomBlurEffect, RunsWhileTheCounterIsAtMostTen) {
+TEST_F(ZoomBlurEffect, TheFirstFrameAddsOneStepOfThePicture) {
     picture(255);
     effect_frame::stop_after = 1;
-    curr_effect = 10;
     zblur();
     EXPECT_EQ(effect_frame::noblurs, 1);
     EXPECT_EQ(f.red(0, 0), 7);

@@ -1,9 +1,18 @@
-// The water's height field and view on prepared buffers.
+// The water's height field and view on prepared buffers, and the whole effect's
+// phases on the cues.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
+#include "effect_frame.h"
+#include "engine3d/universes.h"
 #include "fx/water.h"
+#include "main/preload.h"
+#include "main/random.h"
+#include "main/shared_tables.h"
+#include "scene_harness.h"
 #include "video/frames.h"
 
 namespace {
@@ -144,4 +153,116 @@ TEST(Water, SpriteImprintAddsGreyLevel) {
     EXPECT_EQ(f[320 * 20 + 11], 15);
     EXPECT_EQ(f[320 * 21 + 11], 5);
     EXPECT_EQ(f[320 * 21 + 12], 5);
+}
+
+namespace {
+
+// The show's rand from its unseeded start, drawn ahead so that the effect's own calls
+// can be followed without taking any.
+std::vector<int> rand_ahead(int n) {
+    demo_srand(1);
+    std::vector<int> r(static_cast<size_t>(n));
+    for (int& v : r) v = demo_rand();
+    demo_srand(1);
+    return r;
+}
+
+// Where each presented frame of the whole effect belongs, with the cues at frames 267,
+// 914 and 1454: 255 fade-in frames, 12 of rain, the boat's 640, 7 of the second rain,
+// nine portraits of 59 frames, 9 calm ones and the 255-frame fade to black.
+enum phase { fade_in_phase, rain, boat, second_rain, portraits, calm, fade_out_phase };
+constexpr int cue_frames[] = {267, 914, 1454};
+constexpr int last_frame = 1454 + 255;
+
+phase phase_of(int frame) {
+    if (frame <= 255) return fade_in_phase;
+    if (frame <= 267) return rain;
+    if (frame <= 267 + 640) return boat;
+    if (frame <= 914) return second_rain;
+    if (frame <= 914 + 9 * 59) return portraits;
+    if (frame <= 1454) return calm;
+    return fade_out_phase;
+}
+
+struct follow {
+    static inline std::vector<int> r;
+    static inline size_t next = 0;     // index of the next rand the effect should take
+    static inline int wrong = 0;       // frames whose drop was not where expected
+    static inline int first_wrong = 0;
+
+    // At each presentation the latest field still holds the frame's drop: rain takes x
+    // then y, the boat's rain y then x, calm water and the fades take none.
+    static void check() {
+        const int frame = effect_frame::presented + 1;
+        int x = -1, y = -1;
+        switch (phase_of(frame)) {
+        case rain:
+            x = r[next] % 316 + 2, y = r[next + 1] % 196 + 2;
+            break;
+        case boat:
+            y = r[next] % 200, x = r[next + 1] % 320;
+            break;
+        case second_rain:
+        case portraits:
+            x = r[next] % 318 + 1, y = r[next + 1] % 198 + 1;
+            break;
+        default:
+            break;
+        }
+        if (x >= 0) {
+            next += 2;
+            if (old[320 * y + x] != 192 && !wrong++) first_wrong = frame;
+        }
+        for (int c = 0; c < 3; ++c)
+            if (frame == cue_frames[c]) curr_effect.fetch_add(1);
+    }
+};
+
+}  // namespace
+
+TEST(Water, TheEffectRunsItsPhasesInOrderOnTheCues) {
+    effect_frame f;
+    calcsincos();
+    precalc_sinn_coss();
+    calc_lightmap();
+    std::vector<unsigned char> bed(192000, 60), leaves(192000, 0);
+    for (int i = 0; i < 192000; i += 7) leaves[i] = 255;
+    buffer = bed.data();
+    foglie = leaves.data();
+    // The effect releases the fields, the sprites and buffer1 itself.
+    buffer1 = static_cast<unsigned char*>(std::calloc(192000, 1));
+    water[0] = static_cast<int*>(std::calloc(128000, sizeof(int)));
+    water[1] = water[0] + 64000;
+    for (sprdata& s : sprites) {
+        s.dim_x = 16, s.pos_x = 40, s.pos_y = 30;
+        auto* block = static_cast<unsigned char*>(std::calloc(30, 16 * 144));
+        for (int k = 0; k < 30; ++k) s.data[k] = block + k * 16 * 144;
+        std::memset(s.data[29], 90, 16 * 144);
+    }
+    scene_test::mesh hull = scene_test::box(400, 150, 100);
+    const TOBJECT saved = scenabarca.oggetti[0];
+    scenabarca.oggetti[0] = TOBJECT{};
+    hull.bind(&scenabarca.oggetti[0]);
+
+    follow::r = rand_ahead(4000);
+    follow::next = 0;
+    follow::wrong = 0;
+    effect_frame::on_present = follow::check;
+    waterfx();
+
+    EXPECT_EQ(effect_frame::presented, last_frame);
+    EXPECT_EQ(effect_frame::blits, 0) << "every phase builds on its last picture";
+    EXPECT_EQ(follow::wrong, 0) << "first at frame " << follow::first_wrong;
+    EXPECT_EQ(follow::next, 2u * (12 + 640 + 7 + 9 * 59));
+    EXPECT_EQ(demo_rand(), follow::r[follow::next]) << "calm water and the fades draw no rand";
+    EXPECT_EQ(curr_effect.load(), 3);
+    EXPECT_EQ(water[0], nullptr);
+    EXPECT_EQ(buffer1, nullptr);
+    for (const sprdata& s : sprites) EXPECT_EQ(s.data[0], nullptr);
+    // The fade to black leaves nothing of the last picture.
+    for (int i = 0; i < 192000; ++i) ASSERT_EQ(vesabuffer[i], 0) << i;
+
+    scenabarca.oggetti[0] = saved;
+    buffer = foglie = nullptr;
+    demo_srand(1);
 }

@@ -33,7 +33,10 @@ std::vector<data_search_place> data_search_places(const char* env_value, const s
     places.push_back({"$QUILLON_DATA", env_value && *env_value ? env_value : ""});
     places.push_back({"the current directory's data", "data"});
     if (!exe_dir.empty()) places.push_back({"the data next to the program", exe_dir + "/data"});
-    places.push_back({"the installed data", installed_dir});
+    // An installed program finds its data whatever prefix it was installed under.
+    const std::string beside = exe_dir.empty() ? "" : fs::path(exe_dir + "/../share/quillon").lexically_normal().string();
+    if (!beside.empty()) places.push_back({"the installed data", beside});
+    if (installed_dir != beside) places.push_back({"the installed data", installed_dir});
     return places;
 }
 

@@ -1,7 +1,8 @@
 // Finding the show's data when --data does not name it: $QUILLON_DATA, "data" in the
 // current directory, the build tree's data next to the executable, then the installed
-// data directory. A directory holds the show when the module, the first file read, is
-// in it.
+// data (share/quillon beside the executable's directory, then where the build was
+// configured to install it). A directory holds the show when the module, the first
+// file read, is in it.
 #pragma once
 #include <string>
 #include <vector>

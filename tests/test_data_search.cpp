@@ -13,11 +13,13 @@ namespace {
 
 TEST(DataSearch, PlacesInTheirOrder) {
     const auto places = data_search_places("/env", "/opt/q/bin", "/usr/share/quillon");
-    ASSERT_EQ(places.size(), 4u);
+    ASSERT_EQ(places.size(), 5u);
     EXPECT_EQ(places[0].dir, "/env");
     EXPECT_EQ(places[1].dir, "data");
     EXPECT_EQ(places[2].dir, "/opt/q/bin/data");
-    EXPECT_EQ(places[3].dir, "/usr/share/quillon");
+    EXPECT_EQ(places[3].dir, "/opt/q/share/quillon");
+    EXPECT_EQ(places[4].dir, "/usr/share/quillon");
+    EXPECT_EQ(data_search_places("", "/usr/bin", "/usr/share/quillon").size(), 4u) << "the same place once";
     EXPECT_EQ(data_search_places("", "/b", "/i")[0].dir, "") << "an empty QUILLON_DATA names nothing";
     EXPECT_EQ(data_search_places(nullptr, "/b", "/i")[0].dir, "");
     EXPECT_TRUE(data_search_holds_show(QUILLON_DATA_DIR));

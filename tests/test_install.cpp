@@ -1,0 +1,41 @@
+// cmake --install puts the program, its data, the manual page, the menu entry and the
+// icon under the prefix, and the installed program finds its data from anywhere.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "program_run.h"
+
+namespace fs = std::filesystem;
+
+TEST(Install, InstalledProgramRunsWithoutOptionsFromAnyDirectory) {
+    if (!fs::exists(fs::path(QUILLON_DATA_DIR) / "quillon.xm"))
+        GTEST_SKIP() << "the data files are not generated yet (" << QUILLON_DATA_DIR << ")";
+    const fs::path prefix = fs::path(QUILLON_BINARY_DIR) / "install_test";
+    fs::remove_all(prefix);
+    const std::string install = "cmake --install " + shell_quote(QUILLON_BINARY_DIR) + " --prefix " +
+                                shell_quote(prefix.string()) + " > " + shell_quote((prefix.string() + ".log")) + " 2>&1";
+    ASSERT_EQ(std::system(install.c_str()), 0) << slurp(prefix.string() + ".log");
+    for (const char* file : {"bin/quillon", "share/quillon/quillon.xm", "share/quillon/LOGO.DAT",
+                             "share/man/man6/quillon.6", "share/applications/quillon.desktop",
+                             "share/icons/hicolor/scalable/apps/quillon.svg"})
+        EXPECT_TRUE(fs::is_regular_file(prefix / file)) << file;
+    const std::string desktop = slurp(prefix / "share/applications/quillon.desktop");
+    EXPECT_NE(desktop.find("\nExec=quillon\n"), std::string::npos);
+    EXPECT_NE(desktop.find("\nIcon=quillon\n"), std::string::npos);
+
+    // No --data, no QUILLON_DATA, a directory with nothing in it, and a prefix other
+    // than the one the build was configured with.
+    const fs::path elsewhere = prefix / "elsewhere";
+    fs::create_directories(elsewhere);
+    const std::string cmd = "cd " + shell_quote(elsewhere.string()) + " && QUILLON_DATA= " +
+                            shell_quote((prefix / "bin/quillon").string()) +
+                            " --headless --nosound --part tunnelfx --keys 2:Escape > out.txt 2> err.txt < /dev/null";
+    const int raw = std::system(cmd.c_str());
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << slurp(elsewhere / "err.txt");
+    EXPECT_NE(slurp(elsewhere / "out.txt").find("qbx demosystem Vesa 2.0 support\n"), std::string::npos);
+    fs::remove_all(prefix);
+    fs::remove(prefix.string() + ".log");
+}

@@ -1,19 +1,24 @@
-// The sound kit's calls and its three outputs, chosen once at MIDASinit:
-//  - device: SDL2 audio; the audio callback renders, syncs are held back until their
-//    row is heard (the device buffer ahead of the speaker) and fired by a sync thread;
-//  - silent: --nosound in a window; a thread renders on the wall clock, no output;
-//  - virtual: headless; after each presented frame n the music is rendered up to
-//    n / frame rate and its syncs fire there, so every run cues at the same frames.
+// The sound kit's calls and its three outputs, each a record of routines chosen once at
+// MIDASstartup:
+//  - device: SDL2 audio, opened off the start-up path; the audio callback mixes, syncs
+//    wait in a queue until their row is heard (the device buffer ahead of the speaker)
+//    and a sync thread fires them;
+//  - silent: --nosound in a window; a thread moves the song on the wall clock and sleeps
+//    until the next sync is due (or, when a tap listens, until more music is needed);
+//  - frame: headless; after each presented frame n the song moves on to n / frame rate
+//    and its syncs fire there, so every run cues at the same frames.
+// When nobody listens (silent or frame output, no --wav, no --video) the song is not
+// mixed at all: its syncs come at the times the module's timing gives them.
 #include <SDL.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -24,6 +29,8 @@
 #include "platform/midas_clock.h"
 #include "platform/midas_config.h"
 #include "platform/midas_player.h"
+#include "platform/midas_song.h"
+#include "platform/midas_sync_queue.h"
 #include "platform/options.h"
 #include "platform/output_file.h"
 #include "platform/shutdown.h"
@@ -31,172 +38,277 @@
 
 namespace {
 
-using clock_type = std::chrono::steady_clock;
+constexpr int64_t never = midas_wall_clock::never;
+constexpr std::size_t block_frames = 1024;   // the most mixed at once for a tap
 
-int64_t wall_ns() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(clock_type::now().time_since_epoch()).count();
+// The steady clock, with a wait that a wake ends early.
+std::mutex steady_lock;
+std::condition_variable steady_cv;
+bool steady_woken = false;
+
+int64_t steady_now() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
-// The music's own time on the wall clock: it stands still while the music is paused.
-std::atomic<bool> clock_paused{false};
-std::atomic<int64_t> clock_offset{0}, clock_frozen{0};
+void steady_wait_until(int64_t t) {
+    std::unique_lock<std::mutex> lock(steady_lock);
+    if (t == never) steady_cv.wait(lock, [] { return steady_woken; });
+    else steady_cv.wait_until(lock, std::chrono::steady_clock::time_point(std::chrono::nanoseconds(t)),
+                              [] { return steady_woken; });
+    steady_woken = false;
+}
 
-int64_t now_ns() { return clock_paused.load() ? clock_frozen.load() : wall_ns() - clock_offset.load(); }
+void steady_wake() {
+    {
+        std::lock_guard<std::mutex> lock(steady_lock);
+        steady_woken = true;
+    }
+    steady_cv.notify_all();
+}
 
-enum class output { none, device, silent, virtual_clock };
+const midas_wall_clock steady_clock{steady_now, steady_wait_until, steady_wake};
 
-struct pending_sync {
-    unsigned value, order, row;
-    int64_t due_ns;
+struct kit_output {
+    const char* name;
+    bool (*open)();                            // false: this output cannot play
+    void (*list)(std::vector<std::string>&);   // output names for the set-up dialogue
+    void (*start)();                           // kit.song is set: it begins to move on
+    void (*stop)();                            // on return nothing of the output touches kit.song
+    void (*locked)(void (*fn)(void*), void* arg);   // runs fn with the renderer held off kit.song
+    void (*pause)(bool paused);                // the music clock has just stopped or gone on
+    void (*moved)();                           // the song was sought (under locked)
+    void (*wake)();                            // syncs may be due that were not (a callback, a seek)
+    void (*close)();
 };
 
 struct kit_state {
     midas_config config;
     bool config_bad = false;
-    output mode = output::none;
+    const kit_output* out = nullptr;
     int rate = 48000;
     bool sdl_audio = false;
-    SDL_AudioDeviceID device = 0;
-    int device_frames = 0;   // frames per device buffer, as obtained
-
-    midas_player* player = nullptr;   // the device callback reads it under SDL's device lock
-    std::mutex silent_lock;           // guards player against the silent thread
-    std::atomic<MIDASsyncCallback> callback{nullptr};
-
-    // Syncs found but not yet due: one producer (the renderer), one consumer (the firer).
-    std::array<pending_sync, 512> ring{};
-    std::atomic<uint64_t> head{0}, tail{0};
-    std::atomic<uint64_t> drop_before{0};   // a seek: pending syncs below this are stale
-
-    std::atomic<bool> running{false};
-    std::thread worker;   // sync thread (device) or render thread (silent)
-
-    uint64_t base_frame = 0;        // presented frames when the music started (virtual)
-    uint64_t frames_out = 0;        // frames handed on since the music started
-    bool listener_added = false;
-    bool quit_hooked = false;
     bool open = false;
+    bool quit_hooked = false;
 
+    std::unique_ptr<midas_song> song;   // the renderer reads it under the output's lock
+    midas_module* module = nullptr;     // the module song plays
+    std::atomic<MIDASsyncCallback> callback{nullptr};
+    midas_sync_queue queue;
+
+    // The music clock: the wall clock less the time spent paused.
+    const midas_wall_clock* wall = &steady_clock;
     std::atomic<bool> paused{false};
-    uint64_t last_frame = 0;        // the last presented frame reported (virtual)
-    uint64_t paused_at_frame = 0;   // last_frame when the music paused
+    std::atomic<int64_t> offset{0}, frozen{0};
+
     std::atomic<bool> muted{false};
     std::atomic<int> volume{100};
 
     wav_writer wav;
-    std::vector<int16_t> scratch = std::vector<int16_t>(2 * 1024);
 };
 
 // Never destroyed: an exit may come while the audio side still runs.
 kit_state& kit = *new kit_state;
 
-void push_sync(const midas_event& e, int64_t due_ns) {
-    uint64_t h = kit.head.load(std::memory_order_relaxed);
-    if (h - kit.tail.load(std::memory_order_acquire) >= kit.ring.size()) return;
-    kit.ring[h % kit.ring.size()] = {e.value, e.order, e.row, due_ns};
-    kit.head.store(h + 1, std::memory_order_release);
+int64_t music_now() { return kit.paused.load() ? kit.frozen.load() : kit.wall->now() - kit.offset.load(); }
+
+void music_wait_until(int64_t t) {
+    kit.wall->wait_until(t == never || kit.paused.load() ? never : t + kit.offset.load());
 }
 
-// Fires every sync that is due. Held while no callback is installed yet, so the first
-// row's syncs are not lost to the moment between play and callback installation.
-void fire_due(int64_t now) {
-    uint64_t t = kit.tail.load(std::memory_order_relaxed);
-    const uint64_t stale = kit.drop_before.load(std::memory_order_acquire);
-    if (t < stale) kit.tail.store(t = stale, std::memory_order_release);
-    while (t != kit.head.load(std::memory_order_acquire)) {
-        const pending_sync& s = kit.ring[t % kit.ring.size()];
-        if (s.due_ns > now) break;
-        MIDASsyncCallback cb = kit.callback.load();
-        if (!cb) break;
-        cb(s.value, s.order, s.row);
-        kit.tail.store(++t, std::memory_order_release);
+int64_t frames_to_ns(uint64_t frames) { return static_cast<int64_t>(frames * 1000000000 / static_cast<uint64_t>(kit.rate)); }
+// The first moment at which frames have passed.
+int64_t ns_for_frames(uint64_t frames) {
+    const auto rate = static_cast<uint64_t>(kit.rate);
+    return static_cast<int64_t>((frames * 1000000000 + rate - 1) / rate);
+}
+uint64_t frames_in_ns(int64_t ns) {
+    return ns > 0 ? static_cast<uint64_t>(ns) * static_cast<uint64_t>(kit.rate) / 1000000000 : 0;
+}
+
+void fire_due(int64_t now) { kit.queue.fire_due(now, kit.callback.load()); }
+
+// Moves the song on by frames, through the taps when it is mixed; syncs go to sink.
+void advance(int16_t* out, std::size_t frames, midas_event_sink sink, void* user) {
+    if (!kit.song) {
+        if (out) std::fill(out, out + 2 * frames, int16_t{0});
+        return;
     }
+    kit.song->advance(out, frames, sink, user);
+    if (out) audio_tap_feed(out, frames, kit.rate, 2);
 }
-
-void drop_pending() { kit.tail.store(kit.head.load()); }
 
 struct due_context {
-    int64_t base_ns;      // when the first frame of this block is heard
-    uint64_t first_frame; // song frame at the start of the block
-    int rate;
+    int64_t base_ns;       // when song frame base_frame is heard
+    uint64_t base_frame;
 };
 
 void sink_due(const midas_event& e, void* user) {
     auto* c = static_cast<due_context*>(user);
-    const int64_t offset = static_cast<int64_t>(e.frame - c->first_frame);
-    push_sync(e, c->base_ns + offset * 1000000000 / c->rate);
+    kit.queue.push(e.value, e.order, e.row, c->base_ns + frames_to_ns(e.frame - c->base_frame));
 }
 
-void sink_now(const midas_event& e, void*) { push_sync(e, 0); }
+void sink_now(const midas_event& e, void*) { kit.queue.push(e.value, e.order, e.row, 0); }
 
-// Renders frames (silence when nothing plays) into out and hands them to the taps.
-void render_block(int16_t* out, std::size_t frames, midas_event_sink sink, void* user) {
-    if (kit.player) kit.player->render(out, frames, sink, user);
-    else std::fill(out, out + 2 * frames, int16_t{0});
-    audio_tap_feed(out, frames, kit.rate, 2);
-    kit.frames_out += frames;
+// ---- frame output: the music follows the presented frames -------------------------
+
+struct {
+    uint64_t base = 0;              // presented frames when the music started
+    uint64_t last = 0;              // the last presented frame reported
+    uint64_t paused_at = 0;         // last, when the music paused
+    bool listening = false;
+    std::vector<int16_t> scratch = std::vector<int16_t>(2 * block_frames);
+} frame_out;
+
+bool frame_open() { return true; }
+void no_list(std::vector<std::string>&) {}
+
+void frame_start() {
+    frame_out.base = frame_out.last = frame_clock_presented();
+    if (!frame_out.listening) frame_clock_add_listener(midas_on_frame);
+    frame_out.listening = true;
 }
 
-// What is heard at the volume set: after the taps, so recordings keep the music as it is.
-void apply_volume(int16_t* samples, std::size_t count) {
-    const int v = kit.muted.load() ? 0 : kit.volume.load();
-    if (v >= 100) return;
-    // Squared, so equal steps sound like equal steps; below 1.0 in 16 fractional bits.
-    const int32_t gain = v * v * 65536 / 10000;
-    for (std::size_t i = 0; i < count; ++i) samples[i] = static_cast<int16_t>((samples[i] * gain) >> 16);
+void frame_stop() {}
+void run_now(void (*fn)(void*), void* arg) { fn(arg); }
+void nothing() {}
+
+void frame_pause(bool paused) {
+    if (paused) frame_out.paused_at = frame_out.last;
+    else frame_out.base += frame_out.last - frame_out.paused_at;   // redraws while paused are no music time
 }
+
+void frame_wake() { fire_due(0); }
+void frame_close() {}
+
+const kit_output frame_output{"frame", frame_open, no_list, frame_start, frame_stop,
+                              run_now, frame_pause, nothing, frame_wake, frame_close};
+
+// ---- silent output: the song on the wall clock, nothing played ---------------------
+
+struct {
+    std::mutex lock;   // guards kit.song against the thread
+    std::thread thread;
+    std::atomic<bool> running{false};
+    int64_t start_ns = 0;   // music time of song frame 0
+    std::vector<int16_t> scratch = std::vector<int16_t>(2 * block_frames);
+} silent_out;
+
+// How far ahead a listened-to song is mixed: a tap gets its music in blocks, and the
+// syncs found in them wait in the queue for their moment.
+constexpr int64_t silent_ahead_ns = 50000000;
+
+// One look at the clock: moves the song on as far as needed, fires what is due, and
+// says when to look again (a sync held for want of a callback waits for its wake).
+int64_t silent_step(int64_t now) {
+    std::lock_guard<std::mutex> lock(silent_out.lock);
+    if (!kit.song) return never;
+    due_context c{silent_out.start_ns, 0};
+    int64_t next = never;
+    if (kit.song->mixed()) {
+        // Mixed for a tap: ahead of the clock, in blocks; the syncs found wait their turn.
+        const uint64_t target = frames_in_ns(now + silent_ahead_ns - silent_out.start_ns);
+        while (kit.song->position() < target) {
+            const auto n = static_cast<std::size_t>(std::min<uint64_t>(target - kit.song->position(), block_frames));
+            advance(silent_out.scratch.data(), n, sink_due, &c);
+        }
+        next = silent_out.start_ns + frames_to_ns(kit.song->position()) - silent_ahead_ns / 2;
+    } else {
+        // Timed only: up to now, then asleep until the block that holds the next sync.
+        const uint64_t target = frames_in_ns(now - silent_out.start_ns);
+        if (kit.song->position() < target)
+            advance(nullptr, static_cast<std::size_t>(target - kit.song->position()), sink_due, &c);
+        const int64_t to_next = kit.song->frames_to_next_sync();
+        if (to_next >= 0)
+            next = silent_out.start_ns + ns_for_frames(kit.song->position() + static_cast<uint64_t>(to_next) + 1);
+    }
+    const MIDASsyncCallback callback = kit.callback.load();
+    const int64_t due = kit.queue.fire_due(now, callback);
+    return callback ? std::min(next, due) : next;
+}
+
+void silent_thread() {
+    while (silent_out.running.load()) {
+        const int64_t next = silent_step(music_now());
+        if (silent_out.running.load()) music_wait_until(next);
+    }
+}
+
+bool silent_open() { return true; }
+
+void silent_start() {
+    silent_out.start_ns = music_now() - frames_to_ns(kit.song ? kit.song->position() : 0);
+    silent_out.running.store(true);
+    silent_out.thread = std::thread(silent_thread);
+}
+
+void silent_stop() {
+    silent_out.running.store(false);
+    kit.wall->wake();
+    if (silent_out.thread.joinable()) silent_out.thread.join();
+}
+
+void silent_locked(void (*fn)(void*), void* arg) {
+    std::lock_guard<std::mutex> lock(silent_out.lock);
+    fn(arg);
+}
+
+// Music mixed ahead was handed on already; what comes after the seek starts now.
+void silent_moved() {
+    if (kit.song) silent_out.start_ns = music_now() - frames_to_ns(kit.song->position());
+}
+
+void silent_pause(bool) { kit.wall->wake(); }
+void silent_wake() { kit.wall->wake(); }
+void silent_close() {}
+
+const kit_output silent_output{"silent", silent_open, no_list, silent_start, silent_stop,
+                               silent_locked, silent_pause, silent_moved, silent_wake, silent_close};
+
+// ---- device output: SDL2 audio ------------------------------------------------------
+
+struct {
+    SDL_AudioDeviceID id = 0;
+    int frames = 0;   // frames per device buffer, as obtained
+    std::thread opener;
+    std::mutex handover;   // the states below, between the opener and the kit's calls
+    bool opened = false, failed = false, started = false, want_start = false;
+    std::thread sync_thread;
+    std::atomic<bool> running{false};
+} device_out;
+
 
 void device_callback(void*, Uint8* stream, int len) {
     const std::size_t frames = static_cast<std::size_t>(len) / 4;
     // This block is heard after the one the device is playing now.
-    due_context c{now_ns() + static_cast<int64_t>(kit.device_frames) * 1000000000 / kit.rate,
-                  kit.player ? kit.player->position() : 0, kit.rate};
+    due_context c{music_now() + frames_to_ns(static_cast<uint64_t>(device_out.frames)), kit.song ? kit.song->position() : 0};
     auto* out = reinterpret_cast<int16_t*>(stream);
-    render_block(out, frames, sink_due, &c);
-    apply_volume(out, 2 * frames);
+    advance(out, frames, sink_due, &c);
+    // What is heard at the volume set: after the taps, so recordings keep the music as it is.
+    midas_apply_volume(out, 2 * frames, kit.muted.load() ? 0 : kit.volume.load());
 }
 
 void sync_thread() {
-    while (kit.running.load()) {
-        fire_due(now_ns());
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // New syncs come with the callback's blocks, at least one buffer ahead of their time.
+    const int64_t period = frames_to_ns(static_cast<uint64_t>(std::max(device_out.frames, 64)));
+    while (device_out.running.load()) {
+        const int64_t now = music_now();
+        const MIDASsyncCallback callback = kit.callback.load();
+        const int64_t next = kit.queue.fire_due(now, callback);
+        music_wait_until(callback ? std::min(next, now + period) : now + period);
     }
 }
 
-void silent_thread() {
-    const int64_t start = now_ns();
-    while (kit.running.load()) {
-        const auto target = static_cast<uint64_t>((now_ns() - start) / 1000) * static_cast<uint64_t>(kit.rate) / 1000000;
-        if (!kit.paused.load()) {
-            std::lock_guard<std::mutex> lock(kit.silent_lock);
-            while (kit.frames_out < target) {
-                std::size_t n = std::min<uint64_t>(target - kit.frames_out, kit.scratch.size() / 2);
-                render_block(kit.scratch.data(), n, sink_now, nullptr);
-            }
-        }
-        fire_due(now_ns());
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-}
-
-void stop_worker() {
-    kit.running.store(false);
-    if (kit.worker.joinable()) kit.worker.join();
-}
-
-void wav_tap(const int16_t* samples, std::size_t frames, int, int) {
-    if (!kit.wav.write(samples, frames)) output_report_failure("writing the WAV file " + g_options.wav + " failed");
-}
-
-bool open_device(const char* name, SDL_AudioSpec& obtained) {
-    SDL_AudioSpec want{};
+bool open_device(const char* name) {
+    SDL_AudioSpec want{}, obtained{};
     want.freq = kit.config.rate;
     want.format = AUDIO_S16SYS;
     want.channels = 2;
     want.samples = static_cast<Uint16>(kit.config.buffer);
     want.callback = device_callback;
-    kit.device = SDL_OpenAudioDevice(name, 0, &want, &obtained, SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
-    return kit.device != 0;
+    device_out.id = SDL_OpenAudioDevice(name, 0, &want, &obtained, SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+    if (device_out.id) device_out.frames = obtained.samples;
+    return device_out.id != 0;
 }
 
 bool init_sdl_audio() {
@@ -204,37 +316,132 @@ bool init_sdl_audio() {
     return kit.sdl_audio;
 }
 
-void stop_playing() {
-    switch (kit.mode) {
-    case output::device:
-        SDL_LockAudioDevice(kit.device);
-        delete kit.player;
-        kit.player = nullptr;
-        SDL_UnlockAudioDevice(kit.device);
-        stop_worker();
-        break;
-    case output::silent:
-        stop_worker();
-        delete kit.player;
-        kit.player = nullptr;
-        break;
-    default:
-        delete kit.player;
-        kit.player = nullptr;
-        break;
+// Under device_out.handover.
+void device_start_now() {
+    device_out.started = true;
+    device_out.running.store(true);
+    device_out.sync_thread = std::thread(sync_thread);
+    if (!kit.paused.load()) SDL_PauseAudioDevice(device_out.id, 0);
+}
+
+// Opening a device can take a while (a sound server, a busy card): the show does not
+// wait for it. The music starts when the device is there, or on the silent output when
+// it cannot be had.
+void device_opener() {
+    bool ok = false;
+    if (!kit.config.device.empty()) {
+        ok = open_device(kit.config.device.c_str());
+        if (!ok && !g_options.audio_device.empty())
+            std::fprintf(stderr,
+                         "quillon: --audio-device: no output named \"%s\" could be opened (quillon --setup lists "
+                         "them); the system default plays\n",
+                         kit.config.device.c_str());
     }
-    drop_pending();
+    if (!ok) ok = open_device(nullptr);
+    std::lock_guard<std::mutex> lock(device_out.handover);
+    if (ok) {
+        device_out.opened = true;
+        if (device_out.want_start) device_start_now();
+    } else {
+        std::fprintf(stderr, "quillon: sound output failed (%s); the show goes on without sound\n", SDL_GetError());
+        device_out.failed = true;
+        if (device_out.want_start) silent_start();
+    }
+}
+
+bool device_open() {
+    if (!init_sdl_audio()) {
+        std::fprintf(stderr, "quillon: sound output failed (%s); the show goes on without sound\n", SDL_GetError());
+        return false;
+    }
+    device_out.opener = std::thread(device_opener);
+    return true;
+}
+
+void device_list(std::vector<std::string>& names) {
+    if (!init_sdl_audio()) return;
+    const int n = SDL_GetNumAudioDevices(0);
+    for (int i = 0; i < n; ++i)
+        if (const char* name = SDL_GetAudioDeviceName(i, 0)) names.emplace_back(name);
+}
+
+void device_start() {
+    std::lock_guard<std::mutex> lock(device_out.handover);
+    device_out.want_start = true;
+    if (device_out.opened) device_start_now();
+    else if (device_out.failed) silent_start();
+}
+
+void device_stop() {
+    std::lock_guard<std::mutex> lock(device_out.handover);
+    device_out.want_start = false;
+    if (device_out.failed) {
+        silent_stop();
+    } else if (device_out.started) {
+        SDL_PauseAudioDevice(device_out.id, 1);
+        device_out.started = false;
+        device_out.running.store(false);
+        kit.wall->wake();
+        if (device_out.sync_thread.joinable()) device_out.sync_thread.join();
+    }
+}
+
+void device_locked(void (*fn)(void*), void* arg) {
+    std::lock_guard<std::mutex> lock(device_out.handover);
+    if (device_out.failed) {
+        silent_locked(fn, arg);
+    } else if (device_out.opened) {
+        SDL_LockAudioDevice(device_out.id);
+        fn(arg);
+        SDL_UnlockAudioDevice(device_out.id);
+    } else {
+        fn(arg);   // not open yet: nothing renders
+    }
+}
+
+void device_moved() {
+    if (device_out.failed) silent_moved();
+}
+
+void device_pause(bool paused) {
+    std::lock_guard<std::mutex> lock(device_out.handover);
+    if (device_out.started) SDL_PauseAudioDevice(device_out.id, paused ? 1 : 0);
+    kit.wall->wake();
+}
+
+void device_wake() { kit.wall->wake(); }
+
+void device_close() {
+    if (device_out.opener.joinable()) device_out.opener.join();
+    device_stop();
+    if (device_out.id) SDL_CloseAudioDevice(device_out.id);
+    device_out.id = 0;
+    device_out.opened = device_out.failed = false;
+}
+
+const kit_output device_output{"device", device_open, device_list, device_start, device_stop,
+                               device_locked, device_pause, device_moved, device_wake, device_close};
+
+// -------------------------------------------------------------------------------------
+
+void wav_tap(const int16_t* samples, std::size_t frames, int, int) {
+    if (!kit.wav.write(samples, frames)) output_report_failure("writing the WAV file " + g_options.wav + " failed");
+}
+
+void stop_playing() {
+    if (!kit.out) return;
+    kit.out->stop();
+    kit.out->locked([](void*) { kit.song.reset(); }, nullptr);
+    kit.queue.clear();
 }
 
 void close_output() {
     stop_playing();
-    if (kit.device) SDL_CloseAudioDevice(kit.device);
-    kit.device = 0;
+    if (kit.out) kit.out->close();
     if (kit.sdl_audio) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     kit.sdl_audio = false;
     std::string error;
     if (kit.wav.is_open() && !kit.wav.close(error)) output_report_failure("could not finish the WAV file: " + error);
-    kit.mode = output::none;
     kit.open = false;
 }
 
@@ -242,19 +449,34 @@ void on_quit() {
     if (kit.open) close_output();
 }
 
+// Someone hears or records the music: it must be mixed.
+bool listened() {
+    return kit.out == &device_output || !g_options.wav.empty() || !g_options.video.empty();
+}
+
 }  // namespace
 
+void midas_apply_volume(int16_t* samples, std::size_t count, int volume) {
+    if (volume >= 100) return;
+    // Squared, so equal steps sound like equal steps; below 1.0 in 16 fractional bits.
+    const int32_t gain = std::max(volume, 0) * std::max(volume, 0) * 65536 / 10000;
+    for (std::size_t i = 0; i < count; ++i) samples[i] = static_cast<int16_t>((samples[i] * gain) >> 16);
+}
+
 void midas_on_frame(uint64_t presented) {
-    kit.last_frame = presented;
-    if (kit.mode != output::virtual_clock || !kit.open || kit.paused.load() || presented < kit.base_frame) return;
-    const uint64_t target = (presented - kit.base_frame) * static_cast<uint64_t>(kit.rate) /
+    frame_out.last = presented;
+    if (kit.out != &frame_output || !kit.open || !kit.song || kit.paused.load() || presented < frame_out.base) return;
+    const uint64_t target = (presented - frame_out.base) * static_cast<uint64_t>(kit.rate) /
                             static_cast<uint64_t>(frame_clock_rate());
-    while (kit.frames_out < target) {
-        std::size_t n = std::min<uint64_t>(target - kit.frames_out, kit.scratch.size() / 2);
-        render_block(kit.scratch.data(), n, sink_now, nullptr);
+    int16_t* out = kit.song->mixed() ? frame_out.scratch.data() : nullptr;
+    while (kit.song->position() < target) {
+        const auto n = static_cast<std::size_t>(std::min<uint64_t>(target - kit.song->position(), block_frames));
+        advance(out, n, sink_now, nullptr);
         fire_due(0);
     }
 }
+
+void midas_use_clock(const midas_wall_clock* clock) { kit.wall = clock ? clock : &steady_clock; }
 
 int MIDASstartup() {
     const std::string path = midas_config_path();
@@ -264,34 +486,19 @@ int MIDASstartup() {
     if (kit.config_bad) data_file_complain(path.c_str(), why);
     if (!g_options.audio_device.empty()) kit.config.device = midas_config_device_name(g_options.audio_device);
     kit.volume.store(g_options.volume);
+    if (!kit.open) kit.out = g_options.headless ? &frame_output : g_options.nosound ? &silent_output : &device_output;
     return 1;
 }
 
-int MIDASdetectSoundCard() {
-    if (kit.config_bad) return 0;   // a set-up that cannot be read is not accepted
-    if (g_options.nosound || g_options.headless) return 1;
-    SDL_AudioSpec obtained;
-    bool found = init_sdl_audio() &&
-                 ((!kit.config.device.empty() && open_device(kit.config.device.c_str(), obtained)) ||
-                  open_device(nullptr, obtained));
-    if (found) {
-        SDL_CloseAudioDevice(kit.device);
-        kit.device = 0;
-    } else {
-        std::fprintf(stderr, "quillon: no sound output could be opened (%s); --nosound plays the show without it\n",
-                     SDL_GetError());
-    }
-    return found ? 1 : 0;
-}
+// Every output can play (a device that fails gives way to the silent one), and finding
+// out would keep the show waiting on the device; a set-up that cannot be read is not
+// accepted.
+int MIDASdetectSoundCard() { return kit.config_bad ? 0 : 1; }
 
 int MIDASconfig() {
     if (!g_options.setup) return 1;
     std::vector<std::string> devices;
-    if (!g_options.headless && !g_options.nosound && init_sdl_audio()) {
-        const int n = SDL_GetNumAudioDevices(0);
-        for (int i = 0; i < n; ++i)
-            if (const char* name = SDL_GetAudioDeviceName(i, 0)) devices.emplace_back(name);
-    }
+    if (kit.out) kit.out->list(devices);
     if (!midas_config_dialogue(kit.config, devices)) return 0;
     const std::string path = midas_config_path();
     if (!midas_config_save(path, kit.config))
@@ -301,31 +508,9 @@ int MIDASconfig() {
 
 int MIDASinit() {
     if (kit.open) return 1;
-    kit.rate = 48000;
-    if (g_options.headless) {
-        kit.mode = output::virtual_clock;
-    } else if (g_options.nosound) {
-        kit.mode = output::silent;
-    } else {
-        SDL_AudioSpec obtained{};
-        bool named = false;
-        if (init_sdl_audio() && !kit.config.device.empty()) {
-            named = open_device(kit.config.device.c_str(), obtained);
-            if (!named && !g_options.audio_device.empty())
-                std::fprintf(stderr,
-                             "quillon: --audio-device: no output named \"%s\" could be opened (quillon --setup "
-                             "lists them); the system default plays\n",
-                             kit.config.device.c_str());
-        }
-        if (kit.sdl_audio && (named || open_device(nullptr, obtained))) {
-            kit.mode = output::device;
-            kit.rate = obtained.freq;
-            kit.device_frames = obtained.samples;
-        } else {
-            std::fprintf(stderr, "quillon: sound output failed (%s); the show goes on without sound\n", SDL_GetError());
-            kit.mode = output::silent;
-        }
-    }
+    if (!kit.out) MIDASstartup();
+    kit.rate = kit.out == &device_output ? kit.config.rate : 48000;
+    if (!kit.out->open()) kit.out = &silent_output;
     if (!g_options.wav.empty() && !kit.wav.is_open()) {
         std::string error;
         if (!kit.wav.open(g_options.wav, kit.rate, 2, error)) {
@@ -361,61 +546,38 @@ MIDASmodule MIDASloadModule(const char* fileName) {
 MIDASmodulePlayHandle MIDASplayModule(MIDASmodule module, int loopSong) {
     if (!module || !kit.open) return 0;
     stop_playing();
-    auto* player = new midas_player(module, kit.rate, loopSong != 0);
-    kit.frames_out = 0;
-    switch (kit.mode) {
-    case output::device:
-        SDL_LockAudioDevice(kit.device);
-        kit.player = player;
-        SDL_UnlockAudioDevice(kit.device);
-        kit.running.store(true);
-        kit.worker = std::thread(sync_thread);
-        if (!kit.paused.load()) SDL_PauseAudioDevice(kit.device, 0);
-        break;
-    case output::silent:
-        kit.player = player;
-        kit.running.store(true);
-        kit.worker = std::thread(silent_thread);
-        break;
-    default:
-        kit.player = player;
-        kit.base_frame = frame_clock_presented();
-        if (!kit.listener_added) frame_clock_add_listener(midas_on_frame);
-        kit.listener_added = true;
-        break;
-    }
+    std::unique_ptr<midas_song> song;
+    if (!loopSong && !listened()) song = midas_song_timed(module, kit.rate);
+    if (!song) song = midas_song_mixed(module, kit.rate, loopSong != 0);
+    kit.module = module;
+    kit.out->locked([](void* s) { kit.song = std::move(*static_cast<std::unique_ptr<midas_song>*>(s)); }, &song);
+    kit.out->start();
     return 1;
 }
 
 int MIDASseekSync(MIDASmodulePlayHandle, unsigned syncInfo, int count) {
-    if (!kit.player) return 0;
-    int order = 0, row = 0, on_row = 0;
-    if (!midas_find_sync(kit.player->module(), syncInfo, count, order, row, on_row)) return 0;
+    if (!kit.song) return 0;
+    struct target {
+        int order = 0, row = 0, on_row = 0;
+        unsigned value;
+    } t{0, 0, 0, syncInfo};
+    if (!midas_find_sync(kit.module, syncInfo, count, t.order, t.row, t.on_row)) return 0;
     // The renderer's lock for each output; the firer (its own consumer) skips what is stale.
-    auto seek = [&] {
-        kit.player->seek(order, row, syncInfo, on_row);
-        kit.drop_before.store(kit.head.load());
-    };
-    switch (kit.mode) {
-    case output::device:
-        SDL_LockAudioDevice(kit.device);
-        seek();
-        SDL_UnlockAudioDevice(kit.device);
-        break;
-    case output::silent: {
-        std::lock_guard<std::mutex> lock(kit.silent_lock);
-        seek();
-        break;
-    }
-    default:
-        seek();
-        break;
-    }
+    kit.out->locked(
+        [](void* arg) {
+            const auto* a = static_cast<const target*>(arg);
+            kit.song->seek(a->order, a->row, a->value, a->on_row);
+            kit.queue.drop_queued();
+            kit.out->moved();
+        },
+        &t);
+    kit.out->wake();
     return 1;
 }
 
 int MIDASsetMusicSyncCallback(MIDASmodulePlayHandle, MIDASsyncCallback callback) {
     kit.callback.store(callback);
+    if (kit.out) kit.out->wake();
     return 1;
 }
 
@@ -438,18 +600,13 @@ int MIDASpauseMusic(int pause) {
     const bool p = pause != 0;
     if (kit.paused.load() == p) return p;
     if (p) {
-        clock_frozen.store(wall_ns() - clock_offset.load());
-        clock_paused.store(true);
-        kit.paused_at_frame = kit.last_frame;
-        if (kit.mode == output::device) SDL_PauseAudioDevice(kit.device, 1);
+        kit.frozen.store(kit.wall->now() - kit.offset.load());
+        kit.paused.store(true);
     } else {
-        clock_offset.store(wall_ns() - clock_frozen.load());
-        clock_paused.store(false);
-        // Frames presented while paused (a redraw) are no music time.
-        kit.base_frame += kit.last_frame - kit.paused_at_frame;
-        if (kit.mode == output::device && kit.player) SDL_PauseAudioDevice(kit.device, 0);
+        kit.offset.store(kit.wall->now() - kit.frozen.load());
+        kit.paused.store(false);
     }
-    kit.paused.store(p);
+    if (kit.out) kit.out->pause(p);
     return p;
 }
 

@@ -1,0 +1,320 @@
+// The sound kit's outputs on their own: the sync queue; the frame output, mixed or only
+// timed, cueing at the same frames; the silent output asleep until the next sync on a
+// clock of the test's own; the device output (SDL's dummy driver) firing a sync when
+// its due time comes; the volume of what is heard.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "platform/midas.h"
+#include "platform/midas_clock.h"
+#include "platform/midas_config.h"
+#include "platform/midas_sync_queue.h"
+#include "platform/options.h"
+#include "xm_fixture.h"
+
+namespace {
+
+using call = std::tuple<unsigned, unsigned, unsigned>;   // value, order, row
+
+std::mutex calls_lock;
+std::condition_variable calls_cv;
+std::vector<call> calls;
+void record(unsigned value, unsigned order, unsigned row) {
+    std::lock_guard<std::mutex> lock(calls_lock);
+    calls.emplace_back(value, order, row);
+    calls_cv.notify_all();
+}
+
+bool wait_for_calls(std::size_t n) {
+    std::unique_lock<std::mutex> lock(calls_lock);
+    return calls_cv.wait_for(lock, std::chrono::seconds(20), [&] { return calls.size() >= n; });
+}
+
+TEST(SoundQueue, FiresWhatIsDueInOrderAndHoldsTheRest) {
+    midas_sync_queue q;
+    calls.clear();
+    ASSERT_TRUE(q.push(0x99, 0, 4, 100));
+    ASSERT_TRUE(q.push(0x01, 0, 8, 200));
+    ASSERT_TRUE(q.push(0x99, 0, 12, 200));
+    EXPECT_EQ(q.fire_due(99, record), 100);   // nothing due yet
+    EXPECT_EQ(q.fire_due(150, nullptr), 100);  // due, but held without a callback
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(q.fire_due(150, record), 200);
+    EXPECT_EQ(q.fire_due(200, record), midas_sync_queue::never);
+    EXPECT_EQ(calls, (std::vector<call>{{0x99, 0, 4}, {0x01, 0, 8}, {0x99, 0, 12}}));
+
+    // A seek: what was queued before is dropped, what comes after fires.
+    calls.clear();
+    q.push(0x99, 1, 0, 10);
+    q.drop_queued();
+    q.push(0x42, 2, 5, 20);
+    EXPECT_EQ(q.fire_due(30, record), midas_sync_queue::never);
+    EXPECT_EQ(calls, (std::vector<call>{{0x42, 2, 5}}));
+
+    // Full: the rest is refused, never written over what waits.
+    for (std::size_t i = 0; i < midas_sync_queue::capacity; ++i) ASSERT_TRUE(q.push(1, 0, 0, 1000));
+    EXPECT_FALSE(q.push(2, 0, 0, 0));
+    q.clear();
+    EXPECT_EQ(q.fire_due(midas_sync_queue::never - 1, record), midas_sync_queue::never);
+}
+
+// W99 on row 4, W01 on row 8, two W99 on row 12 (speed 6, 125 BPM: row r starts at
+// sample 5760 r at 48 kHz).
+xm_song cue_song() {
+    xm_song s;
+    xm_pattern& p = s.patterns[0];
+    p.at(0, 0) = {49, 1, 0, 0, 0};
+    p.at(4, 0).effect = xm_effect_w, p.at(4, 0).param = 0x99;
+    p.at(8, 1).effect = xm_effect_w, p.at(8, 1).param = 0x01;
+    p.at(12, 0).effect = xm_effect_w, p.at(12, 0).param = 0x99;
+    p.at(12, 1).effect = xm_effect_w, p.at(12, 1).param = 0x99;
+    return s;
+}
+
+std::string write_module(const std::string& name, const xm_song& song) {
+    const std::string path = std::string(QUILLON_BINARY_DIR) + "/" + name;
+    auto bytes = xm_write(song);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return path;
+}
+
+// The kit from start-up to play, with the options of a test; close() ends it.
+struct kit_run {
+    MIDASmodule module = nullptr;
+    explicit kit_run(const std::string& path) {
+        MIDASstartup();
+        MIDASinit();
+        module = MIDASloadModule(path.c_str());
+        EXPECT_NE(module, nullptr);
+        MIDASplayModule(module, 0);
+        MIDASsetMusicSyncCallback(1, record);
+    }
+    void close() {
+        MIDASstopModule(1);
+        MIDASfreeModule(module);
+        MIDASclose();
+    }
+};
+
+// The frame after which each sync arrives, headless at fps, with or without mixing.
+std::vector<std::pair<uint64_t, call>> frame_cues(const std::string& path, int fps, bool mixed, int seek_cue) {
+    g_options = options{};
+    g_options.headless = true;
+    g_options.fps = fps;
+    const std::string wav = std::string(QUILLON_BINARY_DIR) + "/test_sound_outputs.wav";
+    if (mixed) g_options.wav = wav;   // someone listens: the song is mixed
+    calls.clear();
+    kit_run run(path);
+    if (seek_cue > 0) {
+        EXPECT_NE(MIDASseekSync(1, 0x99, seek_cue), 0);
+    }
+    std::vector<std::pair<uint64_t, call>> cues;
+    for (uint64_t n = 1; n <= 2 * static_cast<uint64_t>(fps) + 10; ++n) {   // the song lasts 1.92 s
+        const std::size_t before = calls.size();
+        midas_on_frame(n);
+        for (std::size_t i = before; i < calls.size(); ++i) cues.emplace_back(n, calls[i]);
+    }
+    run.close();
+    g_options = options{};
+    std::remove(wav.c_str());
+    return cues;
+}
+
+TEST(SoundFrameOutput, TimedCuesLandOnTheFramesMixingGives) {
+    const std::string path = write_module("test_sound_outputs_frames.xm", cue_song());
+    using cue = std::pair<uint64_t, call>;
+    EXPECT_EQ(frame_cues(path, 70, false, 0),
+              (std::vector<cue>{{34, {0x99, 0, 4}}, {68, {0x01, 0, 8}}, {101, {0x99, 0, 12}}, {101, {0x99, 0, 12}}}));
+    for (int fps : {70, 60, 997})
+        for (int seek : {0, 1, 2}) {
+            SCOPED_TRACE(testing::Message() << fps << " fps, seek to cue " << seek);
+            const auto timed = frame_cues(path, fps, false, seek);
+            EXPECT_FALSE(timed.empty());
+            EXPECT_EQ(timed, frame_cues(path, fps, true, seek));
+        }
+    std::remove(path.c_str());
+}
+
+// A clock that moves only when the test says, and shows when the kit sleeps on it.
+struct fake_clock {
+    std::mutex m;
+    std::condition_variable cv;
+    int64_t now = 0;
+    int64_t sleeping_until = -1;   // -1: not asleep
+    bool woken = false;
+    int waits = 0;
+} fake;
+
+int64_t fake_now() {
+    std::lock_guard<std::mutex> lock(fake.m);
+    return fake.now;
+}
+
+void fake_wait_until(int64_t t) {
+    std::unique_lock<std::mutex> lock(fake.m);
+    ++fake.waits;
+    fake.sleeping_until = t;
+    fake.cv.notify_all();
+    fake.cv.wait(lock, [&] { return fake.woken || fake.now >= t; });
+    fake.woken = false;
+    fake.sleeping_until = -1;
+    fake.cv.notify_all();
+}
+
+void fake_wake() {
+    std::lock_guard<std::mutex> lock(fake.m);
+    fake.woken = true;
+    fake.cv.notify_all();
+}
+
+const midas_wall_clock fake_wall{fake_now, fake_wait_until, fake_wake};
+
+// Waits until the kit sleeps with a moment still to come; returns that moment.
+int64_t next_sleep() {
+    std::unique_lock<std::mutex> lock(fake.m);
+    const bool asleep = fake.cv.wait_for(lock, std::chrono::seconds(20), [] {
+        return fake.sleeping_until >= 0 && fake.now < fake.sleeping_until && !fake.woken;
+    });
+    EXPECT_TRUE(asleep);
+    return asleep ? fake.sleeping_until : -1;
+}
+
+void set_time(int64_t t) {
+    std::lock_guard<std::mutex> lock(fake.m);
+    fake.now = t;
+    fake.cv.notify_all();
+}
+
+void reset_fake() {
+    std::lock_guard<std::mutex> lock(fake.m);
+    fake.now = 1000;   // not zero: the music clock starts wherever the wall clock is
+    fake.sleeping_until = -1;
+    fake.woken = false;
+    fake.waits = 0;
+}
+
+// The first nanosecond at which frame f (48 kHz) has passed.
+int64_t after_frame(int64_t f) { return (f * 1000000000 + 47999) / 48000; }
+
+TEST(SoundSilentOutput, SleepsUntilTheNextSyncIsDue) {
+    const std::string path = write_module("test_sound_outputs_silent.xm", cue_song());
+    g_options = options{};
+    g_options.nosound = true;
+    reset_fake();
+    midas_use_clock(&fake_wall);
+    calls.clear();
+    kit_run run(path);
+    // Each sleep lasts exactly until the block that holds the next sync's row start.
+    const int64_t start = 1000;
+    EXPECT_EQ(next_sleep(), start + after_frame(4 * 5760 + 1));
+    set_time(start + after_frame(4 * 5760 + 1) - 1);   // a nanosecond early: asleep again, nothing fired
+    EXPECT_EQ(next_sleep(), start + after_frame(4 * 5760 + 1));
+    EXPECT_TRUE(calls.empty());
+    set_time(start + after_frame(4 * 5760 + 1));
+    ASSERT_TRUE(wait_for_calls(1));
+    EXPECT_EQ(next_sleep(), start + after_frame(8 * 5760 + 1));
+
+    // Paused for 5 s of wall time: the next sync comes 5 s later.
+    MIDASpauseMusic(1);
+    EXPECT_EQ(next_sleep(), midas_wall_clock::never);
+    set_time(start + 5000000000);
+    MIDASpauseMusic(0);
+    EXPECT_EQ(next_sleep(), start + 5000000000 + after_frame(8 * 5760 + 1) - after_frame(4 * 5760 + 1));
+    set_time(start + 20000000000);
+    ASSERT_TRUE(wait_for_calls(4));
+    EXPECT_EQ(next_sleep(), midas_wall_clock::never);   // no sync left: asleep for good
+    EXPECT_EQ(calls, (std::vector<call>{{0x99, 0, 4}, {0x01, 0, 8}, {0x99, 0, 12}, {0x99, 0, 12}}));
+    EXPECT_LE(fake.waits, 12);
+    run.close();
+    midas_use_clock(nullptr);
+    g_options = options{};
+    std::remove(path.c_str());
+}
+
+TEST(SoundSilentOutput, ListenedToItMixesAheadInBlocks) {
+    // With --wav the song is mixed: ahead of the clock, in blocks a tap takes at once,
+    // so it wakes some twenty times a second of music, not a thousand.
+    const std::string path = write_module("test_sound_outputs_silent_wav.xm", cue_song());
+    const std::string wav = std::string(QUILLON_BINARY_DIR) + "/test_sound_outputs_silent.wav";
+    g_options = options{};
+    g_options.nosound = true;
+    g_options.wav = wav;
+    reset_fake();
+    midas_use_clock(&fake_wall);
+    calls.clear();
+    kit_run run(path);
+    int64_t t = 1000;
+    while (t < 1000 + 3000000000) {
+        t = next_sleep();
+        ASSERT_GT(t, 0);
+        set_time(t);
+    }
+    EXPECT_EQ(calls.size(), 4u);
+    EXPECT_LE(fake.waits, 3 * 45);
+    run.close();
+    midas_use_clock(nullptr);
+    g_options = options{};
+    std::remove(path.c_str());
+    std::remove(wav.c_str());
+}
+
+TEST(SoundDeviceOutput, SyncWaitsForItsTimeBehindTheDeviceBuffer) {
+    // SDL's dummy driver plays at real time; the music's clock is the test's and stands
+    // still, so every mixed block is due one device buffer from now.
+    const std::string path = write_module("test_sound_outputs_device.xm", cue_song());
+    g_options = options{};
+    reset_fake();
+    midas_use_clock(&fake_wall);
+    calls.clear();
+    kit_run run(path);
+    // The sync thread looks again one device buffer later (or when a sync is due), not
+    // every millisecond.
+    const int64_t start = 1000;
+    EXPECT_GE(next_sleep() - start, after_frame(64));
+    // The music clock moves only when the sync thread is asleep, one look at a time:
+    // each block is then due one buffer after the moment it was mixed.
+    for (int looks = 0; looks < 100000; ++looks) {
+        {
+            std::lock_guard<std::mutex> lock(calls_lock);
+            if (calls.size() >= 4) break;
+        }
+        const int64_t t = next_sleep();
+        ASSERT_GT(t, 0);
+        set_time(t);
+    }
+    ASSERT_TRUE(wait_for_calls(4));
+    EXPECT_EQ(calls, (std::vector<call>{{0x99, 0, 4}, {0x01, 0, 8}, {0x99, 0, 12}, {0x99, 0, 12}}));
+    run.close();
+    midas_use_clock(nullptr);
+    g_options = options{};
+    std::remove(path.c_str());
+}
+
+TEST(SoundVolume, FullVolumeIsExactAndStepsScaleBySquares) {
+    const std::vector<int16_t> in{32767, -32768, 1000, -1, 0, 12345};
+    struct {
+        int volume;
+        std::vector<int16_t> out;
+    } cases[] = {
+        {100, in},
+        {50, {8191, -8192, 250, -1, 0, 3086}},   // a quarter, rounded toward minus infinity
+        {10, {327, -328, 9, -1, 0, 123}},
+        {0, {0, 0, 0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        std::vector<int16_t> s = in;
+        midas_apply_volume(s.data(), s.size(), c.volume);
+        EXPECT_EQ(s, c.out) << c.volume;
+    }
+}
+
+}  // namespace

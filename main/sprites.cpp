@@ -3,25 +3,15 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "main/portraits.h"
 #include "main/preload.h"
 #include "main/shared_tables.h"
 #include "res/loaders.h"
 
 namespace {
 
-constexpr int sprite_rows = 48;
+constexpr int sprite_rows = portrait_rows;
 constexpr int levels = 30;
-
-struct portrait {
-    const char* file;
-    int dim_x, pos_x, pos_y;
-};
-
-constexpr portrait portraits[9] = {
-    {"pelkor.raw", 237, 20, 35}, {"vandri.raw", 124, 60, 100}, {"sobtu.raw", 224, 80, 80},
-    {"quenel.raw", 188, 50, 40}, {"ravmi.raw", 158, 30, 100},  {"tozka.raw", 116, 130, 60},
-    {"lurpen.raw", 185, 60, 85}, {"gefwa.raw", 224, 40, 45},   {"ibrok.raw", 124, 110, 90},
-};
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "main/portraits.h"
 #include "res/qbx_stream.h"
 
 namespace {
@@ -39,17 +40,18 @@ struct sized_file {
     std::size_t size;
 };
 
-// Sizes read by the preload (width x height of each loadraw call).
+// Sizes read by the preload (width x height of each loadraw call); the portraits'
+// come from their table.
 const sized_file raw_files[] = {
-    {"foglie.raw", 320 * 600}, {"sfondo.raw", 320 * 600}, {"plasti.raw", 384 * 128}, {"pelkor.raw", 237 * 144},
-    {"vandri.raw", 124 * 144}, {"sobtu.raw", 224 * 144},  {"quenel.raw", 188 * 144}, {"ravmi.raw", 158 * 144},
-    {"tozka.raw", 116 * 144},  {"lurpen.raw", 185 * 144}, {"gefwa.raw", 224 * 144},  {"ibrok.raw", 124 * 144},
+    {"foglie.raw", 320 * 600}, {"sfondo.raw", 320 * 600}, {"plasti.raw", 384 * 128},
     {"grid.raw", 256 * 256},   {"zoccola.raw", 320 * 600}, {"font.raw", 2048 * 16},  {"luceuni.raw", 16 * 16},
     {"cmap.raw", 256 * 768},   {"image1.raw", 320 * 200}, {"black.raw", 320 * 600},
 };
 
 TEST(GeneratedFiles, RawFilesHaveTheSizeTheirLoaderReads) {
     for (const sized_file& f : raw_files) EXPECT_EQ(data(f.name).size(), f.size) << f.name;
+    for (const portrait& p : portraits)
+        EXPECT_EQ(data(p.file).size(), static_cast<std::size_t>(p.dim_x) * 3 * portrait_rows) << p.file;
 }
 
 TEST(GeneratedFiles, PackedPicturesDecodeToExactlyTheirImage) {
@@ -98,22 +100,15 @@ TEST(Leaves, NamePlatesAreNotHiddenByTheLeaves) {
         for (int x = 20; x <= 300; ++x) span_leaf += leaf_at(x, y);
     EXPECT_LT(span_leaf, 281 * 116 / 10) << "the plates' span is at least 90% clear";
 
-    struct plate {
-        const char* file;
-        int width, x, y;
-    };
-    const plate plates[] = {{"pelkor.raw", 237, 20, 35},  {"vandri.raw", 124, 60, 100}, {"sobtu.raw", 224, 80, 80},
-                            {"quenel.raw", 188, 50, 40},  {"ravmi.raw", 158, 30, 100},  {"tozka.raw", 116, 130, 60},
-                            {"lurpen.raw", 185, 60, 85},  {"gefwa.raw", 224, 40, 45},   {"ibrok.raw", 124, 110, 90}};
-    for (const plate& p : plates) {
+    for (const portrait& p : portraits) {
         const std::vector<unsigned char> spr = data(p.file);
-        const int n = p.width * 48;
+        const int n = p.dim_x * portrait_rows;
         ASSERT_EQ(spr.size(), static_cast<std::size_t>(3 * n)) << p.file;
         int lit = 0, hidden = 0;
         for (int k = 0; k < n; ++k) {
             if (std::max({spr[k], spr[n + k], spr[2 * n + k]}) < 48) continue;   // glow and black
             ++lit;
-            hidden += leaf_at(p.x + k % p.width, p.y + k / p.width);
+            hidden += leaf_at(p.pos_x + k % p.dim_x, p.pos_y + k / p.dim_x);
         }
         ASSERT_GT(lit, 0) << p.file;
         EXPECT_LT(hidden * 50, lit) << p.file << ": under 2% of its lettering under leaves";
@@ -146,12 +141,9 @@ TEST(Pictures, BumpTextureLeavesHeadroomForTheLightSpot) {
 }
 
 TEST(Pictures, NamePlatesAreBrightOnBlackAndClearOfTheirTopAndBottomRows) {
-    const sized_file plates[] = {{"pelkor.raw", 237}, {"vandri.raw", 124}, {"sobtu.raw", 224},
-                                 {"quenel.raw", 188}, {"ravmi.raw", 158},  {"tozka.raw", 116},
-                                 {"lurpen.raw", 185}, {"gefwa.raw", 224},  {"ibrok.raw", 124}};
-    for (const sized_file& p : plates) {
-        const std::vector<unsigned char> s = data(p.name);
-        const std::size_t w = p.size, plane = w * 48;
+    for (const portrait& p : portraits) {
+        const std::vector<unsigned char> s = data(p.file);
+        const std::size_t w = static_cast<std::size_t>(p.dim_x), plane = w * portrait_rows;
         ASSERT_EQ(s.size(), 3 * plane);
         int bright = 0, edge = 0;
         for (std::size_t c = 0; c < 3; ++c)
@@ -159,8 +151,8 @@ TEST(Pictures, NamePlatesAreBrightOnBlackAndClearOfTheirTopAndBottomRows) {
                 bright += s[c * plane + i] > 200;
                 if (i < w || i >= 47 * w) edge = std::max<int>(edge, s[c * plane + i]);
             }
-        EXPECT_GT(bright, static_cast<int>(plane) / 20) << p.name;
-        EXPECT_LT(edge, 40) << p.name << ": rows 0 and 47 are cleared in every blur level";
+        EXPECT_GT(bright, static_cast<int>(plane) / 20) << p.file;
+        EXPECT_LT(edge, 40) << p.file << ": rows 0 and 47 are cleared in every blur level";
     }
 }
 

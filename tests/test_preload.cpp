@@ -11,6 +11,7 @@
 
 #include "engine3d/universes.h"
 #include "program_run.h"
+#include "main/portraits.h"
 #include "main/preload.h"
 #include "main/shared_tables.h"
 #include "platform/options.h"
@@ -44,10 +45,11 @@ TEST(Preload, BuildsEveryBufferFromTheData) {
     for (int i = 0; i < 128000; ++i) ASSERT_EQ(water[0][i], 0);
     for (int i = 0; i < 192000; ++i) ASSERT_EQ(buffer1[i], 0);
 
-    const int widths[9] = {237, 124, 224, 188, 158, 116, 185, 224, 124};
     for (int s = 0; s < 9; ++s) {
         const sprdata& spr = sprites[s];
-        ASSERT_EQ(spr.dim_x, widths[s]);
+        ASSERT_EQ(spr.dim_x, portraits[s].dim_x);
+        EXPECT_EQ(spr.pos_x, portraits[s].pos_x);
+        EXPECT_EQ(spr.pos_y, portraits[s].pos_y);
         EXPECT_EQ(spr.dim_y, 0);
         const int level = spr.dim_x * 144;
         for (int k = 0; k < 30; ++k) EXPECT_EQ(spr.data[k], spr.data[0] + k * level);

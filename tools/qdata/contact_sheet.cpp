@@ -10,6 +10,7 @@
 #include "engine3d/draw.h"
 #include "engine3d/engine_setup.h"
 #include "engine3d/projection.h"
+#include "main/portraits.h"
 #include "picture_convert.h"
 #include "picture_measures.h"
 #include "png_io.h"
@@ -179,12 +180,7 @@ void make_contact_sheet(const std::string& dir, const std::string& out_png) {
         s.tile("font.raw", scaled(strip, 2));
     }
     s.heading("Name plates");
-    const struct {
-        const char* file;
-        int width;
-    } plates[9] = {{"pelkor.raw", 237}, {"vandri.raw", 124}, {"sobtu.raw", 224}, {"quenel.raw", 188}, {"ravmi.raw", 158},
-                   {"tozka.raw", 116}, {"lurpen.raw", 185}, {"gefwa.raw", 224}, {"ibrok.raw", 124}};
-    for (const auto& p : plates) s.tile(p.file, load_raw(dir, p.file, raw_layout::planar, p.width, 48));
+    for (const portrait& p : portraits) s.tile(p.file, load_raw(dir, p.file, raw_layout::planar, p.dim_x, portrait_rows));
 
     init_3qbx_engine();
     dest_3d = frame;

@@ -3,10 +3,12 @@
 #include "fx/bump_tunnel.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "main/music.h"
 #include "main/shared_tables.h"
+#include "video/cpu_clones.h"
 #include "video/frames.h"
 
 void scaletunneltex() {
@@ -16,7 +18,7 @@ void scaletunneltex() {
 
 // Offsets wrap as 16-bit numbers (unsigned, so a long run cannot overflow): a carry out
 // of the angle byte moves the sample one step in depth.
-void dotunn(const int* map, const unsigned char* tex, int cnt, unsigned char* buffer) {
+QUILLON_CLONES void dotunn(const int* map, const unsigned char* tex, int cnt, unsigned char* buffer) {
     const unsigned c = static_cast<unsigned>(cnt);
     const unsigned off1 = c;
     const unsigned off2 = 257u * c;
@@ -28,12 +30,26 @@ void dotunn(const int* map, const unsigned char* tex, int cnt, unsigned char* bu
     }
 }
 
-void smooth8(unsigned char* bf) {
-    int s = 0;
-    for (int P = 63679; P >= 322; --P) {
-        s = (s + bf[P] + bf[P + 1] + bf[P + 320] + bf[P - 321] + bf[P - 320] + bf[P - 319]) >> 3;
-        s = (s + bf[P + 319]) >> 1;
-        bf[P] = static_cast<unsigned char>(s);
+// The walk is recursive only through s, which is always the value just stored at
+// P + 1 (it never exceeds 239): every other term lies either below P, not yet
+// smoothed, or at least 319 above it, already smoothed. So the terms of a run of up to
+// 319 steps are summed first, in vectors, and only the chain through s stays serial.
+QUILLON_CLONES void smooth8(unsigned char* bf) {
+    constexpr int first = 63679, last = 322, run = 256;
+    int s = (bf[first] + bf[first + 1] + bf[first + 320] + bf[first - 321] + bf[first - 320] + bf[first - 319]) >> 3;
+    s = (s + bf[first + 319]) >> 1;
+    bf[first] = static_cast<unsigned char>(s);
+    uint16_t terms[run];
+    for (int hi = first - 1; hi >= last; hi -= run) {
+        const int lo = hi - run + 1 > last ? hi - run + 1 : last;
+        const unsigned char* c = bf + lo;
+        for (int i = 0; i <= hi - lo; ++i)
+            terms[i] = static_cast<uint16_t>(c[i] + c[i + 320] + c[i - 321] + c[i - 320] + c[i - 319]);
+        for (int P = hi; P >= lo; --P) {
+            s = (2 * s + terms[P - lo]) >> 3;
+            s = (s + bf[P + 319]) >> 1;
+            bf[P] = static_cast<unsigned char>(s);
+        }
     }
 }
 
@@ -67,15 +83,32 @@ inline void bumppixel(unsigned char* out, const unsigned char* lmap, const unsig
 }  // namespace
 
 // The first row looks one row above the plane and the first pixel one byte before it;
-// those reads see a flat 0.
-void _bump(const unsigned char* lmap, const unsigned char* emap1, int lx, int ly, const unsigned char* h) {
+// those reads see a flat 0. The other rows take their three table offsets in one
+// pass (in vectors) and look them up in a second.
+QUILLON_CLONES void _bump(const unsigned char* lmap, const unsigned char* emap1, int lx, int ly,
+                          const unsigned char* h) {
     unsigned char* const out = vesabuffer;
     for (int col = 0; col < 320; ++col)
         bumppixel(out, lmap, emap1, lx, ly, col, 0, col, col > 0 ? h[col - 1] : 0, h[col + 1], 0, h[col + 320]);
-    int o = 320;
-    for (int row = 1; row < 199; ++row)
-        for (int col = 0; col < 320; ++col, ++o)
-            bumppixel(out, lmap, emap1, lx, ly, o, row, col, h[o - 1], h[o + 1], h[o - 320], h[o + 320]);
+    uint16_t light1[320], light2[320], texel[320];
+    for (int row = 1; row < 199; ++row) {
+        const unsigned char* c = h + 320 * row;
+        const int v1 = ly + 128 - (row + 1), v2 = ly + 128 + (row + 1) - 200, v3 = -(row + 1);
+        for (int col = 0; col < 320; ++col) {
+            const int gx = 4 * (c[col - 1] - c[col + 1]);
+            const int gy = 4 * (c[col - 320] - c[col + 320]);
+            light1[col] = static_cast<uint16_t>(256 * ((gy + v1) & 255) + ((gx + lx + 128 - (col + 1)) & 255));
+            light2[col] = static_cast<uint16_t>(256 * ((gy + v2) & 255) + ((gx + lx + 128 + (col + 1) - 320) & 255));
+            texel[col] = static_cast<uint16_t>(128 * ((gy + v3) & 127) + ((gx - (col + 1)) & 127));
+        }
+        unsigned char* red = out + 320 * row;
+        unsigned char* green = red + frame_plane;
+        for (int col = 0; col < 320; ++col) {
+            const int e = emap1[texel[col]];
+            red[col] = static_cast<unsigned char>(e + lmap[light1[col]]);   // wraps: not saturated
+            green[col] = static_cast<unsigned char>(e + lmap[light2[col]]);
+        }
+    }
 }
 
 }  // namespace fx

@@ -1,6 +1,8 @@
 // Bump tunnel: texture scaling, layers, smoothing, light path and shading.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "fx/bump_tunnel.h"
@@ -48,6 +50,36 @@ TEST(BumpTunnel, SmoothingKeepsTheBorders) {
     EXPECT_NE(bf[30000], before[30000]);
 }
 
+namespace {
+
+std::vector<unsigned char> noise(size_t n, uint32_t seed) {
+    std::vector<unsigned char> v(n);
+    for (auto& b : v) b = static_cast<unsigned char>((seed = seed * 1103515245u + 12345u) >> 16);
+    return v;
+}
+
+}  // namespace
+
+// The recursive filter exactly as it walks, one pixel after another, on reliefs from
+// smooth to noisy (the running value then carries the most from pixel to pixel).
+TEST(BumpTunnel, SmoothingIsThePlainBackwardWalk) {
+    for (uint32_t seed : {1u, 2u, 3u}) {
+        std::vector<unsigned char> bf = noise(64000, seed);
+        if (seed == 2)
+            for (int i = 0; i < 64000; ++i) bf[i] = static_cast<unsigned char>(i / 320 + i % 320);
+        if (seed == 3) bf.assign(64000, 255);
+        std::vector<unsigned char> want = bf;
+        int s = 0;
+        for (int P = 63679; P >= 322; --P) {
+            s = (s + want[P] + want[P + 1] + want[P + 320] + want[P - 321] + want[P - 320] + want[P - 319]) >> 3;
+            s = (s + want[P + 319]) >> 1;
+            want[P] = static_cast<unsigned char>(s);
+        }
+        smooth8(bf.data());
+        ASSERT_EQ(bf, want) << "relief " << seed;
+    }
+}
+
 TEST(BumpTunnel, LightPathRestartsAfter210Frames) {
     double rad = 0.0;
     for (int f = 0; f < 209; ++f) rad = nextrad(rad);
@@ -77,6 +109,28 @@ TEST_F(BumpShading, FlatPlaneShowsTwoMirroredSpots) {
     EXPECT_EQ(frame[64000 + 320 * (ly - 1) + lx - 1], 0);   // the spots are far apart
     for (int i = 128000; i < 192000; ++i) ASSERT_EQ(frame[i], 0);
     for (int col = 0; col < 320; ++col) EXPECT_EQ(frame[320 * 199 + col], 0);
+}
+
+// Every pixel as the shading formulas read, on a noisy relief with noisy maps.
+TEST_F(BumpShading, EveryPixelIsItsFormula) {
+    const std::vector<unsigned char> l = noise(65536, 5), e = noise(16384, 6);
+    plane = noise(64000, 7);
+    for (const auto& [lx, ly] : {std::pair{60, 40}, std::pair{260, 160}, std::pair{161, 99}}) {
+        fx::_bump(l.data(), e.data(), lx, ly, plane.data());
+        for (int row = 0; row < 199; ++row)
+            for (int col = 0; col < 320; ++col) {
+                const int o = 320 * row + col;
+                const int left = o > 0 ? plane[o - 1] : 0, up = row > 0 ? plane[o - 320] : 0;
+                const int gx = 4 * (left - plane[o + 1]), gy = 4 * (up - plane[o + 320]);
+                const int l1 = l[256 * ((gy + ly + 128 - (row + 1)) & 255) + ((gx + lx + 128 - (col + 1)) & 255)];
+                const int l2 =
+                    l[256 * ((gy + ly + 128 + (row + 1) - 200) & 255) + ((gx + lx + 128 + (col + 1) - 320) & 255)];
+                const int t = e[128 * ((gy - (row + 1)) & 127) + ((gx - (col + 1)) & 127)];
+                ASSERT_EQ(frame[o], static_cast<unsigned char>(t + l1)) << row << "," << col;
+                ASSERT_EQ(frame[64000 + o], static_cast<unsigned char>(t + l2)) << row << "," << col;
+            }
+    }
+    for (int i = 128000; i < 192000; ++i) ASSERT_EQ(frame[i], 0);
 }
 
 TEST_F(BumpShading, SumsWrapInsteadOfSaturating) {

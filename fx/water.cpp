@@ -9,6 +9,7 @@
 #include "main/random.h"
 #include "main/shared_tables.h"
 #include "scenes/boat.h"
+#include "video/cpu_clones.h"
 #include "video/fades.h"
 #include "video/frames.h"
 #include "video/pixels.h"
@@ -50,7 +51,7 @@ void raindrop(int xrange, int xbase, int yrange, int ybase) {
 
 }  // namespace
 
-void dowater(const int* old, int* nw) {
+QUILLON_CLONES void dowater(const int* old, int* nw) {
     for (int p = step_first; p <= step_last; ++p) {
         const int s = old[p - 321] + old[p - 320] + old[p - 319] + old[p - 1] + old[p + 1] + old[p + 319] +
                       old[p + 320] + old[p + 321];
@@ -60,16 +61,28 @@ void dowater(const int* old, int* nw) {
     }
 }
 
-void plotwater(const int* nw, const unsigned char* buffer) {
+// The displacements and lights of a run of pixels first, in vectors; then the
+// look-ups, which go wherever the water sends them.
+QUILLON_CLONES void plotwater(const int* nw, const unsigned char* buffer) {
     unsigned char* const out = vesabuffer;
-    for (int o = view_first; o <= view_last; ++o) {
-        const int d = (nw[o] + nw[o + 1] + nw[o + 320]) >> 4;
-        int src = o + d;
-        if (src > frame_plane - 1) src = frame_plane - 1;
-        const int light = d >> 2;
+    constexpr int run = 320;
+    int from[run], light[run];
+    for (int o0 = view_first; o0 <= view_last; o0 += run) {
+        const int n = view_last - o0 + 1 < run ? view_last - o0 + 1 : run;
+        const int* h = nw + o0;
+        for (int i = 0; i < n; ++i) {
+            const int d = (h[i] + h[i + 1] + h[i + 320]) >> 4;
+            const int src = o0 + i + d;
+            from[i] = src > frame_plane - 1 ? frame_plane - 1 : src;
+            light[i] = d >> 2;
+        }
         for (int p = 0; p < 3; ++p) {
-            const int c = buffer[p * frame_plane + src] + light;
-            out[p * frame_plane + o] = static_cast<unsigned char>(c > 255 ? 255 : c);
+            const unsigned char* picture = buffer + p * frame_plane;
+            unsigned char* o = out + p * frame_plane + o0;
+            for (int i = 0; i < n; ++i) {
+                const int c = picture[from[i]] + light[i];
+                o[i] = static_cast<unsigned char>(c > 255 ? 255 : c);
+            }
         }
     }
 }

@@ -2,6 +2,8 @@
 // phases on the cues.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -130,6 +132,25 @@ TEST_F(WaterView, HeightsDisplaceAndBrighten) {
     heights[o + 320] = 24;
     plotwater(heights.data(), picture.data());
     for (int p = 0; p < 3; ++p) EXPECT_EQ(frame[p * 64000 + o], picture[p * 64000 + o + 4] + 1);
+}
+
+// Every pixel as the view's formula reads, over a rough surface with crests of every
+// size (up to ones that push the source past the plane and the light past 255).
+TEST_F(WaterView, EveryPixelIsItsFormula) {
+    uint32_t seed = 9;
+    for (int& h : heights) h = static_cast<int>((seed = seed * 1103515245u + 12345u) >> 16) % 3000;
+    for (int o = 40000; o < 40100; ++o) heights[o] = 16 * 5000;
+    plotwater(heights.data(), picture.data());
+    for (int o = 0; o < 64000; ++o)
+        for (int p = 0; p < 3; ++p) {
+            int want = 99;
+            if (o >= 4801 && o <= 59200) {
+                const int d = (heights[o] + heights[o + 1] + heights[o + 320]) >> 4;
+                const int src = std::min(o + d, 63999);
+                want = std::min(255, picture[p * 64000 + src] + (d >> 2));
+            }
+            ASSERT_EQ(frame[p * 64000 + o], want) << o << " plane " << p;
+        }
 }
 
 TEST_F(WaterView, DisplacementPastThePlaneReadsItsLastPixel) {

@@ -1,15 +1,36 @@
 // Compositing on planar frames. Single passes over the pixels, no calls inside the loops.
 #include "video/pixels.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "main/shared_tables.h"
+#include "video/cpu_clones.h"
 #include "video/frames.h"
 
+// Every byte is stored, a black pixel's with the value it had: 16 pixels at a time
+// where the CPU has the instructions (every x86-64 does).
 void putscreen32clip0(const unsigned char* spr, unsigned char* dest) {
-    for (int i = 0; i < frame_plane; ++i) {
-        const unsigned char r = spr[i];
-        const unsigned char g = spr[frame_plane + i];
-        const unsigned char b = spr[2 * frame_plane + i];
-        if (r + g + b != 0) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= frame_plane; i += 16) {
+        const __m128i* s = reinterpret_cast<const __m128i*>(spr + i);
+        __m128i* d = reinterpret_cast<__m128i*>(dest + i);
+        constexpr int plane = frame_plane / 16;
+        const __m128i r = _mm_loadu_si128(s), g = _mm_loadu_si128(s + plane), b = _mm_loadu_si128(s + 2 * plane);
+        const __m128i black = _mm_cmpeq_epi8(_mm_or_si128(_mm_or_si128(r, g), b), zero);
+        for (int p = 0; p < 3; ++p) {
+            const __m128i colour = p == 0 ? r : p == 1 ? g : b;
+            const __m128i kept = _mm_and_si128(black, _mm_loadu_si128(d + p * plane));
+            _mm_storeu_si128(d + p * plane, _mm_or_si128(kept, _mm_andnot_si128(black, colour)));
+        }
+    }
+#endif
+    for (; i < frame_plane; ++i) {
+        const unsigned char r = spr[i], g = spr[frame_plane + i], b = spr[2 * frame_plane + i];
+        if ((r | g | b) != 0) {
             dest[i] = r;
             dest[frame_plane + i] = g;
             dest[2 * frame_plane + i] = b;
@@ -40,13 +61,11 @@ void putsprite32add(int x, int y, int xwid, int ywid, const unsigned char* spr, 
 
 // The show passes 0..100; a negative amount darkens, stopping at black rather than
 // wrapping round to bright.
-void flash(int amount, unsigned char* frame) {
-    for (int j = 0; j < frame_plane; ++j) {
-        for (int p = 0; p < 3; ++p) {
-            int v = frame[p * frame_plane + j] + amount;
-            if (v > 255) v = 255;
-            if (v < 0) v = 0;
-            frame[p * frame_plane + j] = static_cast<unsigned char>(v);
-        }
+QUILLON_CLONES void flash(int amount, unsigned char* frame) {
+    for (int j = 0; j < frame_bytes; ++j) {
+        int v = frame[j] + amount;
+        if (v > 255) v = 255;
+        if (v < 0) v = 0;
+        frame[j] = static_cast<unsigned char>(v);
     }
 }

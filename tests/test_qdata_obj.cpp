@@ -179,11 +179,15 @@ TEST_F(QdataObj, SmallFilesForWhatTheCorpusLacks) {
     EXPECT_NE(tiny.output.find("qdata: warning: "), std::string::npos) << tiny.output;
     EXPECT_NE(tiny.output.find("o.obj: rounding to whole units merges 1 vertex into others and flattens 2 of 2 triangles"), std::string::npos)
         << tiny.output;
-    // Larger than the boat scene's camera can draw.
+    // Larger than the boat scene's camera can draw, and than any camera can.
     spit("o.obj", tri + "f 1 2 3\n");
     const result huge = build("mesh BARCA o.obj fit 20000", "BARCA.DAT");
     EXPECT_EQ(huge.status, 0);
-    EXPECT_NE(huge.output.find("radius 20000, larger than the boat scene's camera can draw (at most 9100"), std::string::npos) << huge.output;
+    EXPECT_NE(huge.output.find("radius 20000, larger than the boat scene's camera can draw (at most 9100; the shipped model has 2461)"),
+              std::string::npos)
+        << huge.output;
+    const result beyond_any = build("mesh M o.obj fit 20000");
+    EXPECT_NE(beyond_any.output.find("radius 20000, larger than any camera can draw (at most 13100)"), std::string::npos) << beyond_any.output;
 }
 
 TEST_F(QdataObj, AConcaveFaceIsCutExactlyAlongItsOutline) {

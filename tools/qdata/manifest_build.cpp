@@ -22,7 +22,7 @@ namespace {
 std::vector<unsigned char> build_archive(const std::string& manifest_path, const std::string& archive_path,
                                          std::vector<build_note>& notes) {
     const std::vector<std::string> lines = read_text_lines(manifest_path);
-    const scene_reach* reach = scene_reach_of(archive_path);
+    const scene_reach& reach = scene_reach_of(archive_path);
     const std::filesystem::path base = std::filesystem::path(manifest_path).parent_path();
     auto resolve = [&](const std::string& p) { return (base / p).string(); };
     dat_writer w;
@@ -72,10 +72,9 @@ std::vector<unsigned char> build_archive(const std::string& manifest_path, const
                     fail_at(manifest_path, line, "mesh base name must be 1 to 7 characters without a dot");
                 const obj_import obj = read_obj(resolve(file), size);
                 for (const std::string& warning : obj.warnings) notes.push_back({true, warning});
-                if (reach != nullptr && obj.radius > reach->max_radius)
-                    notes.push_back({true, manifest_path + ":" + std::to_string(line) + ": " + name + " has radius " + std::to_string(obj.radius) +
-                                               ", larger than the " + reach->scene + "'s camera can draw (at most " +
-                                               std::to_string(reach->max_radius) + "; the shipped model has " + std::to_string(reach->shipped_radius) + ")"});
+                if (obj.radius > reach.max_radius)
+                    notes.push_back({true, manifest_path + ":" + std::to_string(line) + ": " + name + " has radius " +
+                                               std::to_string(obj.radius) + ", " + too_large(reach)});
                 notes.push_back({false, obj.summary});
                 w.mesh(name, obj.mesh);
             } else if (kw == "texture" || kw == "envmap") {

@@ -54,23 +54,30 @@ const char* render_type_name(const TOBJECT& o) {
     return nullptr;
 }
 
-const scene_reach* scene_reach_of(const std::string& archive_path) {
+const scene_reach& scene_reach_of(const std::string& archive_path) {
     // Each limit is the smaller of the camera's nearest distance to the object's centre
     // less 500 and 26,750 less its farthest: the boat's course keeps it 12,300 to 17,650
-    // from the camera, the logo stays 1,630 away, the heads 2,330.
+    // from the camera, the logo stays 1,630 away, the heads 2,330. No camera distance
+    // serves a radius above (26,750 - 500) / 2.
     static const struct {
         const char* file;
         scene_reach reach;
     } scenes[] = {
-        {"BARCA.DAT", {"boat scene", 9100, 2461}},
-        {"LOGO.DAT", {"logo scene", 1130, 812}},
-        {"FACE.DAT", {"face morph", 1830, 775}},
+        {"BARCA.DAT", {"the boat scene's camera", 9100, 2461}},
+        {"LOGO.DAT", {"the logo scene's camera", 1130, 812}},
+        {"FACE.DAT", {"the face morph's camera", 1830, 775}},
     };
+    static const scene_reach any{"any camera", 13100, 0};
     std::string name = std::filesystem::path(archive_path).filename().string();
     for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     for (const auto& s : scenes)
-        if (name == s.file) return &s.reach;
-    return nullptr;
+        if (name == s.file) return s.reach;
+    return any;
+}
+
+std::string too_large(const scene_reach& reach) {
+    return std::string("larger than ") + reach.camera + " can draw (at most " + std::to_string(reach.max_radius) +
+           (reach.shipped_radius ? "; the shipped model has " + std::to_string(reach.shipped_radius) : std::string()) + ")";
 }
 
 namespace {
@@ -105,9 +112,8 @@ int list_scene(const std::string& script_path, const std::string& archive_path) 
             std::printf("      problem: beyond the data model's limits (%d vertices, %d triangles)\n", max_object_vertices, max_radix_triangles);
             status = 1;
         }
-        const scene_reach* reach = scene_reach_of(archive_path);
-        if (reach != nullptr && o.radius > reach->max_radius)
-            std::printf("      warning: radius %d is larger than the %s's camera can draw (at most %d)\n", o.radius, reach->scene, reach->max_radius);
+        const scene_reach& reach = scene_reach_of(archive_path);
+        if (o.radius > reach.max_radius) std::printf("      warning: radius %d is %s\n", o.radius, too_large(reach).c_str());
     }
     return status;
 }

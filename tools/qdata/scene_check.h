@@ -16,12 +16,15 @@ const char* render_type_name(const TOBJECT& obj);
 // line, and a hint where the usual cause is known.
 int check_scene(const std::string& script_path, const std::string& archive_path);
 
-// The show's scene an archive is for, by its file name (BARCA.DAT, LOGO.DAT, FACE.DAT,
-// any case), with the largest object radius its camera draws: nearer the camera than
-// 500 units or deeper than the depth keys hold (about 26,750 units) goes wrong.
+// The largest object radius the camera of the show's scene an archive is for (by its
+// file name: BARCA.DAT, LOGO.DAT, FACE.DAT, any case) draws, or any camera for another
+// name: nearer the camera than 500 units or deeper than the depth keys hold (about
+// 26,750 units) goes wrong.
 struct scene_reach {
-    const char* scene;
+    const char* camera;   // "the boat scene's camera"
     int max_radius;
-    int shipped_radius;
+    int shipped_radius;   // of the show's own model, 0 for any camera
 };
-const scene_reach* scene_reach_of(const std::string& archive_path);
+const scene_reach& scene_reach_of(const std::string& archive_path);
+// "larger than the boat scene's camera can draw (at most 9100; the shipped model has 2461)"
+std::string too_large(const scene_reach& reach);

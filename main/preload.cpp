@@ -55,6 +55,7 @@ void preload(const std::string& data_dir) {
     MIDASinit();
     ::module = MIDASloadModule("quillon.xm");
     if (!::module) qbxerror(4);
+    check_module_cues("quillon.xm");
 
     std::printf("                       \n");
     std::printf("  ___Quillon_v0.001___ \n");

@@ -38,3 +38,10 @@ constexpr int MIDASvolumeStep = 10;    // one press of + or -
 int MIDASsetVolume(int volume);        // 0..100 (clamped), 100 as recorded; returns it
 int MIDASgetVolume();
 int MIDASchangeVolume(int steps);      // by steps of MIDASvolumeStep; unmutes; returns the volume
+
+// Our own additions for a module that lacks the show's cues: how many sync commands
+// with value syncInfo the song reaches in play order from its start (at most most),
+// and whether the playing song has played to its end (its last syncs may still be on
+// their way to the callback, as far behind as the output's latency).
+int MIDAScountSyncs(MIDASmodule module, unsigned syncInfo, int most);
+int MIDASsongEnded();

@@ -630,3 +630,16 @@ int MIDASchangeVolume(int steps) {
     kit.muted.store(false);
     return MIDASsetVolume(kit.volume.load() + steps * MIDASvolumeStep);
 }
+
+int MIDAScountSyncs(MIDASmodule module, unsigned syncInfo, int most) {
+    int n = 0, order = 0, row = 0, on_row = 0;
+    while (module && n < most && midas_find_sync(module, syncInfo, n + 1, order, row, on_row)) ++n;
+    return n;
+}
+
+int MIDASsongEnded() {
+    if (!kit.open || !kit.out || !kit.song) return 0;
+    bool ended = false;
+    kit.out->locked([](void* e) { *static_cast<bool*>(e) = kit.song && kit.song->ended(); }, &ended);
+    return ended ? 1 : 0;
+}

@@ -31,6 +31,7 @@ public:
     }
     uint64_t position() const override { return position_; }
     bool mixed() const override { return true; }
+    bool ended() const override { return player_.finished(); }
 
 private:
     midas_player player_;
@@ -40,7 +41,8 @@ private:
 class timed_song final : public midas_song {
 public:
     timed_song(midas_module* m, int rate, std::vector<midas_timed_sync> syncs)
-        : m_(m), rate_(rate), syncs_(std::move(syncs)) {}
+        : m_(m), rate_(rate), syncs_(std::move(syncs)),
+          end_at_(frames_at(openmpt_module_get_duration_seconds(m->mod), rate)) {}
 
     void advance(int16_t* out, std::size_t frames, midas_event_sink sink, void* user) override {
         if (out) std::memset(out, 0, frames * 2 * sizeof(int16_t));
@@ -81,6 +83,7 @@ public:
         return next_ < syncs_.size() ? static_cast<int64_t>(syncs_[next_].at - song_at_) : -1;
     }
     bool mixed() const override { return false; }
+    bool ended() const override { return song_at_ >= end_at_; }
 
     static uint64_t frames_at(double seconds, int rate) {
         return seconds > 0 ? static_cast<uint64_t>(std::llround(seconds * rate)) : 0;
@@ -91,6 +94,7 @@ private:
     int rate_;
     std::vector<midas_timed_sync> syncs_;
     std::size_t next_ = 0;
+    uint64_t end_at_;         // song time of the song's end
     uint64_t song_at_ = 0;    // song time (frames from its start) of the position
     uint64_t position_ = 0;
     unsigned skip_value_ = 0, skip_order_ = 0, skip_row_ = 0;

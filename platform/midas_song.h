@@ -23,6 +23,8 @@ public:
     // without mixing; -1 when it is not (or no sync is left).
     virtual int64_t frames_to_next_sync() const { return -1; }
     virtual bool mixed() const = 0;
+    // The song has played to its end (a looping song never has).
+    virtual bool ended() const = 0;
 };
 
 std::unique_ptr<midas_song> midas_song_mixed(midas_module* m, int rate, bool loop);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "program_run.h"
+#include "xm_fixture.h"
 #include "show_output.h"
 
 namespace fs = std::filesystem;
@@ -145,6 +146,33 @@ TEST_F(BadData, DataDirectoryThatIsNotOneSaysSo) {
         EXPECT_EQ(r.out, show::music_line + header);
         EXPECT_EQ(r.err.substr(0, r.err.find('\n')).rfind(std::string("quillon: cannot enter the data directory ") + name + ": ", 0), 0u) << r.err;
     }
+}
+
+// A module without the show's twelve cues (any third-party one) used to keep the show
+// in its part for ever, with --wav growing without bound: it is named at load, and the
+// show ends when the music does, with status 1.
+TEST_F(BadData, ModuleWithTooFewCuesEndsTheShowWithTheMusic) {
+    fs::create_directories(dir);
+    fs::copy(QUILLON_DATA_DIR, dir / "data", fs::copy_options::recursive);
+    xm_song song;   // one pattern of 16 rows at speed 6, 125 bpm: 1.92 s
+    song.patterns[0].at(0, 0).effect = xm_effect_w;
+    song.patterns[0].at(0, 0).param = 0x99;
+    song.patterns[0].at(8, 1).effect = xm_effect_w;
+    song.patterns[0].at(8, 1).param = 0x99;
+    const std::vector<unsigned char> xm = xm_write(song);
+    std::ofstream(dir / "data" / "quillon.xm", std::ios::binary).write(reinterpret_cast<const char*>(xm.data()),
+                                                                        static_cast<std::streamsize>(xm.size()));
+    const program_output r = run_program(dir, "--headless --nosound --fps 70 --data data --wav take.wav");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, banner + "qbx demosystem Vesa 2.0 support\n");
+    EXPECT_EQ(r.err,
+              "quillon: quillon.xm holds 2 of the 12 cues (W99) the show needs; the show ends with the music\n"
+              "quillon: the music has ended while the show waits for its cue 3 of 12; the show ends here\n");
+    // The recording ends with the music: 1.92 s, and half a second more for its last
+    // syncs to come through.
+    const uintmax_t data_bytes = fs::file_size(dir / "take.wav") - 44;
+    EXPECT_GE(data_bytes, 92160u * 4);
+    EXPECT_LE(data_bytes, (92160u + 48000 * 36 / 70 + 1) * 4);
 }
 
 }  // namespace

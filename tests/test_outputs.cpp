@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -96,6 +97,19 @@ TEST_F(Outputs, BadTargetsStopBeforeTheShow) {
     }
     EXPECT_EQ(strays(dir, {"adir", "afile"}), std::vector<std::string>{});
     EXPECT_TRUE(fs::is_empty(dir / "adir"));
+}
+
+// A write that fails during the show (here the file size limit stands in for a full
+// disk) ends the run with status 1 at once, and leaves neither the target nor a
+// temporary behind.
+TEST_F(Outputs, WriteErrorDuringTheShowStopsItWithStatus1) {
+    const std::string cmd = "ulimit -f 64; trap '' XFSZ; " +
+                            program_command(dir, "--headless --nosound --fps 10 --part tunnelfx --data data --wav take.wav", "");
+    program_output r = program_result(dir, std::system(cmd.c_str()));
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(first_line(r.err).rfind("quillon: writing the WAV file ", 0), 0u) << r.err;
+    EXPECT_EQ(r.out.find("End of Show"), std::string::npos);
+    EXPECT_EQ(strays(dir, {}), std::vector<std::string>{});
 }
 
 // ffmpeg is found by absolute path before the show enters the data directory: a

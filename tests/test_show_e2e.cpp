@@ -117,6 +117,14 @@ TEST_F(Show, WholeShowOnTheBestCardFollowsTheMusic) {
     ASSERT_EQ(planned.size(), 12u);
     for (size_t k = 0; k < r.cues.size() && k < planned.size(); ++k)
         EXPECT_NEAR(static_cast<double>(r.cues[k].frame), planned[k] * whole_fps, 1.5) << "cue " << k + 1;
+
+    // Nobody listened above, so the music was only timed; recorded, it is mixed, and
+    // every cue comes after the very same frame.
+    run_result mixed = run("--headless --nosound --stats --wav music.wav --fps " + std::to_string(whole_fps));
+    expect_whole_show(mixed, show_text + closing_banner);
+    ASSERT_EQ(mixed.cues.size(), r.cues.size());
+    for (size_t k = 0; k < r.cues.size(); ++k) EXPECT_EQ(mixed.cues[k].frame, r.cues[k].frame) << "cue " << k + 1;
+    EXPECT_GT(fs::file_size(dir / "music.wav"), 44u);
 }
 
 TEST_F(Show, WholeShowOnTheFallbackCardsIsTheSameShow) {

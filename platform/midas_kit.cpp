@@ -329,15 +329,17 @@ void device_start_now() {
 // it cannot be had.
 void device_opener() {
     bool ok = false;
-    if (!kit.config.device.empty()) {
-        ok = open_device(kit.config.device.c_str());
-        if (!ok && !g_options.audio_device.empty())
-            std::fprintf(stderr,
-                         "quillon: --audio-device: no output named \"%s\" could be opened (quillon --setup lists "
-                         "them); the system default plays\n",
-                         kit.config.device.c_str());
+    if (init_sdl_audio()) {
+        if (!kit.config.device.empty()) {
+            ok = open_device(kit.config.device.c_str());
+            if (!ok && !g_options.audio_device.empty())
+                std::fprintf(stderr,
+                             "quillon: --audio-device: no output named \"%s\" could be opened (quillon --setup "
+                             "lists them); the system default plays\n",
+                             kit.config.device.c_str());
+        }
+        if (!ok) ok = open_device(nullptr);
     }
-    if (!ok) ok = open_device(nullptr);
     std::lock_guard<std::mutex> lock(device_out.handover);
     if (ok) {
         device_out.opened = true;
@@ -349,11 +351,8 @@ void device_opener() {
     }
 }
 
+// Even the audio subsystem's start asks the sound server: that is the opener's too.
 bool device_open() {
-    if (!init_sdl_audio()) {
-        std::fprintf(stderr, "quillon: sound output failed (%s); the show goes on without sound\n", SDL_GetError());
-        return false;
-    }
     device_out.opener = std::thread(device_opener);
     return true;
 }

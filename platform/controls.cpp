@@ -169,6 +169,12 @@ void controls_part_started(int index, int count, const char* name) {
     update_title();
 }
 
+const char* controls_part(int& index, int& count) {
+    index = part_index;
+    count = part_count;
+    return part_name;
+}
+
 void controls_press(player_key key) {
     switch (key) {
     case player_key::space:

@@ -23,6 +23,9 @@ const char* controls_key_name(player_key key);
 // The driver reports each part as it starts (index from 0 of count parts).
 void controls_part_started(int index, int count, const char* name);
 
+// The part playing: its name, index and the part count; index -1 before the first.
+const char* controls_part(int& index, int& count);
+
 void controls_press(player_key key);   // a key source saw this key go down
 // After each presentation: runs the script, takes screenshots, pauses, and jumps. A
 // jump starts the program again at the part (the state --part gives) and never returns.

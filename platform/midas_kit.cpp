@@ -10,6 +10,7 @@
 // When nobody listens (silent or frame output, no --wav, no --video) the song is not
 // mixed at all: its syncs come at the times the module's timing gives them.
 #include <SDL.h>
+#include <libopenmpt/libopenmpt.h>
 
 #include <algorithm>
 #include <atomic>
@@ -31,6 +32,7 @@
 #include "platform/midas_player.h"
 #include "platform/midas_song.h"
 #include "platform/midas_sync_queue.h"
+#include "platform/music_progress.h"
 #include "platform/options.h"
 #include "platform/output_file.h"
 #include "platform/shutdown.h"
@@ -641,4 +643,13 @@ int MIDASsongEnded() {
     bool ended = false;
     kit.out->locked([](void* e) { *static_cast<bool*>(e) = kit.song && kit.song->ended(); }, &ended);
     return ended ? 1 : 0;
+}
+
+// Only a mixed song moves the module on (a recording listens, so its song is mixed).
+bool midas_music_progress(double& position_seconds, double& length_seconds) {
+    if (!kit.song || !kit.song->mixed() || !kit.module || !kit.module->mod) return false;
+    openmpt_module* mod = kit.module->mod;
+    position_seconds = openmpt_module_get_position_seconds(mod);
+    length_seconds = openmpt_module_get_duration_seconds(mod);
+    return length_seconds > 0;
 }

@@ -37,6 +37,7 @@ const char* usage_text =
     "  --out DIR                where screenshots go (default .)\n"
     "  --wav FILE               write the music as heard to a WAV file\n"
     "  --video FILE             record the show with its music through ffmpeg\n"
+    "  --video-quality CRF      the video's H.264 quality: 0 lossless .. 51 smallest (default 12)\n"
     "  --stats                  print frames and frame times per effect at the end\n"
     "  --loop                   play the show again and again until Esc\n"
     "  --keys POLL:KEY,...      press keys by script: at the POLL-th key poll (one per\n"
@@ -95,7 +96,8 @@ namespace {
 
 // Options followed by a value: a restart must skip the value along with the option.
 bool takes_value(const std::string& a) {
-    for (const char* o : {"--display-hz", "--data", "--out", "--wav", "--video", "--part", "--vbe-modes", "--vbe-version", "--fps",
+    for (const char* o : {"--video-quality", "--display-hz", "--data", "--out", "--wav", "--video", "--part",
+                          "--vbe-modes", "--vbe-version", "--fps",
                           "--shots", "--aspect", "--scale", "--keys", "--jump"})
         if (a == o) return true;
     return false;
@@ -168,6 +170,10 @@ int parse_options(int argc, char** argv) {
             if (!v || end == v || *end != '\0' || !(hz >= 1 && hz <= 1000))
                 return usage_error("--display-hz needs a rate from 1 to 1000", v);
             g_options.display_mhz = std::lround(hz * 1000);
+        } else if (!std::strcmp(a, "--video-quality")) {
+            if (!value(v) || !parse_int(v, 10, g_options.video_quality) || g_options.video_quality < 0 ||
+                g_options.video_quality > 51)
+                return usage_error("--video-quality needs a CRF from 0 (lossless) to 51 (smallest)", v);
         } else if (!std::strcmp(a, "--loop")) {
             g_options.loop = true;
         } else if (!std::strcmp(a, "--keys")) {

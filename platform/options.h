@@ -31,6 +31,7 @@ struct options {
     std::string video;               // --video FILE: record through ffmpeg
     bool stats = false;              // --stats: per-effect frame statistics at the end
     long display_mhz = 0;            // --display-hz HZ (in mHz): the display's refresh; 0 = as found
+    int video_quality = 12;          // --video-quality CRF, 0 (lossless) to 51
     bool loop = false;               // --loop: play the show again and again
     std::vector<scripted_key> keys;  // --keys POLL:KEY,...: keys pressed by script
     int jump = -1;                   // --jump INDEX (internal): a jump started us at this part

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <chrono>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -16,7 +17,10 @@
 #include <vector>
 
 #include "platform/audio_tap.h"
+#include "platform/controls.h"
 #include "platform/frame_clock.h"
+#include "platform/music_progress.h"
+#include "platform/options.h"
 #include "platform/output_file.h"
 #include "platform/screenshot.h"
 #include "platform/shutdown.h"
@@ -35,8 +39,13 @@ struct recorder {
     FILE* audio_file = nullptr;
     int audio_rate = 0, audio_channels = 0;
     uint64_t frames = 0;
+    uint64_t audio_frames = 0;
     bool failed = false;
 } rec;
+
+void report_progress(bool done);
+void end_progress_line();
+bool leaving_early = false;   // the quit path finishes the file: no final progress line
 
 // What --video asked for; the recorder itself starts at the first frame.
 struct request {
@@ -175,7 +184,7 @@ bool video_recorder_start(const std::string& path, int width, int height, int fp
         "-r", std::to_string(fps), "-i", "pipe:0",
         "-vf", "scale=" + std::to_string(ow) + ":" + std::to_string(oh) +
                    ":flags=neighbor:out_color_matrix=bt709:out_range=tv,setsar=1",
-        "-c:v", "libx264", "-preset", "veryfast", "-crf", "12", "-pix_fmt", "yuv420p",
+        "-c:v", "libx264", "-preset", "veryfast", "-crf", std::to_string(g_options.video_quality), "-pix_fmt", "yuv420p",
         "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv",
         as_file_url(rec.video_tmp)};
     std::signal(SIGPIPE, SIG_IGN);
@@ -216,12 +225,35 @@ void video_recorder_audio(const int16_t* samples, std::size_t frames, int rate, 
         rec.failed = true;
         output_report_failure("--video: writing the sound next to " + rec.path + " failed");
     }
+    rec.audio_frames += frames;
 }
+
+namespace {
+
+// The picture outlives the music by the fade to black: the sound track is padded with
+// silence to the video's length, so players show the whole picture with its track.
+bool pad_audio() {
+    if (rec.audio_rate <= 0 || rec.fps <= 0) return true;
+    const uint64_t wanted = rec.frames * static_cast<uint64_t>(rec.audio_rate) / static_cast<uint64_t>(rec.fps);
+    const std::vector<int16_t> silence(4096 * static_cast<size_t>(rec.audio_channels), 0);
+    while (rec.audio_frames < wanted) {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(wanted - rec.audio_frames, 4096));
+        const size_t samples = n * static_cast<size_t>(rec.audio_channels);
+        if (std::fwrite(silence.data(), sizeof(int16_t), samples, rec.audio_file) != samples) return false;
+        rec.audio_frames += n;
+    }
+    return true;
+}
+
+}  // namespace
 
 bool video_recorder_finish(std::string& error) {
     if (!rec.active) return true;
+    if (leaving_early || rec.failed) end_progress_line();
+    else report_progress(true);
     rec.active = false;
     std::fclose(rec.video_pipe);
+    if (!pad_audio()) rec.failed = true;
     if (std::fclose(rec.audio_file) != 0) rec.failed = true;
     bool ok = wait_ok(rec.pid) && !rec.failed;
     if (!ok) {
@@ -249,6 +281,70 @@ bool video_recorder_finish(std::string& error) {
 
 namespace {
 
+// The progress line: the part, how far the music is, the speed against real time and
+// the time left. In place on a terminal; otherwise a plain line per tenth and per part.
+struct progress_state {
+    bool started = false, tty = false, line_open = false;
+    std::chrono::steady_clock::time_point start, last;
+    int last_tenth = -1, last_part = -2;
+    double music_start = -1;   // where the music was at the first frame (a part starts at its cue)
+    double expected_s = 0;     // the video's expected length: the music left, then the fade
+} progress;
+
+void report_progress(bool done) {
+    using clock = std::chrono::steady_clock;
+    const auto now = clock::now();
+    if (!progress.started) {
+        progress.started = true;
+        progress.tty = isatty(2) == 1;
+        progress.start = progress.last = now;
+    }
+    const double fade_s = 255.0 / rec.fps;
+    const double shown_s = static_cast<double>(rec.frames) / rec.fps;
+    double position = 0, length = 0;
+    const bool music = midas_music_progress(position, length);
+    // Without music the show is in its fade to black, the last few seconds.
+    if (music && progress.music_start < 0) progress.music_start = position;
+    // Picture and music share the virtual clock, so music seconds are video seconds.
+    if (music) progress.expected_s = length - progress.music_start + fade_s;
+    const double expected = std::max(progress.expected_s, shown_s);
+    const double percent = done ? 100.0 : std::min(99.0, expected > 0 ? 100.0 * shown_s / expected : 0.0);
+    const double wall = std::chrono::duration<double>(now - progress.start).count();
+    const double speed = wall > 0 ? shown_s / wall : 0;
+    const double left_s = done || speed <= 0 ? 0 : (expected - shown_s) / speed;
+    int index = -1, count = 0;
+    const char* part = controls_part(index, count);
+    const int tenth = static_cast<int>(percent / 10);
+    if (progress.tty) {
+        if (!done && now - progress.last < std::chrono::milliseconds(200)) return;
+    } else if (!done && tenth == progress.last_tenth && index == progress.last_part) {
+        return;
+    }
+    progress.last = now;
+    progress.last_tenth = tenth;
+    progress.last_part = index;
+    char where[64];
+    if (index >= 0) std::snprintf(where, sizeof where, "%s (%d/%d)", part, index + 1, count);
+    else std::snprintf(where, sizeof where, "%s", "fade-out");
+    // The speed needs a moment of measuring before it means anything.
+    char left[16] = "-:--";
+    if (done || wall >= 1.0) {
+        const int s = static_cast<int>(left_s + 0.5);
+        std::snprintf(left, sizeof left, "%d:%02d", s / 60, s % 60);
+    }
+    std::fprintf(stderr, "%squillon: recording %-16s %3d%%  %5.1fx real time  %s left%s", progress.tty ? "\r" : "",
+                 where, static_cast<int>(percent), speed, left, progress.tty ? "\x1b[K" : "\n");
+    if (progress.tty && done) std::fputc('\n', stderr);
+    progress.line_open = progress.tty && !done;
+    std::fflush(stderr);
+}
+
+// A line in place must be ended before anything else is printed.
+void end_progress_line() {
+    if (progress.line_open) std::fputc('\n', stderr);
+    progress.line_open = false;
+}
+
 void record_frame(uint64_t) {
     const vbe_current_mode& mode = vbe_current();
     if (!req.armed || !mode.graphics || !mode.memory) return;
@@ -265,12 +361,21 @@ void record_frame(uint64_t) {
     req.rgb.resize(static_cast<size_t>(mode.width) * mode.height * 3);
     screenshot_decode_rgb(mode, req.rgb.data());
     video_recorder_frame(req.rgb.data());
+    report_progress(false);
 }
 
-// An early exit (a fatal error, Esc) still leaves a playable file of what was shown.
+// An early exit (a fatal error, Esc, a signal) still leaves a playable file of what was
+// shown, and says that it holds only part of the show.
 void finish_at_quit() {
+    if (!rec.active) return;
+    leaving_early = true;
+    const std::string path = rec.path;
+    const double seconds = rec.fps > 0 ? static_cast<double>(rec.frames) / rec.fps : 0;
     std::string error;
-    if (rec.active && !video_recorder_finish(error)) std::fprintf(stderr, "quillon: --video: %s\n", error.c_str());
+    if (!video_recorder_finish(error)) std::fprintf(stderr, "quillon: --video: %s\n", error.c_str());
+    else
+        std::fprintf(stderr, "quillon: --video: the show was left early: %s is partial, its first %.1f s only\n",
+                     path.c_str(), seconds);
 }
 
 }  // namespace

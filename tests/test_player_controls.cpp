@@ -282,6 +282,7 @@ TEST_F(Controls, OptionsAroundThePlayer) {
         {"--keys 20:Space,10:Space", 2, "comes before"},
         {"--loop --wav x.wav", 2, "--loop"},
         {"--display-hz 0", 2, "--display-hz"},
+        {"--video-quality 52", 2, "--video-quality"},
         {"--display-hz 60x", 2, "--display-hz"},
     };
     for (const auto& c : cases) {

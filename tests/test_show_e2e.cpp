@@ -237,10 +237,43 @@ TEST_F(Show, VideoHoldsEveryPresentedFrameAndTheMusic) {
     EXPECT_EQ(video["r_frame_rate"], "10/1");
     EXPECT_EQ(std::atol(video["nb_read_frames"].c_str()), r.total_frames());
     EXPECT_NEAR(std::atof(video["duration"].c_str()), r.total_frames() / 10.0, 0.1);
-    // The music plays until the bump tunnel ends; the fade-out is silent picture.
+    // The music plays until the bump tunnel ends; the fade-out is silence, padded to
+    // the picture's length.
     auto audio = ffprobe(file, "a:0", false);
     EXPECT_EQ(audio["codec_name"], "aac");
-    EXPECT_NEAR(std::atof(audio["duration"].c_str()), r.frames("tunnelfx") / 10.0, 0.1);
+    EXPECT_NEAR(std::atof(audio["duration"].c_str()), r.total_frames() / 10.0, 0.1);
+    EXPECT_NE(slurp(file).find("crf=12.0"), std::string::npos) << "the default quality";
+
+    // Progress on stderr (not a terminal here): plain lines, the part, a percentage that
+    // only grows, the speed and the time left; 100% at the end.
+    static const std::regex line(R"(^quillon: recording tunnelfx \(9/9\) +(\d+)%  +[\d.]+x real time  [-\d]+:[-\d]+ left$)");
+    std::istringstream in(r.err);
+    std::string l;
+    std::smatch m;
+    std::vector<int> percents;
+    while (std::getline(in, l))
+        if (std::regex_match(l, m, line)) percents.push_back(std::stoi(m[1]));
+    ASSERT_GE(percents.size(), 5u) << r.err;
+    for (size_t i = 1; i < percents.size(); ++i) EXPECT_GE(percents[i], percents[i - 1]);
+    EXPECT_EQ(percents.back(), 100);
+}
+
+// Left early, the recording is a playable file that says it is partial: the frames
+// shown so far with their sound, at the quality asked for, and no temporaries left.
+TEST_F(Show, VideoLeftEarlyIsKeptAndSaysItIsPartial) {
+    if (!have_ffmpeg()) GTEST_SKIP() << "ffmpeg or ffprobe is not installed";
+    run_result r = run("--part tunnelfx --fps 10 --video part.mp4 --video-quality 40 --keys 20:Escape");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("the show was left early: " + (dir / "part.mp4").string() + " is partial, its first 1.9 s only"),
+              std::string::npos)
+        << r.err;
+    const fs::path file = dir / "part.mp4";
+    auto video = ffprobe(file, "v:0", true);
+    EXPECT_EQ(std::atol(video["nb_read_frames"].c_str()), 19);
+    EXPECT_NEAR(std::atof(ffprobe(file, "a:0", false)["duration"].c_str()), 1.9, 0.1);
+    EXPECT_NE(slurp(file).find("crf=40.0"), std::string::npos);
+    for (const auto& e : fs::directory_iterator(dir))
+        EXPECT_NE(e.path().filename().string()[0], '.') << "temporary file left: " << e.path();
 }
 
 TEST_F(Show, VideoWithoutFfmpegStopsAtOnce) {

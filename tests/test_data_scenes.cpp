@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "engine3d/archive.h"
@@ -138,12 +139,43 @@ TEST_F(GeneratedScene, FaceHasEightDistinctKeyHeadsAndAShownHeadWithOneVertexCou
             }
             EXPECT_GT(d / n, 15.0) << "faces " << i << " and " << j;
         }
+    // What is shown is object 8's triangles over each key face's vertices in turn (its
+    // own shape as loaded only sets the lighting): every face lands on screen, facing
+    // the camera.
     TOBJECT head = univ.oggetti[8];
     new_render_type(&head);
     EXPECT_EQ(dis_linea, &dis_linea_texture_gouraud);
-    const projection_stats s = project(head, 90, 180, 180, -100, 2340);
-    EXPECT_EQ(s.on_screen, n);
-    EXPECT_GT(s.front, head.num_tria / 3);
+    for (int f = 0; f < 8; ++f) {
+        head.vertex3d = univ.oggetti[f].vertex3d;
+        const projection_stats s = project(head, 90, 180, 180, -100, 2340);
+        EXPECT_EQ(s.on_screen, n) << "face " << f;
+        EXPECT_GT(s.front, head.num_tria / 5) << "face " << f;   // a third of them have no area
+    }
+}
+
+// The morph lights the shown head with each key face's vertex normals divided by the
+// lengths of the shown head's own normals as loaded. Wherever a face shows its surface
+// (its normals are not nearly zero there, as they are in bands the face squeezes
+// away) on the side that faces the camera, the two must agree, or the face is lit in
+// bright and dark stripes.
+TEST_F(GeneratedScene, EveryKeyFaceIsLitEvenly) {
+    load("FACE.DAT", "FACE.OS");
+    ASSERT_GE(univ.num_object, 9);
+    const TOBJECT& shown = univ.oggetti[8];
+    for (int f = 0; f < 8; ++f) {
+        const TOBJECT& o = univ.oggetti[f];
+        int counted = 0, even = 0;
+        for (int v = 0; v < o.num_vertex; ++v) {
+            const TVERTEX3D& a = o.vertex3d[v];
+            const double ratio = std::sqrt(double(a.nx) * a.nx + double(a.ny) * a.ny + double(a.nz) * a.nz) / shown.vertex3d[v].modulo_normale;
+            if (ratio < 0.2 || a.y > -150) continue;   // squeezed away, or not on the face's side
+            ++counted;
+            even += ratio > 0.55 && ratio < 1.45;
+        }
+        std::printf("face %d: %d of %d shown vertices lit evenly\n", f, even, counted);
+        EXPECT_GT(counted, o.num_vertex / 4) << "face " << f;
+        EXPECT_GT(even, counted * 4 / 5) << "face " << f;
+    }
 }
 
 }  // namespace

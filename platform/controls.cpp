@@ -101,7 +101,10 @@ void controls_restart(int target) {
     std::vector<scripted_key> rest;
     for (size_t i = next_scripted; i < g_options.keys.size(); ++i)
         rest.push_back({g_options.keys[i].poll - polls, g_options.keys[i].key});
-    platform_restart(options_restart_args(target, screen_fullscreen(), rest));
+    std::vector<std::string> args = options_restart_args(target, screen_fullscreen(), rest);
+    // The volume as the keys left it (the last --volume counts).
+    args.insert(args.end(), {"--volume", std::to_string(MIDASgetVolume())});
+    platform_restart(args);
 }
 
 namespace {

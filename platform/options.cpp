@@ -97,8 +97,8 @@ namespace {
 // Options followed by a value: a restart must skip the value along with the option.
 bool takes_value(const std::string& a) {
     for (const char* o : {"--video-quality", "--display-hz", "--data", "--out", "--wav", "--video", "--part",
-                          "--vbe-modes", "--vbe-version", "--fps",
-                          "--shots", "--aspect", "--scale", "--keys", "--jump"})
+                          "--vbe-modes", "--vbe-version", "--fps", "--shots", "--aspect", "--scale", "--keys",
+                          "--jump", "--volume", "--audio-device"})
         if (a == o) return true;
     return false;
 }

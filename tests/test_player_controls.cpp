@@ -247,6 +247,12 @@ TEST_F(Controls, VolumeKeysStepTheSoundKit) {
         << r.err;
 }
 
+TEST_F(Controls, VolumeKeptThroughAJump) {
+    const run_result r = run("--volume 50 --part zblur --keys 5:Minus,6:Right,10:Plus,11:Escape");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("volume 40%\nquillon: volume 50%\n"), std::string::npos) << r.err;
+}
+
 // A virtual display at 60 Hz under the 70 frames a second show: the show keeps every
 // frame and its cues, the display shows six frames in seven.
 TEST_F(Controls, VirtualDisplayCountsShownAndSkippedFrames) {

@@ -28,7 +28,7 @@ constexpr int flash6[6] = {50, 100, 50, 0, 0, 0};
 
 }  // namespace
 
-void mballadd(int diam) {
+QUILLON_CLONES void mballadd(int diam) {
     // A full table takes no more balls: the show would only reach it after 32 cycles.
     if (nblobs >= max_blobs) return;
     metaball& b = blobs[nblobs];
@@ -38,14 +38,20 @@ void mballadd(int diam) {
     b.dy = demo_rand() % 8 - 4;
     b.map = static_cast<unsigned char*>(std::malloc(map_bytes));
     if (!b.map) return;
+    // The map depends only on the distance from its centre (96, 96): the rows and
+    // columns past the centre repeat those before it, computed once.
     const double dd = 16 * diam * diam;
-    for (int j = 0; j < map_side; ++j)
-        for (int i = 0; i < map_side; ++i) {
+    for (int j = 0; j <= 96; ++j) {
+        unsigned char* row = b.map + j * map_side;
+        for (int i = 0; i <= 96; ++i) {
             const int d = (j - 96) * (j - 96) + (i - 96) * (i - 96) + 1;
             const double q = dd / d;
             const double m = q * q;
-            b.map[j * map_side + i] = static_cast<unsigned char>(m >= 255.0 ? 255 : static_cast<int>(m));
+            row[i] = static_cast<unsigned char>(m >= 255.0 ? 255 : static_cast<int>(m));
         }
+        for (int i = 97; i < map_side; ++i) row[i] = row[192 - i];
+    }
+    for (int j = 97; j < map_side; ++j) std::memcpy(b.map + j * map_side, b.map + (192 - j) * map_side, map_side);
     ++nblobs;
 }
 

@@ -198,4 +198,15 @@ TEST_F(Metaballs, NewBallTakesItsRandomNumbersInOrder) {
     // D = 40^2 + 1 gives 0.999... -> 0, D = 30^2 + 1 gives 3.15... -> 3).
     struct { int j, i, want; } cases[] = {{96, 100, 255}, {96, 136, 0}, {126, 96, 3}, {96, 96, 255}};
     for (const auto& c : cases) EXPECT_EQ(blobs[0].map[c.j * 192 + c.i], c.want) << c.j << "," << c.i;
+    // Every byte of the maps of both sizes the show uses, as the formula gives it.
+    mballadd(30);
+    for (int n = 0; n < 2; ++n) {
+        const double dd = 16 * (n ? 30 : 10) * (n ? 30 : 10);
+        for (int j = 0; j < 192; ++j)
+            for (int i = 0; i < 192; ++i) {
+                const double q = dd / ((j - 96) * (j - 96) + (i - 96) * (i - 96) + 1);
+                const int want = q * q >= 255.0 ? 255 : static_cast<int>(q * q);
+                ASSERT_EQ(blobs[n].map[j * 192 + i], want) << "ball " << n << " at " << j << "," << i;
+            }
+    }
 }

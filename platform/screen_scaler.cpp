@@ -91,15 +91,11 @@ void mix_rows(const uint32_t* a, const uint32_t* b, uint32_t* out, int width, un
 }
 
 // The row stretch. Every path writes each output pixel once, straight from the source
-// row; they differ only in how many pixels one shuffle makes. The vector paths store
-// aligned blocks past the caches: the picture is megabytes that the display server
-// reads next, not this process, so there is no point reading it in to overwrite it.
+// row; they differ only in how many pixels one shuffle makes.
 void stretch_plain(const unsigned char* row, const screen_row_map& map, uint32_t keep, uint32_t* out) {
     const int* column = map.column.data();
     for (int x = 0; x < map.width; ++x) out[x] = load32(row + 4 * static_cast<ptrdiff_t>(column[x])) & keep;
 }
-
-void no_fence() {}
 
 #if defined(__SSE2__) && defined(__GNUC__)
 #define QUILLON_SCALER_X86 1
@@ -116,18 +112,10 @@ __attribute__((target("ssse3"))) void stretch_ssse3(const unsigned char* row, co
     const int* first = map.first4.data();
     const std::array<uint8_t, 16>* lanes = map.lanes4.data();
     auto* o = reinterpret_cast<__m128i*>(out);
-    if (reinterpret_cast<uintptr_t>(out) % 16 == 0) {
-        for (int b = 0; b < blocks; ++b) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * first[b]));
-            const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes[b].data()));
-            _mm_stream_si128(o + b, _mm_and_si128(_mm_shuffle_epi8(v, s), k));
-        }
-    } else {
-        for (int b = 0; b < blocks; ++b) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * first[b]));
-            const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes[b].data()));
-            _mm_storeu_si128(o + b, _mm_and_si128(_mm_shuffle_epi8(v, s), k));
-        }
+    for (int b = 0; b < blocks; ++b) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * first[b]));
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes[b].data()));
+        _mm_storeu_si128(o + b, _mm_and_si128(_mm_shuffle_epi8(v, s), k));
     }
     tail(row, map, keep, out, 4 * blocks);
 }
@@ -139,25 +127,13 @@ __attribute__((target("avx2"))) void stretch_avx2(const unsigned char* row, cons
     const int* first = map.first8.data();
     const std::array<int32_t, 8>* lanes = map.lanes8.data();
     auto* o = reinterpret_cast<__m256i*>(out);
-    if (reinterpret_cast<uintptr_t>(out) % 32 == 0) {
-        for (int b = 0; b < blocks; ++b) {
-            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 4 * first[b]));
-            const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes[b].data()));
-            _mm256_stream_si256(o + b, _mm256_and_si256(_mm256_permutevar8x32_epi32(v, s), k));
-        }
-    } else {
-        for (int b = 0; b < blocks; ++b) {
-            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 4 * first[b]));
-            const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes[b].data()));
-            _mm256_storeu_si256(o + b, _mm256_and_si256(_mm256_permutevar8x32_epi32(v, s), k));
-        }
+    for (int b = 0; b < blocks; ++b) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 4 * first[b]));
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes[b].data()));
+        _mm256_storeu_si256(o + b, _mm256_and_si256(_mm256_permutevar8x32_epi32(v, s), k));
     }
     tail(row, map, keep, out, 8 * blocks);
 }
-
-// Streamed stores are ordered with nothing else until fenced: once per picture, before
-// anyone is told it is there.
-void store_fence() { _mm_sfence(); }
 
 bool has_ssse3() { return __builtin_cpu_supports("ssse3"); }
 bool has_avx2() { return __builtin_cpu_supports("avx2"); }
@@ -169,14 +145,13 @@ struct stretch_path {
     const char* name;
     bool (*runs)();
     screen_scaler::row_stretcher stretch;
-    void (*finish)();
 };
 
 const stretch_path path_table[] = {
-    {"plain", always, stretch_plain, no_fence},
+    {"plain", always, stretch_plain},
 #if defined(QUILLON_SCALER_X86)
-    {"ssse3", has_ssse3, stretch_ssse3, store_fence},
-    {"avx2", has_avx2, stretch_avx2, store_fence},
+    {"ssse3", has_ssse3, stretch_ssse3},
+    {"avx2", has_avx2, stretch_avx2},
 #endif
 };
 
@@ -334,8 +309,7 @@ void screen_scaler::draw(const vbe_current_mode& m, unsigned char* target, int t
 }
 
 void screen_scaler::draw_nearest(const vbe_current_mode& m, unsigned char* target, int pitch) {
-    const stretch_path& p = path();
-    const row_stretcher stretch = p.stretch;
+    const row_stretcher stretch = path().stretch;
     unsigned char* base = target + static_cast<ptrdiff_t>(dest_.y) * pitch + dest_.x * 4;
     int converted_row = -1;
     for (int y = 0; y < dest_.h; ++y) {
@@ -352,7 +326,6 @@ void screen_scaler::draw_nearest(const vbe_current_mode& m, unsigned char* targe
         }
         stretch(reinterpret_cast<const unsigned char*>(converted_.data()), columns_, 0xFFFFFFFFu, out);
     }
-    p.finish();
 }
 
 // Source row r scaled across into the slot for its parity: the two rows a smooth output

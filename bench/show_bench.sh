@@ -1,27 +1,39 @@
 #!/usr/bin/env bash
-# Whole-show figures, printed: headless speed against the show's own length, CPU use of
-# one core while the show plays in a window at 70 fps (under Xvfb), peak memory.
-# Exits nonzero when a target is missed.
-#   bench/show_bench.sh [build-dir] [window-seconds]
+# Whole-show figures, printed beside their targets: headless speed against the show's
+# own length, the heaviest effect frames against one nblit32 (each ratio from one
+# run), the time from exec to the first frame in a window, and CPU use of one core
+# while the show plays in a window at 70 fps under Xvfb (1280x1024) in each screen
+# mode, with peak memory. Exits nonzero when a target is missed.
+#   bench/show_bench.sh [build-dir] [window-seconds per mode]
 set -euo pipefail
 build=${1:-build}
-window_seconds=${2:-60}
+window_seconds=${2:-30}
 bin=$build/quillon
 data=$build/data
 [[ -x $bin && -f $data/quillon.xm ]] || { echo "build $build first (quillon and its data)" >&2; exit 2; }
+for b in bench_fx1 bench_scenes; do
+    [[ -x $build/$b ]] || { echo "build $build/$b first" >&2; exit 2; }
+done
 failed=0
 check() {   # name, value, comparison, target
     if awk -v v="$2" -v t="$4" "BEGIN { exit !(v $3 t) }"; then
-        printf '  %-28s %10s   target %s %s   ok\n' "$1" "$2" "$3" "$4"
+        printf '  %-40s %8s   target %s %s   ok\n' "$1" "$2" "$3" "$4"
     else
-        printf '  %-28s %10s   target %s %s   MISSED\n' "$1" "$2" "$3" "$4"
+        printf '  %-40s %8s   target %s %s   MISSED\n' "$1" "$2" "$3" "$4"
         failed=1
     fi
 }
 tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+xvfb=
+cleanup() {
+    [[ -n $xvfb ]] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
 
-echo "Headless, virtual clock at 70 fps, unpaced:"
+echo "Machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
+
+echo "Headless whole show, virtual clock at 70 fps, unpaced, --nosound:"
 /usr/bin/time -f '%e %M' -o "$tmp/time" "$bin" --headless --nosound --fps 70 --stats --data "$data" \
     > /dev/null 2> "$tmp/stats" < /dev/null
 read -r wall rss_kb < "$tmp/time"
@@ -29,42 +41,76 @@ frames=$(awk '$1 ~ /^(waterfx|blobsfx|logo|dune|djtunfx|voxelfx|facemorph|zblur|
 show_seconds=$(awk -v f="$frames" 'BEGIN { printf "%.1f", f / 70 }')
 speed=$(awk -v s="$show_seconds" -v w="$wall" 'BEGIN { printf "%.1f", s / w }')
 echo "  $frames frames = $show_seconds s of show in $wall s"
-check "times real time" "$speed" ">=" 20
+check "times real time" "$speed" ">=" 50
 check "peak memory, MB" "$(awk -v k="$rss_kb" 'BEGIN { printf "%.1f", k / 1024 }')" "<=" 64
 
-echo "Window under Xvfb at 70 fps, no sound, ${window_seconds} s:"
+echo "Heaviest effect frames against one nblit32 measured in the same run:"
+"$build/bench_fx1" --benchmark_filter=none > "$tmp/fx1" 2>&1 || true
+ratio() { awk -v name="$1" 'index($0, name) == 1 { for (i = 1; i <= NF; ++i) if ($i == "x") print $(i - 1) }' "$tmp/fx1"; }
+"$build/bench_scenes" --benchmark_filter='BM_nblit32|BM_logo_frame' --benchmark_format=csv > "$tmp/scenes" 2>/dev/null || true
+logo=$(awk -F, '/BM_nblit32.*_median/ { b = $3 } /BM_logo_frame.*_median/ { l = $3 }
+                END { if (b > 0) printf "%.2f", l / b }' "$tmp/scenes")
+check "metaballs frame, 99 balls" "$(ratio 'metaballs frame, 99 balls')" "<=" 15
+check "logo frame (plasma and logo)" "${logo:-none}" "<=" 15
+check "bump tunnel frame" "$(ratio 'bump tunnel frame')" "<=" 15
+check "water frame (rain, sprite, leaves)" "$(ratio 'water frame')" "<=" 15
+
 if ! command -v Xvfb > /dev/null; then
-    echo "  Xvfb is not installed: skipped"
-else
-    # Our own X server, so that the show is our direct child and measured alone.
-    exec {dfd}> "$tmp/display"
-    Xvfb -displayfd "$dfd" -screen 0 1280x1024x24 -nolisten tcp > /dev/null 2>&1 &
-    xvfb=$!
-    for _ in $(seq 100); do [[ -s $tmp/display ]] && break; sleep 0.1; done
-    display=:$(head -n1 "$tmp/display")
+    echo "Window: Xvfb is not installed, skipped"
+    exit $failed
+fi
+# Our own X server, so that the show is our direct child and measured alone.
+exec {dfd}> "$tmp/display"
+Xvfb -displayfd "$dfd" -screen 0 1280x1024x24 -nolisten tcp > /dev/null 2>&1 &
+xvfb=$!
+for _ in $(seq 100); do [[ -s $tmp/display ]] && break; sleep 0.1; done
+display=:$(head -n1 "$tmp/display")
+show() {   # extra options...
     DISPLAY=$display SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \
-        "$bin" --window --nosound --fps 70 --data "$data" > /dev/null 2>&1 < /dev/null &
+        "$bin" --window --nosound --fps 70 --data "$data" "$@" > /dev/null 2>&1 < /dev/null &
     pid=$!
-    sleep 5   # past the preload
-    if ! kill -0 "$pid" 2>/dev/null; then
-        echo "  the show did not start under Xvfb" >&2
-        failed=1
-    else
-        hz=$(getconf CLK_TCK)
-        t0=$(awk '{ print $14 + $15 }' "/proc/$pid/stat")
-        s0=$(date +%s.%N)
-        sleep "$window_seconds"
-        t1=$(awk '{ print $14 + $15 }' "/proc/$pid/stat")
-        s1=$(date +%s.%N)
-        rss=$(awk '/VmHWM/ { printf "%.1f", $2 / 1024 }' "/proc/$pid/status")
-        cpu=$(awk -v a="$t0" -v b="$t1" -v hz="$hz" -v s0="$s0" -v s1="$s1" \
-            'BEGIN { printf "%.1f", 100 * (b - a) / hz / (s1 - s0) }')
-        check "CPU, per cent of one core" "$cpu" "<=" 10
-        check "peak memory in a window, MB" "$rss" "<=" 64
-    fi
+}
+
+echo "Window under Xvfb 1280x1024, --nosound: exec to the first presented frame (median of 5):"
+# The first frame's screenshot marks it: written right after the frame is shown.
+times=()
+for _ in 1 2 3 4 5; do
+    rm -rf "$tmp/shot"
+    mkdir "$tmp/shot"
+    t0=$(date +%s%N)
+    show --shots 1 --out "$tmp/shot"
+    until [[ -e $tmp/shot/shot-000001.png ]] || ! kill -0 "$pid" 2>/dev/null; do :; done
+    t1=$(date +%s%N)
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
-    kill "$xvfb" 2>/dev/null || true
-    wait "$xvfb" 2>/dev/null || true
-fi
+    [[ -e $tmp/shot/shot-000001.png ]] || { echo "  the show did not start under Xvfb" >&2; exit 1; }
+    times+=($(( (t1 - t0) / 1000000 )))
+done
+first=$(printf '%s\n' "${times[@]}" | sort -n | sed -n 3p)
+echo "  runs: ${times[*]} ms"
+check "first frame, ms" "$first" "<=" 150
+
+echo "Window under Xvfb 1280x1024 at 70 fps, --nosound, ${window_seconds} s from the start of the show:"
+hz=$(getconf CLK_TCK)
+for mode in 320x200x32 320x200x24 640x480x32; do
+    show --vbe-modes "$mode"
+    sleep 2   # past the preload
+    if ! kill -0 "$pid" 2>/dev/null; then
+        echo "  the show did not start under Xvfb in $mode" >&2
+        failed=1
+        continue
+    fi
+    t0=$(awk '{ print $14 + $15 }' "/proc/$pid/stat")
+    s0=$(date +%s.%N)
+    sleep "$window_seconds"
+    t1=$(awk '{ print $14 + $15 }' "/proc/$pid/stat")
+    s1=$(date +%s.%N)
+    rss=$(awk '/VmHWM/ { printf "%.1f", $2 / 1024 }' "/proc/$pid/status")
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    cpu=$(awk -v a="$t0" -v b="$t1" -v hz="$hz" -v s0="$s0" -v s1="$s1" \
+        'BEGIN { printf "%.1f", 100 * (b - a) / hz / (s1 - s0) }')
+    check "$mode: CPU, per cent of one core" "$cpu" "<=" 5
+    check "$mode: peak memory, MB" "$rss" "<=" 64
+done
 exit $failed

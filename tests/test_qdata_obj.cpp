@@ -183,7 +183,7 @@ TEST_F(QdataObj, SmallFilesForWhatTheCorpusLacks) {
     spit("o.obj", tri + "f 1 2 3\n");
     const result huge = build("mesh BARCA o.obj fit 20000", "BARCA.DAT");
     EXPECT_EQ(huge.status, 0);
-    EXPECT_NE(huge.output.find("radius 20000, larger than the boat scene's camera can draw (at most 9100; the shipped model has 2461)"),
+    EXPECT_NE(huge.output.find("radius 20000, larger than the boat scene's camera can draw (at most 9100; the shipped model's is about 2460)"),
               std::string::npos)
         << huge.output;
     const result beyond_any = build("mesh M o.obj fit 20000");

@@ -63,9 +63,9 @@ const scene_reach& scene_reach_of(const std::string& archive_path) {
         const char* file;
         scene_reach reach;
     } scenes[] = {
-        {"BARCA.DAT", {"the boat scene's camera", 9100, 2461}},
-        {"LOGO.DAT", {"the logo scene's camera", 1130, 812}},
-        {"FACE.DAT", {"the face morph's camera", 1830, 775}},
+        {"BARCA.DAT", {"the boat scene's camera", 9100, 2460}},
+        {"LOGO.DAT", {"the logo scene's camera", 1130, 810}},
+        {"FACE.DAT", {"the face morph's camera", 1830, 930}},
     };
     static const scene_reach any{"any camera", 13100, 0};
     std::string name = std::filesystem::path(archive_path).filename().string();
@@ -77,7 +77,7 @@ const scene_reach& scene_reach_of(const std::string& archive_path) {
 
 std::string too_large(const scene_reach& reach) {
     return std::string("larger than ") + reach.camera + " can draw (at most " + std::to_string(reach.max_radius) +
-           (reach.shipped_radius ? "; the shipped model has " + std::to_string(reach.shipped_radius) : std::string()) + ")";
+           (reach.shipped_radius ? "; the shipped model's is about " + std::to_string(reach.shipped_radius) : std::string()) + ")";
 }
 
 namespace {

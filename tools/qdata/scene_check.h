@@ -23,8 +23,8 @@ int check_scene(const std::string& script_path, const std::string& archive_path)
 struct scene_reach {
     const char* camera;   // "the boat scene's camera"
     int max_radius;
-    int shipped_radius;   // of the show's own model, 0 for any camera
+    int shipped_radius;   // of the show's own model, roughly; 0 for any camera
 };
 const scene_reach& scene_reach_of(const std::string& archive_path);
-// "larger than the boat scene's camera can draw (at most 9100; the shipped model has 2461)"
+// "larger than the boat scene's camera can draw (at most 9100; the shipped model's is about 2460)"
 std::string too_large(const scene_reach& reach);

@@ -72,7 +72,6 @@ void steady_wake() {
 const midas_wall_clock steady_clock{steady_now, steady_wait_until, steady_wake};
 
 struct kit_output {
-    const char* name;
     bool (*open)();                            // false: this output cannot play
     void (*list)(std::vector<std::string>&);   // output names for the set-up dialogue
     void (*start)();                           // kit.song is set: it begins to move on
@@ -183,7 +182,7 @@ void frame_pause(bool paused) {
 void frame_wake() { fire_due(0); }
 void frame_close() {}
 
-const kit_output frame_output{"frame", frame_open, no_list, frame_start, frame_stop,
+const kit_output frame_output{frame_open, no_list, frame_start, frame_stop,
                               run_now, frame_pause, nothing, frame_wake, frame_close};
 
 // ---- silent output: the song on the wall clock, nothing played ---------------------
@@ -264,7 +263,7 @@ void silent_pause(bool) { kit.wall->wake(); }
 void silent_wake() { kit.wall->wake(); }
 void silent_close() {}
 
-const kit_output silent_output{"silent", silent_open, no_list, silent_start, silent_stop,
+const kit_output silent_output{silent_open, no_list, silent_start, silent_stop,
                                silent_locked, silent_pause, silent_moved, silent_wake, silent_close};
 
 // ---- device output: SDL2 audio ------------------------------------------------------
@@ -420,7 +419,7 @@ void device_close() {
     device_out.opened = device_out.failed = false;
 }
 
-const kit_output device_output{"device", device_open, device_list, device_start, device_stop,
+const kit_output device_output{device_open, device_list, device_start, device_stop,
                                device_locked, device_pause, device_moved, device_wake, device_close};
 
 // -------------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/screen.h"
+#include "platform/video_recorder.h"
 
 namespace {
 
@@ -168,6 +169,7 @@ bool bios_set_mode(rm_regs& r) {
         current = vbe_current_mode{};
         current_card_mode = nullptr;
         screen_hide();
+        video_recorder_text_mode();
     }
     return true;
 }

@@ -408,3 +408,5 @@ int video_recorder_prepare(const std::string& path, std::string& error) {
 }
 
 bool video_recorder_failed_to_start() { return req.start_failed; }
+
+void video_recorder_text_mode() { end_progress_line(); }

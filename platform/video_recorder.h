@@ -26,5 +26,8 @@ void video_recorder_frame(const unsigned char* rgb);
 void video_recorder_audio(const int16_t* samples, std::size_t frames, int rate, int channels);
 // Ends the recording and muxes picture and sound into the file. False with a message on failure.
 bool video_recorder_finish(std::string& error);
+// The screen went to text mode: the terminal's text comes next, so a progress line
+// kept in place is ended first.
+void video_recorder_text_mode();
 // Finds a program in the absolute directories of PATH; empty when absent.
 std::string find_on_path(const std::string& program);

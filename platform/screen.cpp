@@ -234,12 +234,22 @@ SDL_Window* create_window() {
     // The largest whole multiple of 320x240 that leaves some of the desktop free.
     int k = 2;
     SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
-        k = std::max(1, std::min(usable.w * 9 / 10 / 320, usable.h * 9 / 10 / 240));
+    const bool known = SDL_GetDisplayUsableBounds(0, &usable) == 0;
+    if (known) k = std::max(1, std::min(usable.w * 9 / 10 / 320, usable.h * 9 / 10 / 240));
+    int width = 320 * k, height = 240 * k;
+    // Integer scaling: the window the whole factors need (3x4 is 960x800, not 960x720).
+    vbe_current_mode show;
+    show.width = 320;
+    show.height = 200;
+    screen_factors f;
+    if (g_options.scale == scale_mode::integer && known &&
+        screen_integer_factors(usable.w * 9 / 10, usable.h * 9 / 10, show, g_options.aspect == aspect_mode::crt, f)) {
+        width = 320 * f.x;
+        height = 200 * f.y;
     }
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (g_options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    SDL_Window* w = SDL_CreateWindow("Quillon", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * k, 240 * k, flags);
+    SDL_Window* w = SDL_CreateWindow("Quillon", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (!w) cannot_open();
     return w;
 }

@@ -178,6 +178,12 @@ const char* controls_part(int& index, int& count) {
     return part_name;
 }
 
+void controls_pending(int& jump, bool& screenshot, bool& pause) {
+    jump = jump_to;
+    screenshot = shot_wanted;
+    pause = paused;
+}
+
 void controls_press(player_key key) {
     switch (key) {
     case player_key::space:

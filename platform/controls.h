@@ -27,6 +27,9 @@ void controls_part_started(int index, int count, const char* name);
 const char* controls_part(int& index, int& count);
 
 void controls_press(player_key key);   // a key source saw this key go down
+// What the keys pressed so far ask of the next presentation: a part to jump to (-1 for
+// none), a screenshot; and whether the show is paused.
+void controls_pending(int& jump, bool& screenshot, bool& pause);
 // After each presentation: runs the script, takes screenshots, pauses, and jumps. A
 // jump starts the program again at the part (the state --part gives) and never returns.
 void controls_after_present();

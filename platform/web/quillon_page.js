@@ -16,7 +16,8 @@
 
     const q = window.quillon = {
         text: '', errors: '', cues: [], frames: 0, firstFrameMs: null, startedAt: null,
-        underruns: 0, ended: false, status: null, clockFrames: () => clock.frames(), rate: 48000,
+        underruns: 0, audioReports: 0, captureAt: 0, captured: null, ended: false, status: null,
+        clockFrames: () => clock.frames(), rate: 48000, audioState: () => (audio ? audio.state : 'none'),
     };
 
     function print(line) {
@@ -35,7 +36,7 @@
     // does not run the audio (it never holds the show up).
     let audio = null, node = null;
     const clock = {
-        started: false, paused: false, heard: 0, reportedAt: 0, wallBase: 0, wallFrom: 0, onWall: true,
+        started: false, stopped: false, paused: false, heard: 0, reportedAt: 0, wallBase: 0, wallFrom: 0, onWall: true,
         frames() {
             if (!this.started) return 0;
             const now = performance.now();
@@ -55,10 +56,11 @@
             node = new AudioWorkletNode(audio, 'quillon-queue', { numberOfInputs: 0, outputChannelCount: [2] });
             node.connect(audio.destination);
             node.port.onmessage = (e) => {
-                if (!clock.started) return;
+                if (!clock.started || clock.stopped) return;
                 clock.heard = e.data.played;
                 clock.reportedAt = performance.now();
                 q.underruns = e.data.underruns;
+                ++q.audioReports;
                 clock.onWall = false;
             };
             audio.resume();   // not awaited: without a gesture it may never resolve
@@ -94,6 +96,8 @@
             image.data.set(rgba);
             ctx.putImageData(image, 0, 0);
             if (++q.frames === 1) q.firstFrameMs = performance.now() - q.startedAt;
+            // Tests ask for one frame as the canvas holds it.
+            if (q.frames === q.captureAt) q.captured = Array.from(ctx.getImageData(0, 0, w, h).data);
         },
         async waitUntil(dueMs) {
             // Frame n's turn is (n - 1) / 70 s of music: ahead of it we wait, behind it we
@@ -109,14 +113,17 @@
         audioRate() { return q.rate; },
         audioStart() {
             clock.started = true;
+            clock.stopped = false;
             clock.heard = 0;
             clock.toWall(0, performance.now());
             if (node) node.port.postMessage({ type: 'start' });
         },
         audioStop() {
+            if (!clock.started) return;
+            // The fade-out after the music goes on by the wall clock from where it stopped.
             clock.toWall(clock.frames(), performance.now());
-            clock.heard = 0;
-            if (node) { node.port.postMessage({ type: 'stop' }); node.port.onmessage = null; }
+            clock.stopped = true;
+            if (node) node.port.postMessage({ type: 'stop' });
         },
         audio(samples) {
             if (node) node.port.postMessage({ type: 'data', samples }, [samples.buffer]);

@@ -1,0 +1,183 @@
+// The page in Debian's Chromium (headless, driven by puppeteer-core), served from
+// 127.0.0.1: the show as the native program plays it, its clock, its cues, its keys,
+// and what it does with a missing or damaged data package or program.
+'use strict';
+const { test, before, after } = require('node:test');
+const assert = require('node:assert');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { spawnSync } = require('node:child_process');
+const puppeteer = require('puppeteer-core');
+const { serve } = require('../../platform/web/serve.js');
+const { nativeBin, dataDir, webDir, cueFrames, decodePng } = require('./common.js');
+
+const site = path.join(webDir, 'site');
+let browser;
+const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'quillon-web-page-'));
+
+before(async () => {
+    browser = await puppeteer.launch({
+        executablePath: '/usr/bin/chromium', headless: true, protocolTimeout: 600000,
+        args: ['--no-sandbox', '--autoplay-policy=no-user-gesture-required'],
+    });
+});
+after(async () => {
+    if (browser) await browser.close();
+    fs.rmSync(scratch, { recursive: true, force: true });
+});
+
+function native(args) {
+    const r = spawnSync(nativeBin, ['--headless', '--nosound', ...args],
+                        { cwd: scratch, encoding: 'utf8', maxBuffer: 64 << 20, stdio: ['ignore', 'pipe', 'pipe'] });
+    return { status: r.status, out: r.stdout, err: r.stderr };
+}
+
+function listen(dir) {
+    return new Promise((resolve) => serve(dir, 0, (server, url) => resolve({ server, url })));
+}
+
+// Opens the page of dir at query; errors other than the program's own exit fail the test.
+async function open(dir, query) {
+    const { server, url } = await listen(dir);
+    const page = await browser.newPage();
+    const errors = [];
+    page.on('pageerror', (e) => { if (!/ExitStatus/.test(e.message)) errors.push(e.message); });
+    await page.goto(url + query);
+    return { page, errors, close: async () => { await page.close(); server.close(); } };
+}
+
+// A copy of the site (links to its files) with the data package replaced or left out.
+function siteWith(name, replace) {
+    const dir = path.join(scratch, name);
+    fs.mkdirSync(dir);
+    for (const f of fs.readdirSync(site)) if (!(f in replace)) fs.symlinkSync(path.join(site, f), path.join(dir, f));
+    for (const [f, bytes] of Object.entries(replace)) if (bytes) fs.writeFileSync(path.join(dir, f), bytes);
+    return dir;
+}
+
+// Waits for the show to end, failing when its frames stop moving for stall_ms (a hang)
+// rather than after a guess at how long a loaded machine needs.
+async function waitEnded(page, stallMs) {
+    let last = -1, since = Date.now();
+    for (;;) {
+        const s = await page.evaluate(() => ({ ended: window.quillon.ended, frames: window.quillon.frames,
+                                               cues: window.quillon.cues.length }));
+        if (s.ended) return;
+        if (s.frames !== last) {
+            last = s.frames;
+            since = Date.now();
+        } else if (Date.now() - since > stallMs) {
+            throw new Error(`the show stopped moving at frame ${s.frames} after ${s.cues} cues`);
+        }
+        await new Promise((resolve) => setTimeout(resolve, 1000));
+    }
+}
+
+function canvasEqualsShot(rgba, shot) {
+    const { width, height, rgb } = decodePng(fs.readFileSync(shot));
+    assert.strictEqual(rgba.length, width * height * 4);
+    for (let i = 0; i < width * height; ++i) {
+        if (rgba[4 * i] !== rgb[3 * i] || rgba[4 * i + 1] !== rgb[3 * i + 1] || rgba[4 * i + 2] !== rgb[3 * i + 2])
+            return `pixel ${i % width},${Math.floor(i / width)} differs`;
+    }
+    return '';
+}
+
+test('the whole show in the page: native frames, the audio clock, twelve cues on plan', { timeout: 1200000 }, async () => {
+    const shotAt = 300;   // inside the first water phase
+    const plan = native(['--data', dataDir, '--stats', '--shots', String(shotAt), '--out', path.join(scratch, 'show')]);
+    assert.strictEqual(plan.status, 0, plan.err);
+    const { cues } = cueFrames(plan.err);
+    assert.strictEqual(cues.length, 12, plan.err);
+
+    const { page, errors, close } = await open(site, '');
+    try {
+        await page.evaluate((n) => { window.quillon.captureAt = n; }, shotAt);
+        await page.click('#start');
+        await page.waitForFunction(() => window.quillon.captured !== null, { timeout: 60000 });
+        const captured = await page.evaluate(() => window.quillon.captured);
+        assert.strictEqual(canvasEqualsShot(captured, path.join(scratch, 'show', `shot-000${shotAt}.png`)), '');
+
+        // The clock is the worklet's count of frames played, and it moves.
+        const before = await page.evaluate(() => [window.quillon.audioReports, window.quillon.clockFrames()]);
+        await page.waitForFunction((c) => window.quillon.clockFrames() > c + 48000, { timeout: 30000 }, before[1]);
+        assert.ok(before[0] > 0 && (await page.evaluate(() => window.quillon.audioState())) === 'running');
+
+        await waitEnded(page, 30000);
+        const q = await page.evaluate(() => ({ cues: window.quillon.cues, status: window.quillon.status,
+                                               text: window.quillon.text }));
+        assert.strictEqual(q.status, 0);
+        assert.strictEqual(q.text, plan.out);
+        const seen = q.cues.filter((c) => c.value === 153).map((c) => c.presented);
+        assert.strictEqual(seen.length, 12, JSON.stringify(q.cues));
+        for (let k = 0; k < 12; ++k)
+            assert.ok(Math.abs(seen[k] - cues[k]) <= 1, `cue ${k + 1} after frame ${seen[k]}, planned ${cues[k]}`);
+        assert.deepStrictEqual(errors, []);
+    } finally {
+        await close();
+    }
+});
+
+test('?part, ?nosound and ?autostart: the part from its start as native, Esc ends it', { timeout: 120000 }, async () => {
+    const shotAt = 50;
+    const plan = native(['--data', dataDir, '--part', 'zblur', '--shots', String(shotAt), '--out', path.join(scratch, 'part')]);
+    assert.strictEqual(plan.status, 0, plan.err);
+    const { page, errors, close } = await open(site, '?part=zblur&nosound&autostart');
+    try {
+        await page.evaluate((n) => { window.quillon.captureAt = n; }, shotAt);
+        await page.waitForFunction(() => window.quillon.captured !== null, { timeout: 60000 });
+        const captured = await page.evaluate(() => window.quillon.captured);
+        assert.strictEqual(canvasEqualsShot(captured, path.join(scratch, 'part', `shot-0000${shotAt}.png`)), '');
+        assert.strictEqual(await page.evaluate(() => window.quillon.audioState()), 'none');
+        await page.keyboard.press('Escape');
+        await page.waitForFunction(() => window.quillon.ended, { timeout: 30000 });
+        assert.strictEqual(await page.evaluate(() => window.quillon.status), 0);
+        assert.ok(await page.evaluate(() => window.quillon.frames) < 1000, 'Esc did not end the part');
+        assert.deepStrictEqual(errors, []);
+    } finally {
+        await close();
+    }
+});
+
+test('a missing, damaged or cut data package: the native fatal block in the page, then it stops', { timeout: 120000 }, async () => {
+    const cut = path.join(scratch, 'cut-data');
+    fs.cpSync(dataDir, cut, { recursive: true });
+    const xm = path.join(cut, 'quillon.xm');
+    fs.writeFileSync(xm, fs.readFileSync(xm).subarray(0, 100));
+    const tar = spawnSync('tar', ['--format=ustar', '-cf', '-', '-C', cut, '.'], { maxBuffer: 64 << 20 });
+    assert.strictEqual(tar.status, 0);
+    fs.mkdirSync(path.join(scratch, 'empty-data'));
+    const cases = [
+        { name: 'missing', data: null, like: 'empty-data' },
+        { name: 'garbage', data: Buffer.from('this is not an archive\n'.repeat(100)), like: 'empty-data' },
+        { name: 'cut-module', data: tar.stdout, like: 'cut-data' },
+    ];
+    for (const c of cases) {
+        const want = native(['--data', path.join(scratch, c.like)]);
+        assert.strictEqual(want.status, 1, c.name);
+        assert.match(want.out, /-- qbx DemoSystem Error:/, c.name);
+        const { page, errors, close } = await open(siteWith(c.name, { 'quillon.data': c.data }), '?autostart');
+        try {
+            await page.waitForFunction(() => window.quillon.ended, { timeout: 30000 });
+            const q = await page.evaluate(() => ({ status: window.quillon.status, text: window.quillon.text }));
+            assert.strictEqual(q.status, 1, c.name);
+            assert.strictEqual(q.text, want.out, c.name);
+            assert.strictEqual(await page.$eval('#console', (e) => e.textContent), want.out, c.name);
+            assert.deepStrictEqual(errors, [], c.name);
+        } finally {
+            await close();
+        }
+    }
+});
+
+test('a missing program: the page says so and stops', { timeout: 60000 }, async () => {
+    const { page, close } = await open(siteWith('no-wasm', { 'quillon.wasm': null }), '?autostart');
+    try {
+        await page.waitForFunction(() => window.quillon.ended, { timeout: 30000 });
+        assert.strictEqual(await page.evaluate(() => window.quillon.status), 1);
+        assert.match(await page.evaluate(() => window.quillon.text), /quillon: the program/);
+    } finally {
+        await close();
+    }
+});

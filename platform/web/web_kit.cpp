@@ -270,3 +270,12 @@ int MIDASchangeVolume(int steps) {
     kit.muted = false;
     return MIDASsetVolume(kit.volume + steps * MIDASvolumeStep);
 }
+
+int MIDAScountSyncs(MIDASmodule module, unsigned syncInfo, int most) {
+    int n = 0, order = 0, row = 0, on_row = 0;
+    while (module && n < most && midas_find_sync(module, syncInfo, n + 1, order, row, on_row)) ++n;
+    return n;
+}
+
+// The page renders ahead of what is heard by less than the show's grace for the last syncs.
+int MIDASsongEnded() { return kit.open && kit.player && kit.player->finished() ? 1 : 0; }

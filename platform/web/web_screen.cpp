@@ -79,16 +79,20 @@ void screen_hide() {
     key_pressed = false;   // only a key pressed while the text is shown counts
 }
 
-void screen_present(const vbe_current_mode& m) {
-    if (g_options.headless) {
-        controls_check_signals();
-        return;
-    }
+bool screen_present(const vbe_current_mode& m) {
+    if (g_options.headless) return false;
     draw(m);
     // This frame's turn: frame n is shown at (n - 1) / fps after the music started.
     const double due = pace_fps > 0 ? static_cast<double>(frame_clock_presented()) * 1000.0 / pace_fps : 0.0;
     web_page_wait_until(due);
     take_keys();
+    return true;
+}
+
+void screen_redraw(const vbe_current_mode& m) {
+    if (g_options.headless) return;
+    take_keys();
+    draw(m);
 }
 
 void screen_pump_events() {
@@ -113,8 +117,7 @@ bool screen_fullscreen() { return false; }
 void screen_idle(const vbe_current_mode& m) {
     if (g_options.headless) return;
     web_page_sleep(15);   // about one refresh; the clock stands still while paused
-    take_keys();
-    draw(m);
+    screen_redraw(m);
 }
 
 bool platform_key_available() {

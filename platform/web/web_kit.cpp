@@ -7,7 +7,7 @@
 //    AudioWorklet) after each presented frame; the clock is the sample count the page
 //    reports as played (or the wall clock with ?nosound), and each sync fires once the
 //    clock has passed the sample where its row starts.
-#include <emscripten.h>
+#include <libopenmpt/libopenmpt.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -22,6 +22,7 @@
 #include "platform/midas.h"
 #include "platform/midas_clock.h"
 #include "platform/midas_player.h"
+#include "platform/music_progress.h"
 #include "platform/options.h"
 #include "platform/output_file.h"
 #include "platform/shutdown.h"
@@ -279,3 +280,11 @@ int MIDAScountSyncs(MIDASmodule module, unsigned syncInfo, int most) {
 
 // The page renders ahead of what is heard by less than the show's grace for the last syncs.
 int MIDASsongEnded() { return kit.open && kit.player && kit.player->finished() ? 1 : 0; }
+
+bool midas_music_progress(double& position_seconds, double& length_seconds) {
+    if (!kit.player || !kit.player->module() || !kit.player->module()->mod) return false;
+    openmpt_module* mod = kit.player->module()->mod;
+    position_seconds = openmpt_module_get_position_seconds(mod);
+    length_seconds = openmpt_module_get_duration_seconds(mod);
+    return length_seconds > 0;
+}

@@ -101,10 +101,7 @@ void controls_restart(int target) {
     std::vector<scripted_key> rest;
     for (size_t i = next_scripted; i < g_options.keys.size(); ++i)
         rest.push_back({g_options.keys[i].poll - polls, g_options.keys[i].key});
-    std::vector<std::string> args = options_restart_args(target, screen_fullscreen(), rest);
-    // The volume as the keys left it (the last --volume counts).
-    args.insert(args.end(), {"--volume", std::to_string(MIDASgetVolume())});
-    platform_restart(args);
+    platform_restart(options_restart_args(target, screen_fullscreen(), MIDASgetVolume(), MIDASgetMute(), rest));
 }
 
 namespace {
@@ -204,7 +201,8 @@ void controls_press(player_key key) {
         request_jump(0);
         break;
     case player_key::m:
-        MIDASsetMute(!MIDASgetMute());
+        if (MIDASsetMute(!MIDASgetMute())) std::fprintf(stderr, "quillon: muted\n");
+        else std::fprintf(stderr, "quillon: unmuted, volume %d%%\n", MIDASgetVolume());
         update_title();
         break;
     case player_key::plus:

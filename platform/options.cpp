@@ -31,6 +31,7 @@ const char* usage_text =
     "  --setup                  choose the sound output interactively first\n"
     "  --audio-device NAME      play on this output (as --setup lists them, or default)\n"
     "  --volume N               start at volume N, from 0 to 100 (default 100)\n"
+    "  --mute                   start muted (M unmutes)\n"
     "Capture:\n"
     "  --headless               no window; a virtual clock advances 1/fps per frame\n"
     "  --shots N,N,...          write those presented frames as PNG files\n"
@@ -105,13 +106,14 @@ bool takes_value(const std::string& a) {
 
 }  // namespace
 
-std::vector<std::string> options_restart_args(int index, bool fullscreen, const std::vector<scripted_key>& keys) {
+std::vector<std::string> options_restart_args(int index, bool fullscreen, int volume, bool mute,
+                                              const std::vector<scripted_key>& keys) {
     std::vector<std::string> out{g_options.args.empty() ? std::string("quillon") : g_options.args[0]};
     for (size_t i = 1; i < g_options.args.size(); ++i) {
         const std::string& a = g_options.args[i];
         // The dialogue was answered already; the rest is said anew below.
-        if (a == "--setup" || a == "--fullscreen" || a == "--window") continue;
-        if (a == "--keys" || a == "--jump") {
+        if (a == "--setup" || a == "--fullscreen" || a == "--window" || a == "--mute") continue;
+        if (a == "--keys" || a == "--jump" || a == "--volume") {
             ++i;
             continue;
         }
@@ -119,6 +121,9 @@ std::vector<std::string> options_restart_args(int index, bool fullscreen, const 
         if (takes_value(a) && i + 1 < g_options.args.size()) out.push_back(g_options.args[++i]);
     }
     out.push_back(fullscreen ? "--fullscreen" : "--window");
+    out.push_back("--volume");
+    out.push_back(std::to_string(volume));
+    if (mute) out.push_back("--mute");
     if (index >= 0) {
         out.push_back("--jump");
         out.push_back(std::to_string(index));
@@ -174,6 +179,8 @@ int parse_options(int argc, char** argv) {
             if (!value(v) || !parse_int(v, 10, g_options.video_quality) || g_options.video_quality < 0 ||
                 g_options.video_quality > 51)
                 return usage_error("--video-quality needs a CRF from 0 (lossless) to 51 (smallest)", v);
+        } else if (!std::strcmp(a, "--mute")) {
+            g_options.mute = true;
         } else if (!std::strcmp(a, "--loop")) {
             g_options.loop = true;
         } else if (!std::strcmp(a, "--keys")) {

@@ -26,6 +26,7 @@ struct options {
     bool setup = false;              // --setup: interactive sound set-up dialogue
     std::string audio_device;        // --audio-device NAME: this output, not the saved one
     int volume = 100;                // --volume 0..100
+    bool mute = false;               // --mute
     std::string wav;                 // --wav FILE: music as heard (headless)
     std::string part;                // --part NAME|list
     std::string video;               // --video FILE: record through ffmpeg
@@ -46,6 +47,8 @@ extern options g_options;
 // status to end with at once (0 after --help, 2 after a usage error, message printed).
 int parse_options(int argc, char** argv);
 
-// The command line to start again with at part index (count = the end of the show):
-// the user's own options, without the keys already pressed, in the window state now.
-std::vector<std::string> options_restart_args(int index, bool fullscreen, const std::vector<scripted_key>& keys);
+// The command line to start again with at part index (count = the end of the show, -1
+// where the command line starts): the user's own options, without the keys already
+// pressed, in the window and sound state now.
+std::vector<std::string> options_restart_args(int index, bool fullscreen, int volume, bool mute,
+                                              const std::vector<scripted_key>& keys);

@@ -11,6 +11,7 @@
 #include "platform/controls.h"
 #include "platform/data_search.h"
 #include "platform/display_pacing.h"
+#include "platform/midas.h"
 #include "platform/options.h"
 #include "platform/output_file.h"
 #include "platform/screen.h"
@@ -87,6 +88,7 @@ int platform_init() {
 
     data_search_resolve();
     display_set_refresh_mhz(g_options.display_mhz);
+    MIDASsetMute(g_options.mute);
     controls_catch_signals();
     platform_on_quit(screen_shutdown);   // registered first, so it runs after every other handler
     screen_init();

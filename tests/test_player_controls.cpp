@@ -242,7 +242,7 @@ TEST_F(Controls, VolumeKeysStepTheSoundKit) {
     const run_result r = run("--part tunnelfx --keys 5:Minus,6:Minus,7:Plus,8:M,9:Plus,10:Escape");
     EXPECT_EQ(r.status, 0) << r.err;
     // + after M unmutes at the volume it had.
-    EXPECT_NE(r.err.find("volume 90%\nquillon: volume 80%\nquillon: volume 90%\nquillon: volume 100%\n"),
+    EXPECT_NE(r.err.find("volume 90%\nquillon: volume 80%\nquillon: volume 90%\nquillon: muted\nquillon: volume 100%\n"),
               std::string::npos)
         << r.err;
 }
@@ -272,6 +272,17 @@ TEST_F(Controls, VirtualDisplayCountsShownAndSkippedFrames) {
         << r.err;
     EXPECT_NE(plain.err.find("  display: " + std::to_string(total) + " frames shown, 0 skipped"), std::string::npos)
         << plain.err;
+}
+
+// A jump starts the program again with the volume and mute the keys left.
+TEST_F(Controls, VolumeAndMuteSurviveAJump) {
+    const run_result r = run("--part zblur --volume 50 --keys 3:Minus,4:M,5:Right,6:M,7:Escape");
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.rows.size(), 1u) << r.err;
+    EXPECT_EQ(r.rows[0].first, "tunnelfx");
+    // Unmuted after the jump at the volume set before it.
+    EXPECT_NE(r.err.find("quillon: volume 40%\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("quillon: unmuted, volume 40%\n"), std::string::npos) << r.err;
 }
 
 TEST_F(Controls, OptionsAroundThePlayer) {

@@ -1,9 +1,11 @@
 // The window's scaler per frame, from the card's memory to the picture in a window
-// surface, against a plain copy of the bytes it writes (the floor).
+// surface, on each instruction-set path this machine runs, against a plain copy of
+// the bytes it writes (the floor).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/screen_scaler.h"
@@ -15,7 +17,8 @@ struct card_mode {
 };
 constexpr card_mode modes[] = {{320, 200, 32}, {320, 200, 24}, {640, 480, 32}};
 
-void scale(benchmark::State& state) {
+void scale(benchmark::State& state, const char* path) {
+    screen_scaler_path_select(path);
     const card_mode cm = modes[state.range(0)];
     const int out_w = static_cast<int>(state.range(1)), out_h = out_w * 3 / 4;
     const bool smooth = state.range(2) != 0;
@@ -37,16 +40,10 @@ void scale(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     state.SetLabel(std::to_string(cm.w) + "x" + std::to_string(cm.h) + "x" + std::to_string(cm.bpp) + " to " +
-                   std::to_string(out_w) + "x" + std::to_string(out_h) + (smooth ? " smooth" : " nearest"));
+                   std::to_string(out_w) + "x" + std::to_string(out_h) + (smooth ? " smooth" : " nearest ") +
+                   (smooth ? "" : path));
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(surface.size()) * 4);
 }
-BENCHMARK(scale)
-    ->Args({0, 960, 0})
-    ->Args({0, 1280, 0})
-    ->Args({1, 1280, 0})
-    ->Args({2, 1280, 0})
-    ->Args({0, 1280, 1})
-    ->Unit(benchmark::kMicrosecond);
 
 void copy_floor(benchmark::State& state) {
     const int out_w = static_cast<int>(state.range(0)), out_h = out_w * 3 / 4;
@@ -61,4 +58,16 @@ BENCHMARK(copy_floor)->Arg(960)->Arg(1280)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    const std::string chosen = screen_scaler_path_current();
+    for (const char* path : screen_scaler_paths()) {
+        auto* b = benchmark::RegisterBenchmark((std::string("scale/") + path).c_str(), scale, path);
+        b->Args({0, 960, 0})->Args({0, 1280, 0})->Args({1, 1280, 0})->Args({2, 960, 0})->Args({2, 1280, 0});
+        b->Unit(benchmark::kMicrosecond);
+    }
+    benchmark::RegisterBenchmark("scale/smooth", scale, chosen.c_str())->Args({0, 1280, 1})->Unit(benchmark::kMicrosecond);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -25,8 +25,8 @@ out=$(cd "$out" && pwd)
 stats=$("$quillon" --headless --nosound --data "$data" --fps $fps --stats 2>&1 >/dev/null)
 frames_of() { awk -v e="$1" '$1 == e && $2 ~ /^[0-9]+$/ { print $2; exit }' <<<"$stats"; }
 
-# effect, and which of its eight moments (1..8) the README shows.
-effects=(waterfx:5 blobsfx:4 logo:7 dune:4 djtunfx:3 voxelfx:4 facemorph:3 zblur:7 tunnelfx:4)
+# effect, and the frame of its part that the README shows.
+effects=(waterfx:1000 blobsfx:171 logo:196 dune:171 djtunfx:672 voxelfx:1411 facemorph:40 zblur:504 tunnelfx:802)
 for entry in "${effects[@]}"; do
     name=${entry%%:*}
     pick=${entry##*:}
@@ -42,11 +42,11 @@ for entry in "${effects[@]}"; do
     dir=$out/$name
     rm -rf "$dir"
     mkdir -p "$dir"
-    list=$(IFS=,; echo "${shots[*]}")
+    list=$(IFS=,; echo "${shots[*]},$pick")
     "$quillon" --headless --nosound --data "$data" --fps $fps --part "$name" --shots "$list" --out "$dir" >/dev/null
     pngs=()
     for f in "${shots[@]}"; do pngs+=("$(printf '%s/shot-%06d.png' "$dir" "$f")"); done
     "$qdata" effect-sheet "$name: $n frames at $fps fps" $fps "$out/$name.png" "${pngs[@]}"
-    if (( gallery )); then cp "${pngs[pick - 1]}" "docs/screenshots/$name.png"; fi
+    if (( gallery )); then cp "$(printf '%s/shot-%06d.png' "$dir" "$pick")" "docs/screenshots/$name.png"; fi
 done
 echo "sheets in $out"

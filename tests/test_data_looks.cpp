@@ -95,10 +95,15 @@ TEST_F(DataLooks, ZoomBlurStaysColourfulAndUnclippedToTheEndOfItsPart) {
 // lookup into the next copy of the spot (speckle). The texture sum is not saturated
 // either, so the overlay must stay below 128.
 TEST_F(DataLooks, BumpTunnelReliefDoesNotWrapTheLightMap) {
+    // Each frame's relief depends on the frame counter alone, so the frames of the
+    // part are made directly, as the effect makes them.
+    scaletunneltex();
     int worst = 0;
     double mean_relief = 0;
     int frames = 0;
-    run(tunnelfx, 1600, {2, 200, 400, 600, 800, 1000, 1200, 1400, 1600}, [&](int n) {
+    for (int cnt : {1, 199, 399, 599, 799, 999, 1199, 1399, 1599}) {
+        dotunn(map, tex, cnt, buffer);
+        smooth8(buffer);
         const unsigned char* h = buffer;
         int wraps = 0;
         double slope = 0;
@@ -107,13 +112,11 @@ TEST_F(DataLooks, BumpTunnelReliefDoesNotWrapTheLightMap) {
             wraps += std::abs(gx) >= 128 || std::abs(gy) >= 128;
             slope += std::abs(gx) + std::abs(gy);
         }
-        const picture_measures m = measure_frame(f.frame());
-        std::printf("tunnelfx frame %d: %d pixels wrap the light map, mean slope %.1f, colourfulness %.1f, mean %.1f\n", n,
-                    wraps, slope / (198 * 320), m.colourfulness, m.mean);
+        std::printf("tunnelfx frame %d: %d pixels wrap the light map, mean slope %.1f\n", cnt + 1, wraps, slope / (198 * 320));
         worst = std::max(worst, wraps);
         mean_relief += slope / (198 * 320);
         ++frames;
-    });
+    }
     EXPECT_LT(worst, 64000 / 64) << "under 1.6% of the pixels in any frame";
     EXPECT_GT(mean_relief / frames, 12.0) << "but the wall has relief to light";
     for (int i = 0; i < 16384; ++i) ASSERT_LT(emapbuf[i], 128) << i;

@@ -9,7 +9,8 @@ typedef unsigned MIDASmodulePlayHandle;
 typedef void (*MIDASsyncCallback)(unsigned syncInfo, unsigned position, unsigned row);
 
 int MIDASstartup();
-int MIDASdetectSoundCard();   // nonzero when an output can be opened (the silent one always can)
+int MIDASdetectSoundCard();   // nonzero unless the saved set-up is unreadable (a device that fails
+                              // to open gives way to the silent output; nothing waits for it)
 int MIDASconfig();            // nonzero when a configuration is accepted; 0 when the set-up is cancelled
 int MIDASinit();
 MIDASmodule MIDASloadModule(const char* fileName);   // null when the module cannot be loaded

@@ -135,7 +135,7 @@ TEST(SoundFrameOutput, TimedCuesLandOnTheFramesMixingGives) {
     EXPECT_EQ(frame_cues(path, 70, false, 0),
               (std::vector<cue>{{34, {0x99, 0, 4}}, {68, {0x01, 0, 8}}, {101, {0x99, 0, 12}}, {101, {0x99, 0, 12}}}));
     for (int fps : {70, 60, 997})
-        for (int seek : {0, 1, 2}) {
+        for (int seek : {0, 1, 2}) {   // cue 2 is the first of two on its row
             SCOPED_TRACE(testing::Message() << fps << " fps, seek to cue " << seek);
             const auto timed = frame_cues(path, fps, false, seek);
             EXPECT_FALSE(timed.empty());

@@ -282,6 +282,9 @@ void screen_init() {
                 SDL_GetCurrentDisplayMode(std::max(0, SDL_GetWindowDisplayIndex(window)), &dm) == 0 &&
                 dm.refresh_rate > 0)
                 display_set_refresh_mhz(int64_t{dm.refresh_rate} * 1000);
+            // Without a known refresh every present would wait for one, and a display
+            // slower than --fps would slow the show down: no vsync then.
+            if (vsync && display_refresh_mhz() == 0) vsync = SDL_RenderSetVSync(renderer, 0) != 0;
         } else if (renderer) {
             SDL_DestroyRenderer(renderer);
             renderer = nullptr;

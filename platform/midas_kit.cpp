@@ -219,7 +219,9 @@ int64_t silent_step(int64_t now) {
         const uint64_t target = frames_in_ns(now - silent_out.start_ns);
         if (kit.song->position() < target)
             advance(nullptr, static_cast<std::size_t>(target - kit.song->position()), sink_due, &c);
-        const int64_t to_next = kit.song->frames_to_next_sync();
+        // With no sync left, once more at the song's end, so that the end is seen.
+        int64_t to_next = kit.song->frames_to_next_sync();
+        if (to_next < 0 && !kit.song->ended()) to_next = kit.song->frames_to_end();
         if (to_next >= 0)
             next = silent_out.start_ns + ns_for_frames(kit.song->position() + static_cast<uint64_t>(to_next) + 1);
     }

@@ -82,6 +82,7 @@ public:
     int64_t frames_to_next_sync() const override {
         return next_ < syncs_.size() ? static_cast<int64_t>(syncs_[next_].at - song_at_) : -1;
     }
+    int64_t frames_to_end() const override { return end_at_ > song_at_ ? static_cast<int64_t>(end_at_ - song_at_) : 0; }
     bool mixed() const override { return false; }
     bool ended() const override { return song_at_ >= end_at_; }
 

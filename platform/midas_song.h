@@ -22,6 +22,8 @@ public:
     // Frames from position() to the block holding the next sync, when that is known
     // without mixing; -1 when it is not (or no sync is left).
     virtual int64_t frames_to_next_sync() const { return -1; }
+    // Frames from position() to the song's end, when known without mixing; -1 otherwise.
+    virtual int64_t frames_to_end() const { return -1; }
     virtual bool mixed() const = 0;
     // The song has played to its end (a looping song never has).
     virtual bool ended() const = 0;

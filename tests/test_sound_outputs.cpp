@@ -228,12 +228,21 @@ TEST(SoundSilentOutput, SleepsUntilTheNextSyncIsDue) {
     EXPECT_EQ(next_sleep(), midas_wall_clock::never);
     set_time(start + 5000000000);
     MIDASpauseMusic(0);
-    EXPECT_EQ(next_sleep(), start + 5000000000 + after_frame(8 * 5760 + 1) - after_frame(4 * 5760 + 1));
-    set_time(start + 20000000000);
+    auto resumed = [&](int64_t f) { return start + 5000000000 + after_frame(f) - after_frame(4 * 5760 + 1); };
+    EXPECT_EQ(next_sleep(), resumed(8 * 5760 + 1));
+    set_time(resumed(8 * 5760 + 1));
+    ASSERT_TRUE(wait_for_calls(2));
+    EXPECT_EQ(next_sleep(), resumed(12 * 5760 + 1));
+    set_time(resumed(12 * 5760 + 1));
     ASSERT_TRUE(wait_for_calls(4));
-    EXPECT_EQ(next_sleep(), midas_wall_clock::never);   // no sync left: asleep for good
+    // No sync left: once more at the song's end (16 rows), so the end is seen, then for good.
+    EXPECT_EQ(next_sleep(), resumed(16 * 5760 + 1));
+    EXPECT_EQ(MIDASsongEnded(), 0);
+    set_time(resumed(16 * 5760 + 1));
+    EXPECT_EQ(next_sleep(), midas_wall_clock::never);
+    EXPECT_EQ(MIDASsongEnded(), 1);
     EXPECT_EQ(calls, (std::vector<call>{{0x99, 0, 4}, {0x01, 0, 8}, {0x99, 0, 12}, {0x99, 0, 12}}));
-    EXPECT_LE(fake.waits, 12);
+    EXPECT_LE(fake.waits, 14);
     run.close();
     midas_use_clock(nullptr);
     g_options = options{};

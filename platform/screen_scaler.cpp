@@ -120,6 +120,18 @@ __attribute__((target("ssse3"))) void stretch_ssse3(const unsigned char* row, co
     tail(row, map, keep, out, 4 * blocks);
 }
 
+// 24-bit rows four pixels to a shuffle, as long as 16 bytes can be read.
+__attribute__((target("ssse3"))) void bgr_native_ssse3(const unsigned char* src, uint32_t* out, int width,
+                                                        format) {
+    const __m128i spread = _mm_setr_epi8(0, 1, 2, -128, 3, 4, 5, -128, 6, 7, 8, -128, 9, 10, 11, -128);
+    int i = 0;
+    for (; 3 * i + 16 <= 3 * width; i += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 3 * i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_shuffle_epi8(v, spread));
+    }
+    bgr_native(src + 3 * i, out + i, width - i, format{});
+}
+
 __attribute__((target("avx2"))) void stretch_avx2(const unsigned char* row, const screen_row_map& map,
                                                    uint32_t keep, uint32_t* out) {
     const __m256i k = _mm256_set1_epi32(static_cast<int>(keep));
@@ -145,13 +157,14 @@ struct stretch_path {
     const char* name;
     bool (*runs)();
     screen_scaler::row_stretcher stretch;
+    screen_scaler::row_converter bgr;   // 24-bit rows into the native layout
 };
 
 const stretch_path path_table[] = {
-    {"plain", always, stretch_plain},
+    {"plain", always, stretch_plain, bgr_native},
 #if defined(QUILLON_SCALER_X86)
-    {"ssse3", has_ssse3, stretch_ssse3},
-    {"avx2", has_avx2, stretch_avx2},
+    {"ssse3", has_ssse3, stretch_ssse3, bgr_native_ssse3},
+    {"avx2", has_avx2, stretch_avx2, bgr_native_ssse3},
 #endif
 };
 
@@ -285,6 +298,7 @@ void screen_scaler::configure(const vbe_current_mode& m, screen_rect dest, forma
     format_ = f;
     smooth_ = smooth;
     convert_ = choose_converter(m, f);
+    if (convert_ == bgr_native) convert_ = path().bgr;
     direct_ = m.bits_per_pixel == 32 && native(f);
     converted_.resize(src_w_);
     if (smooth) {

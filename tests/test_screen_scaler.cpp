@@ -147,6 +147,7 @@ TEST(ScreenScaler, EveryPathGivesThePlainLoopsPixelsAtAnyFactors) {
         {37, 11, 32, 8, 80, 60, {3, 2, 74, 55}, xrgb},             // 2 across, 5 down
         {37, 11, 32, 8, 120, 20, {1, 5, 111, 11}, xbgr},           // 3 across, 1 down
         {37, 11, 24, 8, 200, 40, {7, 1, 185, 33}, xbgr},           // 5, 3
+        {37, 11, 24, 8, 120, 40, {0, 0, 111, 33}, xrgb},           // 3, 3, a row end past the last shuffle
         {29, 7, 16, 6, 110, 20, {2, 3, 100, 13}, xrgb},            // fractional both ways
         {29, 7, 15, 5, 60, 30, {0, 0, 59, 29}, xrgb},
         {40, 10, 32, 8, 30, 10, {2, 2, 25, 6}, xrgb},              // smaller than the source

@@ -301,6 +301,11 @@ TEST_F(Controls, OptionsAroundThePlayer) {
         {"--display-hz 0", 2, "--display-hz"},
         {"--video-quality 52", 2, "--video-quality"},
         {"--display-hz 60x", 2, "--display-hz"},
+        {"--volume 101", 2, "--volume needs a number from 0 to 100"},
+        {"--volume -1", 2, "--volume needs a number from 0 to 100"},
+        {"--volume 5x", 2, "--volume needs a number from 0 to 100"},
+        {"--audio-device", 2, "--audio-device needs an output name"},
+        {"--help", 0, "  --audio-device NAME"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);

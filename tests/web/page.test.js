@@ -119,7 +119,7 @@ test('the whole show in the page: native frames, the audio clock, twelve cues on
     }
 });
 
-test('?part, ?nosound and ?autostart: the part from its start as native, Esc ends it', { timeout: 120000 }, async () => {
+test('?part, ?nosound and ?autostart: the part from its start as native, F11, Esc ends it', { timeout: 120000 }, async () => {
     const shotAt = 50;
     const plan = native(['--data', dataDir, '--part', 'zblur', '--shots', String(shotAt), '--out', path.join(scratch, 'part')]);
     assert.strictEqual(plan.status, 0, plan.err);
@@ -130,6 +130,13 @@ test('?part, ?nosound and ?autostart: the part from its start as native, Esc end
         const captured = await page.evaluate(() => window.quillon.captured);
         assert.strictEqual(canvasEqualsShot(captured, path.join(scratch, 'part', `shot-0000${shotAt}.png`)), '');
         assert.strictEqual(await page.evaluate(() => window.quillon.audioState()), 'none');
+        // F11 takes the picture to full screen and back, and the show goes on.
+        await page.keyboard.press('F11');
+        await page.waitForFunction(() => document.fullscreenElement && document.fullscreenElement.id === 'stage',
+                                   { timeout: 10000 });
+        await page.keyboard.press('F11');
+        await page.waitForFunction(() => !document.fullscreenElement, { timeout: 10000 });
+        assert.strictEqual(await page.evaluate(() => window.quillon.ended), false);
         await page.keyboard.press('Escape');
         await page.waitForFunction(() => window.quillon.ended, { timeout: 30000 });
         assert.strictEqual(await page.evaluate(() => window.quillon.status), 0);

@@ -11,6 +11,7 @@ class QuillonQueue extends AudioWorkletProcessor {
         this.on = false;       // between start and stop
         this.fed = false;      // a block has come since start
         this.paused = false;   // holds its place: silence, no clock, no underruns
+        this.gain = 1;         // the volume as heard; the queue holds the music as recorded
         this.port.onmessage = (e) => {
             const m = e.data;
             if (m.type === 'data') {
@@ -18,6 +19,8 @@ class QuillonQueue extends AudioWorkletProcessor {
                 this.fed = true;
             } else if (m.type === 'start') {
                 this.blocks = []; this.offset = 0; this.played = 0; this.on = true; this.fed = false;
+            } else if (m.type === 'volume') {
+                this.gain = m.gain;
             } else if (m.type === 'pause') {
                 this.paused = true;
             } else if (m.type === 'resume') {
@@ -36,8 +39,8 @@ class QuillonQueue extends AudioWorkletProcessor {
             const b = this.blocks[0];
             const frames = b.length / 2;
             while (i < left.length && this.offset < frames) {
-                left[i] = b[2 * this.offset] / 32768;
-                right[i] = b[2 * this.offset + 1] / 32768;
+                left[i] = (b[2 * this.offset] / 32768) * this.gain;
+                right[i] = (b[2 * this.offset + 1] / 32768) * this.gain;
                 ++i; ++this.offset;
             }
             if (this.offset === frames) { this.blocks.shift(); this.offset = 0; }

@@ -135,6 +135,10 @@
             clock.toWall(now, performance.now());
             if (node) node.port.postMessage({ type: paused ? 'pause' : 'resume' });
         },
+        audioVolume(volume) {
+            // Squared, so equal steps sound like equal steps, as in the native kit.
+            if (node) node.port.postMessage({ type: 'volume', gain: (volume * volume) / 10000 });
+        },
         audioClock() { return clock.frames(); },
         cue(value, presented, frame) { q.cues.push({ value, presented, frame }); },
     };

@@ -60,9 +60,11 @@ struct kit_state {
 
 kit_state& kit = *new kit_state;
 
-// The page renders this far ahead of what has been heard: enough to ride over a slow
-// frame, little enough that a cue's picture follows its sound closely.
-constexpr int ahead_ms = 150;
+// The page renders this far ahead of what has been heard. The music is mixed on the
+// page's one thread, between frames, so the queue must ride over the longest pause
+// between two frames (an effect's set-up before its first frame takes hundreds of ms).
+// Syncs still fire by what has been heard, and the volume acts where the queue plays.
+constexpr int ahead_ms = 1000;
 
 void sink_pending(const midas_event& e, void*) { kit.pending.push_back({e.value, e.order, e.row, e.frame}); }
 
@@ -75,24 +77,12 @@ void fire_due(uint64_t heard) {
     }
 }
 
-// What is heard at the volume set: after the taps, so recordings keep the music as it is.
-void apply_volume(int16_t* samples, std::size_t count) {
-    const int v = kit.muted ? 0 : kit.volume;
-    if (v >= 100) return;
-    // Squared, so equal steps sound like equal steps; below 1.0 in 16 fractional bits.
-    const int32_t gain = v * v * 65536 / 10000;
-    for (std::size_t i = 0; i < count; ++i) samples[i] = static_cast<int16_t>((samples[i] * gain) >> 16);
-}
-
 void render_block(std::size_t frames) {
     int16_t* out = kit.scratch.data();
     if (kit.player) kit.player->render(out, frames, sink_pending, nullptr);
     else std::fill(out, out + 2 * frames, int16_t{0});
     audio_tap_feed(out, frames, kit.rate, 2);
-    if (kit.mode == output::page) {
-        apply_volume(out, 2 * frames);
-        web_page_audio(out, frames);
-    }
+    if (kit.mode == output::page) web_page_audio(out, frames);
     kit.frames_out += frames;
 }
 
@@ -150,6 +140,14 @@ void midas_on_frame(uint64_t presented) {
     fire_due(heard);
 }
 
+namespace {
+
+void volume_changed() {
+    if (kit.mode == output::page) web_page_audio_volume(kit.muted ? 0 : kit.volume);
+}
+
+}  // namespace
+
 int MIDASstartup() {
     kit.volume = g_options.volume;
     return 1;
@@ -173,6 +171,7 @@ int MIDASinit() {
         }
     }
     kit.open = true;
+    volume_changed();
     if (!kit.quit_hooked) platform_on_quit(on_quit);
     kit.quit_hooked = true;
     return 1;
@@ -255,6 +254,7 @@ int MIDASmusicPaused() { return kit.paused; }
 
 int MIDASsetMute(int mute) {
     kit.muted = mute != 0;
+    volume_changed();
     return kit.muted;
 }
 
@@ -262,6 +262,7 @@ int MIDASgetMute() { return kit.muted; }
 
 int MIDASsetVolume(int volume) {
     kit.volume = std::clamp(volume, 0, 100);
+    volume_changed();
     return kit.volume;
 }
 

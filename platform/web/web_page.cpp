@@ -21,6 +21,7 @@ EM_JS(void, js_page_audio_stop, (), { Module.page.audioStop(); });
 EM_JS(void, js_page_audio, (const int16_t* samples, int frames), {
     Module.page.audio(HEAP16.slice(samples >> 1, (samples >> 1) + 2 * frames));
 });
+EM_JS(void, js_page_audio_volume, (int volume), { Module.page.audioVolume(volume); });
 EM_JS(double, js_page_audio_clock, (), { return Module.page.audioClock(); });
 EM_JS(void, js_page_cue, (unsigned value, double presented, double frame), {
     Module.page.cue(value, presented, frame);
@@ -40,6 +41,7 @@ int web_page_audio_rate() { return js_page_audio_rate(); }
 void web_page_audio_start() { js_page_audio_start(); }
 void web_page_audio_stop() { js_page_audio_stop(); }
 void web_page_audio(const int16_t* samples, std::size_t frames) { js_page_audio(samples, static_cast<int>(frames)); }
+void web_page_audio_volume(int volume) { js_page_audio_volume(volume); }
 double web_page_audio_clock() { return js_page_audio_clock(); }
 void web_page_cue(unsigned value, uint64_t presented, double frame) {
     js_page_cue(value, static_cast<double>(presented), frame);

@@ -22,6 +22,7 @@ int web_page_audio_rate();
 void web_page_audio_start();
 void web_page_audio_stop();
 void web_page_audio_pause(bool paused);   // the queue holds still and the clock with it
+void web_page_audio_volume(int volume);   // 0..100 as heard (squared); recordings keep 100
 void web_page_audio(const int16_t* samples, std::size_t frames);
 double web_page_audio_clock();   // frames heard since web_page_audio_start
 void web_page_cue(unsigned value, uint64_t presented, double frame);

@@ -46,6 +46,7 @@ struct kit_state {
     std::deque<pending_sync> pending;
     uint64_t base_frame = 0;   // presented frames when the music started (virtual)
     uint64_t frames_out = 0;   // frames rendered since the music started
+    uint64_t song_end = 0;     // frames_out when the player was first seen at the song's end
     uint64_t clock_base = 0;   // page clock (frames played) when the music started
     uint64_t last_frame = 0;        // the last presented frame reported
     uint64_t paused_at_frame = 0;   // last_frame when the music paused
@@ -83,6 +84,7 @@ void render_block(std::size_t frames) {
     else std::fill(out, out + 2 * frames, int16_t{0});
     audio_tap_feed(out, frames, kit.rate, 2);
     if (kit.mode == output::page) web_page_audio(out, frames);
+    if (kit.player && kit.player->finished() && !kit.song_end) kit.song_end = kit.frames_out;
     kit.frames_out += frames;
 }
 
@@ -197,6 +199,7 @@ MIDASmodulePlayHandle MIDASplayModule(MIDASmodule module, int loopSong) {
     stop_playing();
     kit.player = new midas_player(module, kit.rate, loopSong != 0);
     kit.frames_out = 0;
+    kit.song_end = 0;
     kit.base_frame = frame_clock_presented();
     if (kit.mode == output::page) {
         web_page_audio_start();
@@ -279,8 +282,11 @@ int MIDAScountSyncs(MIDASmodule module, unsigned syncInfo, int most) {
     return n;
 }
 
-// The page renders ahead of what is heard by less than the show's grace for the last syncs.
-int MIDASsongEnded() { return kit.open && kit.player && kit.player->finished() ? 1 : 0; }
+// On the page the song has ended once its end is heard: it is mixed a second ahead.
+int MIDASsongEnded() {
+    if (!kit.open || !kit.player || !kit.player->finished()) return 0;
+    return kit.mode != output::page || page_heard() >= kit.song_end ? 1 : 0;
+}
 
 bool midas_music_progress(double& position_seconds, double& length_seconds) {
     if (!kit.player || !kit.player->module() || !kit.player->module()->mod) return false;

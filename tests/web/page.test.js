@@ -106,8 +106,8 @@ test('the whole show in the page: native frames, the audio clock, twelve cues on
 
         await waitEnded(page, 30000);
         const q = await page.evaluate(() => ({ cues: window.quillon.cues, status: window.quillon.status,
-                                               text: window.quillon.text }));
-        assert.strictEqual(q.status, 0);
+                                               text: window.quillon.text, errors: window.quillon.errors }));
+        assert.strictEqual(q.status, 0, q.errors);
         assert.strictEqual(q.text, plan.out);
         const seen = q.cues.filter((c) => c.value === 153).map((c) => c.presented);
         assert.strictEqual(seen.length, 12, JSON.stringify(q.cues));

@@ -6,18 +6,13 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
-
-// The effect letter of a cell as the format writes it ('W', 'E', ...), 0 when none.
-char command_letter(openmpt_module* mod, int pattern, int row, int channel) {
+char midas_command_letter(openmpt_module* mod, int pattern, int row, int channel) {
     const char* s = openmpt_module_format_pattern_row_channel_command(mod, pattern, row, channel,
                                                                       OPENMPT_MODULE_COMMAND_EFFECT);
     char letter = s && s[0] && !s[1] ? s[0] : 0;
     openmpt_free_string(s);
     return letter;
 }
-
-}  // namespace
 
 midas_module* midas_module_load(const void* data, std::size_t size) {
     if (!data || size == 0) return nullptr;
@@ -57,7 +52,7 @@ midas_module* midas_module_load(const void* data, std::size_t size) {
                     continue;
                 unsigned param = openmpt_module_get_pattern_row_channel_command(mod, p, r, c,
                                                                                 OPENMPT_MODULE_COMMAND_PARAMETER);
-                const char letter = command_letter(mod, p, r, c);
+                const char letter = midas_command_letter(mod, p, r, c);
                 const auto at = static_cast<std::size_t>(r);
                 if (letter == 'W') {
                     prow[at].push_back(param);

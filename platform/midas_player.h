@@ -24,6 +24,9 @@ struct midas_module {
     std::vector<std::vector<int>> row_jump, row_break;
 };
 
+// The effect letter of a cell as the format writes it ('W', 'E', ...), 0 when none.
+char midas_command_letter(openmpt_module* mod, int pattern, int row, int channel);
+
 // Where the count-th sync command with the given value (from 1) lies in play order,
 // following position jumps and pattern breaks from the song's start (loops are not
 // followed). on_row is how many commands with that value on that row, in channel

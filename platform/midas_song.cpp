@@ -102,14 +102,6 @@ private:
     int skip_count_ = 0;
 };
 
-char command_letter(openmpt_module* mod, int pattern, int row, int channel) {
-    const char* s = openmpt_module_format_pattern_row_channel_command(mod, pattern, row, channel,
-                                                                      OPENMPT_MODULE_COMMAND_EFFECT);
-    char letter = s && s[0] && !s[1] ? s[0] : 0;
-    openmpt_free_string(s);
-    return letter;
-}
-
 // A pattern loop (E6x, x > 0) plays its rows again: one time per row is not enough.
 bool has_pattern_loop(const midas_module* m) {
     const int channels = std::max(0, openmpt_module_get_num_channels(m->mod));
@@ -121,7 +113,7 @@ bool has_pattern_loop(const midas_module* m) {
                     continue;
                 const int param = openmpt_module_get_pattern_row_channel_command(m->mod, pi, ri, c,
                                                                                  OPENMPT_MODULE_COMMAND_PARAMETER);
-                if ((param >> 4) == 6 && (param & 15) != 0 && command_letter(m->mod, pi, ri, c) == 'E') return true;
+                if ((param >> 4) == 6 && (param & 15) != 0 && midas_command_letter(m->mod, pi, ri, c) == 'E') return true;
             }
     return false;
 }

@@ -6,6 +6,7 @@
 
 #include "platform/data_search.h"
 #include "program_run.h"
+#include "show_run_test.h"
 
 namespace fs = std::filesystem;
 
@@ -27,20 +28,16 @@ TEST(DataSearch, PlacesInTheirOrder) {
     EXPECT_FALSE(data_search_holds_show(""));
 }
 
-class DataSearchRun : public ::testing::Test {
+class DataSearchRun : public show_run_test {
 protected:
-    fs::path dir;
+    DataSearchRun() : show_run_test("data_search_") {}
     void SetUp() override {
-        dir = fs::path(QUILLON_BINARY_DIR) /
-              ("data_search_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir);
+        show_run_test::SetUp();
+        if (IsSkipped()) return;
         fs::create_directories(dir / "run");
-        if (!fs::exists(fs::path(QUILLON_DATA_DIR) / "quillon.xm"))
-            GTEST_SKIP() << "the data files are not generated yet (" << QUILLON_DATA_DIR << ")";
         // A copy of the program with no data next to it.
         fs::copy_file(QUILLON_BIN, dir / "quillon");
     }
-    void TearDown() override { fs::remove_all(dir); }
 };
 
 TEST_F(DataSearchRun, EachPlaceIsTriedInTurnAndDataIsTheOnlyOneWhenGiven) {

@@ -17,6 +17,7 @@
 #include "program_run.h"
 #include "sanitized_build.h"
 #include "show_output.h"
+#include "show_run_test.h"
 
 namespace fs = std::filesystem;
 
@@ -68,18 +69,9 @@ std::vector<fs::path> pngs_in(const fs::path& dir) {
 // A low rate keeps the runs short; the cues still come at their times.
 constexpr int fps = 10;
 
-class Controls : public ::testing::Test {
+class Controls : public show_run_test {
 protected:
-    fs::path dir;
-    void SetUp() override {
-        dir = fs::path(QUILLON_BINARY_DIR) /
-              ("player_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        if (!fs::exists(fs::path(QUILLON_DATA_DIR) / "quillon.xm"))
-            GTEST_SKIP() << "the data files are not generated yet (" << QUILLON_DATA_DIR << ")";
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    Controls() : show_run_test("player_") {}
 
     run_result run(const std::string& args, const std::string& env = "") {
         return parsed(run_program(dir,

@@ -19,6 +19,7 @@
 #include "program_run.h"
 #include "sanitized_build.h"
 #include "show_output.h"
+#include "show_run_test.h"
 
 namespace fs = std::filesystem;
 
@@ -40,18 +41,9 @@ struct run_result : show::stats {
     std::string out, err;
 };
 
-class Show : public ::testing::Test {
+class Show : public show_run_test {
 protected:
-    fs::path dir;
-    void SetUp() override {
-        dir = fs::path(QUILLON_BINARY_DIR) /
-              ("show_e2e_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        if (!fs::exists(fs::path(QUILLON_DATA_DIR) / "quillon.xm"))
-            GTEST_SKIP() << "the data files are not generated yet (" << QUILLON_DATA_DIR << ")";
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    Show() : show_run_test("show_e2e_") {}
 
     // Runs the program in dir with stdin from /dev/null (the 640x480 key).
     run_result run(const std::string& args, const std::string& env = "") {

@@ -41,18 +41,6 @@ sync_list play_through(const xm_song& song, std::vector<int16_t>* samples = null
     return syncs;
 }
 
-// W99 on row 4, W01 on row 8, two W99 on row 12, a note on row 0 so there is sound.
-xm_song cue_song() {
-    xm_song s;
-    xm_pattern& p = s.patterns[0];
-    p.at(0, 0) = {49, 1, 0, 0, 0};
-    p.at(4, 0).effect = xm_effect_w, p.at(4, 0).param = 0x99;
-    p.at(8, 1).effect = xm_effect_w, p.at(8, 1).param = 0x01;
-    p.at(12, 0).effect = xm_effect_w, p.at(12, 0).param = 0x99;
-    p.at(12, 1).effect = xm_effect_w, p.at(12, 1).param = 0x99;
-    return s;
-}
-
 TEST(SoundSync, ScanFindsEveryWInChannelOrder) {
     auto bytes = xm_write(cue_song());
     midas_module* m = midas_module_load(bytes.data(), bytes.size());

@@ -66,19 +66,6 @@ TEST(SoundQueue, FiresWhatIsDueInOrderAndHoldsTheRest) {
     EXPECT_EQ(q.fire_due(midas_sync_queue::never - 1, record), midas_sync_queue::never);
 }
 
-// W99 on row 4, W01 on row 8, two W99 on row 12 (speed 6, 125 BPM: row r starts at
-// sample 5760 r at 48 kHz).
-xm_song cue_song() {
-    xm_song s;
-    xm_pattern& p = s.patterns[0];
-    p.at(0, 0) = {49, 1, 0, 0, 0};
-    p.at(4, 0).effect = xm_effect_w, p.at(4, 0).param = 0x99;
-    p.at(8, 1).effect = xm_effect_w, p.at(8, 1).param = 0x01;
-    p.at(12, 0).effect = xm_effect_w, p.at(12, 0).param = 0x99;
-    p.at(12, 1).effect = xm_effect_w, p.at(12, 1).param = 0x99;
-    return s;
-}
-
 std::string write_module(const std::string& name, const xm_song& song) {
     const std::string path = std::string(QUILLON_BINARY_DIR) + "/" + name;
     auto bytes = xm_write(song);

@@ -86,3 +86,16 @@ inline std::vector<unsigned char> xm_write(const xm_song& song) {
     }
     return f;
 }
+
+// W99 on row 4, W01 on row 8, two W99 on row 12, a note on row 0 so there is sound
+// (speed 6, 125 BPM: row r starts at sample 5760 r at 48 kHz).
+inline xm_song cue_song() {
+    xm_song s;
+    xm_pattern& p = s.patterns[0];
+    p.at(0, 0) = {49, 1, 0, 0, 0};
+    p.at(4, 0).effect = xm_effect_w, p.at(4, 0).param = 0x99;
+    p.at(8, 1).effect = xm_effect_w, p.at(8, 1).param = 0x01;
+    p.at(12, 0).effect = xm_effect_w, p.at(12, 0).param = 0x99;
+    p.at(12, 1).effect = xm_effect_w, p.at(12, 1).param = 0x99;
+    return s;
+}

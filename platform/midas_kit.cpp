@@ -530,20 +530,7 @@ int MIDASinit() {
     return 1;
 }
 
-MIDASmodule MIDASloadModule(const char* fileName) {
-    if (!fileName) return nullptr;
-    // Far above any real module (ours is 2 MB): a runaway file is refused, not read.
-    constexpr int64_t max_module_bytes = 256 << 20;
-    std::vector<unsigned char> data;
-    std::string why;
-    if (!data_file_read(fileName, max_module_bytes, data, why)) {
-        data_file_complain(fileName, why);
-        return nullptr;
-    }
-    MIDASmodule m = midas_module_load(data.data(), data.size());
-    if (!m) data_file_complain(fileName, "is not a module that can be played");
-    return m;
-}
+MIDASmodule MIDASloadModule(const char* fileName) { return midas_module_read(fileName); }
 
 MIDASmodulePlayHandle MIDASplayModule(MIDASmodule module, int loopSong) {
     if (!module || !kit.open) return 0;

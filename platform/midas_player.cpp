@@ -1,5 +1,6 @@
 // Module loading with the sync scan, and rendering with row-start detection.
 #include "platform/midas_player.h"
+#include "platform/data_file.h"
 
 #include <libopenmpt/libopenmpt.h>
 
@@ -172,4 +173,19 @@ void midas_player::render(int16_t* out, std::size_t frames, midas_event_sink sin
         if (got < want) finished_ = true;
     }
     if (done < frames) std::memset(out + 2 * done, 0, (frames - done) * 2 * sizeof(int16_t));
+}
+
+midas_module* midas_module_read(const char* path) {
+    if (!path) return nullptr;
+    // Far above any real module (ours is 2 MB): a runaway file is refused, not read.
+    constexpr int64_t max_module_bytes = 256 << 20;
+    std::vector<unsigned char> data;
+    std::string why;
+    if (!data_file_read(path, max_module_bytes, data, why)) {
+        data_file_complain(path, why);
+        return nullptr;
+    }
+    midas_module* m = midas_module_load(data.data(), data.size());
+    if (!m) data_file_complain(path, "is not a module that can be played");
+    return m;
 }

@@ -38,6 +38,10 @@ bool midas_find_sync(const midas_module* m, unsigned value, int count, int& orde
 midas_module* midas_module_load(const void* data, std::size_t size);
 void midas_module_free(midas_module* m);
 
+// Reads and loads the module file at path; null (the file and the cause said on
+// stderr) when it is not a regular file of a module's size or cannot be played.
+midas_module* midas_module_read(const char* path);
+
 struct midas_event {
     unsigned value, order, row;
     uint64_t frame;   // sample frame (from the start of the song) of the chunk holding the row start

@@ -70,6 +70,8 @@ inline program_output run_program_until(const std::filesystem::path& dir, const 
             waitpid(pid, &raw, 0);
             break;
         }
+        // A poll of the condition, not a guess at how long the program needs: the
+        // screenshot appears whole (renamed into place), so seeing it is enough.
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return program_result(dir, raw);

@@ -2,7 +2,9 @@
 // a gesture for sound) or at once with ?autostart, unpacks the data package into the
 // program's file system, draws its frames into the canvas, feeds its music to an
 // AudioWorklet and keeps the clock the show is paced by. URL parameters: ?part=NAME,
-// ?nosound, ?autostart, ?stats. window.quillon holds what tests and benchmarks read.
+// ?nosound, ?autostart, ?stats, ?headless (the program's --headless: the virtual clock,
+// every frame shown as soon as it is computed, no sound). window.quillon holds what
+// tests and benchmarks read.
 'use strict';
 (function () {
     const params = new URLSearchParams(location.search);
@@ -214,6 +216,7 @@
         if (params.get('part')) args.push('--part', params.get('part'));
         if (params.has('nosound')) args.push('--nosound');
         if (params.has('stats')) args.push('--stats');
+        if (params.has('headless')) args.push('--headless', '--nosound');
         program.FS.mkdir('/data');
         for (const f of files) program.FS.writeFile('/data/' + f.name, f.data);
         setState('Playing. F11: full screen, Esc: end.');

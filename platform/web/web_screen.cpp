@@ -57,6 +57,15 @@ void draw(const vbe_current_mode& m) {
     web_page_draw(rgba.data(), m.width, m.height);
 }
 
+// A headless run on a page (?headless: the virtual clock, as fast as the frames are
+// computed, nothing heard) still shows each presented frame and lets the browser
+// breathe once per frame, after the frame is counted: the page stays responsive and the
+// show's code takes the same path through each yield as when it plays.
+void show_after_frame(uint64_t) {
+    draw(vbe_current());
+    web_page_wait_until(0);
+}
+
 }  // namespace
 
 void screen_init() {
@@ -64,7 +73,12 @@ void screen_init() {
         g_options.headless = true;
         return;
     }
-    if (g_options.headless) return;
+    if (g_options.headless) {
+        static bool listening = false;
+        if (!listening) frame_clock_add_listener(show_after_frame);
+        listening = true;
+        return;
+    }
     // The page paces by the music's clock; the frame clock's own sleep would block the browser.
     pace_fps = g_options.fps;
     g_options.fps = 0;

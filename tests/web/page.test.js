@@ -119,6 +119,34 @@ test('the whole show in the page: native frames, the audio clock, twelve cues on
     }
 });
 
+// Each frame yields to the browser here too, through every effect of the show: the
+// same frames, cues and text as the native headless run.
+test('?headless: the whole show on the virtual clock is the native headless show', { timeout: 600000 }, async () => {
+    const first = native(['--data', dataDir, '--stats']);
+    assert.strictEqual(first.status, 0, first.err);
+    const { cues, total } = cueFrames(first.err);
+    const shotAt = total - 400;   // late in the last effect
+    const plan = native(['--data', dataDir, '--stats', '--shots', String(shotAt), '--out', path.join(scratch, 'headless')]);
+    assert.strictEqual(plan.status, 0, plan.err);
+    const { page, errors, close } = await open(site, '?headless&stats');
+    try {
+        await page.evaluate((n) => { window.quillon.captureAt = n; }, shotAt);
+        await page.click('#start');
+        await waitEnded(page, 30000);
+        const q = await page.evaluate(() => ({ status: window.quillon.status, text: window.quillon.text,
+                                               errors: window.quillon.errors, captured: window.quillon.captured }));
+        assert.strictEqual(q.status, 0, q.errors);
+        assert.strictEqual(q.text, plan.out);
+        assert.deepStrictEqual(cueFrames(q.errors), { cues, total });
+        const shot = path.join(scratch, 'headless', `shot-${String(shotAt).padStart(6, '0')}.png`);
+        assert.ok(q.captured, 'no frame was captured');
+        assert.strictEqual(canvasEqualsShot(q.captured, shot), '');
+        assert.deepStrictEqual(errors, []);
+    } finally {
+        await close();
+    }
+});
+
 test('?part, ?nosound and ?autostart: the part from its start as native, F11, Esc ends it', { timeout: 120000 }, async () => {
     const shotAt = 50;
     const plan = native(['--data', dataDir, '--part', 'zblur', '--shots', String(shotAt), '--out', path.join(scratch, 'part')]);

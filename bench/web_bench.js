@@ -2,6 +2,14 @@
 // the start click to the first frame, each effect's frame compute time in Chromium
 // against the native program's on this machine, and the audio underruns over the whole
 // show (a real-time run of about 3.5 minutes). Exits nonzero when a target is missed.
+//
+// Frame compute time is compared like with like: both programs run the whole show on
+// the virtual clock (native --headless --nosound, the page with ?headless), so both
+// compute exactly the same frames, back to back, with nothing paced or idle between
+// them; the page still yields to the browser after every frame, as when it plays. An
+// effect's figure is the mean of its frames from --stats (the time from the end of one
+// presentation to the start of the next: the effect's own work, without conversion to
+// the screen), the median over a few alternating runs of each program.
 //   bench/web_bench.sh   (after ./dev web)
 'use strict';
 const fs = require('node:fs');
@@ -20,15 +28,44 @@ function check(name, value, unit, ok, target) {
     if (!ok) failed = true;
 }
 
-// "  name  frames  mean  worst" rows of --stats: effect -> mean ms.
+// "  name  frames  mean  worst" rows of --stats: effect -> { frames, mean ms }.
 function means(stats) {
     const m = {};
     for (const line of stats.split('\n')) {
         const r = /^ {2}(\S+) +(\d+) +([\d.]+) +([\d.]+)$/.exec(line);
-        if (r) m[r[1]] = Number(r[3]);
+        if (r) m[r[1]] = { frames: Number(r[2]), ms: Number(r[3]) };
     }
     return m;
 }
+
+function median(values) {
+    const v = [...values].sort((a, b) => a - b);
+    return v[Math.floor(v.length / 2)];
+}
+
+// The whole show on the page's virtual clock: its --stats report.
+async function headlessPage(browser, url) {
+    const page = await browser.newPage();
+    await page.goto(url + '?headless&stats');
+    await page.waitForNetworkIdle({ idleTime: 200 });
+    await page.click('#start');
+    await page.waitForFunction(() => window.quillon.ended, { timeout: 300000, polling: 500 });
+    const q = await page.evaluate(() => ({ errors: window.quillon.errors, status: window.quillon.status }));
+    await page.close();
+    if (q.status !== 0) throw new Error(`the headless show ended with status ${q.status}: ${q.errors}`);
+    return q.errors;
+}
+
+function headlessNative() {
+    const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'quillon-web-bench-'));
+    const r = spawnSync(nativeBin, ['--headless', '--nosound', '--stats', '--data', dataDir],
+                        { cwd: tmp, encoding: 'utf8', maxBuffer: 64 << 20 });
+    fs.rmSync(tmp, { recursive: true, force: true });
+    if (r.status !== 0) throw new Error(`the native show ended with status ${r.status}: ${r.stderr}`);
+    return r.stderr;
+}
+
+const rounds = 3;
 
 async function main() {
     console.log('Page weight:');
@@ -66,7 +103,7 @@ async function main() {
 
         console.log('The whole show in Chromium with sound (real time)...');
         const page = await browser.newPage();
-        await page.goto(url + '?stats');
+        await page.goto(url);
         await page.waitForNetworkIdle({ idleTime: 200 });
         await page.click('#start');
         await page.waitForFunction(() => window.quillon.ended, { timeout: 400000, polling: 1000 });
@@ -74,20 +111,32 @@ async function main() {
                                                status: window.quillon.status }));
         await page.close();
         if (q.status !== 0) throw new Error(`the show ended with status ${q.status}: ${q.errors}`);
-
-        const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'quillon-web-bench-'));
-        const r = spawnSync(nativeBin, ['--headless', '--nosound', '--stats', '--data', dataDir],
-                            { cwd: tmp, encoding: 'utf8', maxBuffer: 64 << 20 });
-        fs.rmSync(tmp, { recursive: true, force: true });
-        const web = means(q.errors), nat = means(r.stderr);
-        console.log('Frame compute time per effect, mean ms (Chromium against native, same machine):');
-        for (const name of Object.keys(nat)) {
-            if (!(name in web)) continue;
-            const ratio = web[name] / nat[name];
-            check(`${name} ${web[name].toFixed(3)} / ${nat[name].toFixed(3)} ms`, ratio.toFixed(2), 'x',
-                  ratio <= 2, '<= 2x native');
-        }
         check('audio underruns over the show', q.underruns, '', q.underruns === 0, '0');
+
+        console.log(`Frame compute time per effect: the whole show on the virtual clock, ${rounds} alternating runs ` +
+                    'of each program, the median of their means (load average ' +
+                    `${os.loadavg().map((l) => l.toFixed(2)).join(', ')})...`);
+        const web = [], nat = [];
+        for (let i = 0; i < rounds; ++i) {
+            nat.push(means(headlessNative()));
+            web.push(means(await headlessPage(browser, url)));
+        }
+        console.log('  effect       frames   Chromium ms   native ms   (runs: Chromium / native)');
+        for (const name of Object.keys(nat[0])) {
+            const w = web.map((m) => m[name]), n = nat.map((m) => m[name]);
+            if (w.some((x) => !x) || n.some((x) => !x)) continue;
+            // The same frames on both sides, or the comparison means nothing.
+            const frames = new Set([...w, ...n].map((x) => x.frames));
+            const wm = median(w.map((x) => x.ms)), nm = median(n.map((x) => x.ms));
+            console.log(`  ${name.padEnd(10)} ${String(n[0].frames).padStart(8)} ${wm.toFixed(3).padStart(13)} ` +
+                        `${nm.toFixed(3).padStart(11)}   (${w.map((x) => x.ms.toFixed(3)).join(' ')} / ` +
+                        `${n.map((x) => x.ms.toFixed(3)).join(' ')})`);
+            if (frames.size !== 1) {
+                check(`${name}: frames differ (${[...frames].join(', ')})`, 'n/a', '', false, 'the same frames');
+                continue;
+            }
+            check(`${name} compute, Chromium / native`, (wm / nm).toFixed(2), 'x', wm / nm <= 2, '<= 2x native');
+        }
     } finally {
         server.close();
         await browser.close();

@@ -3,6 +3,8 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
 #endif
 
 #include "main/shared_tables.h"
@@ -10,9 +12,21 @@
 #include "video/frames.h"
 
 // Every byte is stored, a black pixel's with the value it had: 16 pixels at a time
-// where the CPU has the instructions (every x86-64 does).
+// where the CPU has the instructions (every x86-64 does, and wasm SIMD).
 void putscreen32clip0(const unsigned char* spr, unsigned char* dest) {
     int i = 0;
+#if defined(__wasm_simd128__) && !defined(__SSE2__)
+    for (; i + 16 <= frame_plane; i += 16) {
+        const v128_t r = wasm_v128_load(spr + i), g = wasm_v128_load(spr + frame_plane + i),
+                     b = wasm_v128_load(spr + 2 * frame_plane + i);
+        const v128_t black = wasm_i8x16_eq(wasm_v128_or(wasm_v128_or(r, g), b), wasm_i8x16_splat(0));
+        for (int p = 0; p < 3; ++p) {
+            const v128_t colour = p == 0 ? r : p == 1 ? g : b;
+            unsigned char* d = dest + p * frame_plane + i;
+            wasm_v128_store(d, wasm_v128_bitselect(wasm_v128_load(d), colour, black));
+        }
+    }
+#endif
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     for (; i + 16 <= frame_plane; i += 16) {

@@ -127,14 +127,15 @@ void surface_draw(const vbe_current_mode& m) {
         scaler.configure(m, picture, screen_target_format{f->Rshift, f->Gshift, f->Bshift},
                          g_options.scale == scale_mode::smooth);
     }
+    if (surface_whole) scaler.forget_drawn();
     if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
-    scaler.draw(m, static_cast<unsigned char*>(s->pixels), s->pitch);
+    const screen_rect band = scaler.draw_changes(m, static_cast<unsigned char*>(s->pixels), s->pitch);
     if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
     if (surface_whole) {
         SDL_UpdateWindowSurface(window);
         surface_whole = false;
-    } else {
-        SDL_Rect r{picture.x, picture.y, picture.w, picture.h};
+    } else if (band.h > 0) {   // the rows that changed, the only ones the server copies
+        SDL_Rect r{picture.x, picture.y + band.y, picture.w, band.h};
         SDL_UpdateWindowSurfaceRects(window, &r, 1);
     }
 }

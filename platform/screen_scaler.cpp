@@ -290,6 +290,7 @@ void screen_scaler::configure(const vbe_current_mode& m, screen_rect dest, forma
         f.blue_shift == format_.blue_shift && smooth == smooth_)
         return;
     configured_ = true;
+    drawn_valid_ = false;
     src_w_ = m.width;
     src_h_ = m.height;
     src_bpp_ = m.bits_per_pixel;
@@ -316,10 +317,56 @@ void screen_scaler::configure(const vbe_current_mode& m, screen_rect dest, forma
 
 void screen_scaler::draw(const vbe_current_mode& m, unsigned char* target, int target_pitch) {
     if (!configured_ || !m.memory || dest_.w <= 0 || dest_.h <= 0) return;
+    changed_.clear();
     if (smooth_)
         draw_smooth(m, target, target_pitch);
     else
         draw_nearest(m, target, target_pitch);
+}
+
+screen_rect screen_scaler::draw_changes(const vbe_current_mode& m, unsigned char* target, int target_pitch) {
+    screen_rect band{0, 0, dest_.w, 0};
+    if (!configured_ || !m.memory || dest_.w <= 0 || dest_.h <= 0) return band;
+    note_changed_rows(m);
+    int first = 0, last = dest_.h - 1;
+    while (first <= last && !row_needed(first)) ++first;
+    while (last >= first && !row_needed(last)) --last;
+    if (first > last) return band;
+    if (smooth_)
+        draw_smooth(m, target, target_pitch);
+    else
+        draw_nearest(m, target, target_pitch);
+    band.y = first;
+    band.h = last - first + 1;
+    return band;
+}
+
+// Compares each source row with its copy from the last draw and refreshes the copy.
+void screen_scaler::note_changed_rows(const vbe_current_mode& m) {
+    const size_t row_bytes = static_cast<size_t>(src_w_) * ((src_bpp_ + 7) / 8);
+    if (drawn_.size() != row_bytes * src_h_) {
+        drawn_.assign(row_bytes * src_h_, 0);
+        drawn_valid_ = false;
+    }
+    changed_.assign(src_h_, 1);
+    for (int r = 0; r < src_h_; ++r) {
+        const unsigned char* now = m.memory + static_cast<ptrdiff_t>(r) * m.bytes_per_line;
+        unsigned char* was = drawn_.data() + r * row_bytes;
+        if (drawn_valid_ && std::memcmp(was, now, row_bytes) == 0)
+            changed_[r] = 0;
+        else
+            std::memcpy(was, now, row_bytes);
+    }
+    drawn_valid_ = true;
+}
+
+// Whether an output row must be written: always in a plain draw; in draw_changes when a
+// source row it shows (two for a smooth row between them) changed.
+bool screen_scaler::row_needed(int y) const {
+    if (changed_.empty()) return true;
+    const int r = row_[y];
+    if (changed_[r]) return true;
+    return smooth_ && row_weight_[y] != 0 && changed_[r + 1];
 }
 
 void screen_scaler::draw_nearest(const vbe_current_mode& m, unsigned char* target, int pitch) {
@@ -327,6 +374,7 @@ void screen_scaler::draw_nearest(const vbe_current_mode& m, unsigned char* targe
     unsigned char* base = target + static_cast<ptrdiff_t>(dest_.y) * pitch + dest_.x * 4;
     int converted_row = -1;
     for (int y = 0; y < dest_.h; ++y) {
+        if (!row_needed(y)) continue;
         uint32_t* out = reinterpret_cast<uint32_t*>(base + static_cast<ptrdiff_t>(y) * pitch);
         const int sy = row_[y];
         const unsigned char* src = m.memory + static_cast<ptrdiff_t>(sy) * m.bytes_per_line;
@@ -363,6 +411,7 @@ void screen_scaler::draw_smooth(const vbe_current_mode& m, unsigned char* target
     unsigned char* base = target + static_cast<ptrdiff_t>(dest_.y) * pitch + dest_.x * 4;
     const size_t row_bytes = static_cast<size_t>(dest_.w) * 4;
     for (int y = 0; y < dest_.h; ++y) {
+        if (!row_needed(y)) continue;
         uint32_t* out = reinterpret_cast<uint32_t*>(base + static_cast<ptrdiff_t>(y) * pitch);
         const int r = row_[y];
         const unsigned w = row_weight_[y];

@@ -60,6 +60,14 @@ public:
     void configure(const vbe_current_mode& mode, screen_rect dest, screen_target_format format, bool smooth);
     // Draws mode.memory into dest of the target (pitch in bytes).
     void draw(const vbe_current_mode& mode, unsigned char* target, int target_pitch);
+    // The same into a target that keeps its pixels between draws (a window surface):
+    // only output rows whose source rows changed since the last draw_changes are
+    // written, since most frames leave bands of the picture as they were and the
+    // display server copies only what it is told. Returns the band of dest's rows
+    // written (relative to dest.y; h 0 when nothing changed).
+    screen_rect draw_changes(const vbe_current_mode& mode, unsigned char* target, int target_pitch);
+    // The target's pixels were lost or painted over: the next draw_changes writes all.
+    void forget_drawn() { drawn_valid_ = false; }
 
     using row_converter = void (*)(const unsigned char* src, uint32_t* out, int width, screen_target_format f);
     // A row of 32-bit pixels (bytes, any alignment) across the map into out, each pixel
@@ -70,6 +78,8 @@ public:
 private:
     void draw_nearest(const vbe_current_mode& mode, unsigned char* target, int target_pitch);
     void draw_smooth(const vbe_current_mode& mode, unsigned char* target, int target_pitch);
+    void note_changed_rows(const vbe_current_mode& mode);
+    bool row_needed(int output_row) const;
     const uint32_t* smooth_row(const vbe_current_mode& mode, int source_row, int slot);
 
     int src_w_ = 0, src_h_ = 0, src_bpp_ = 0, src_green_ = 0;
@@ -86,4 +96,9 @@ private:
     std::vector<uint32_t> converted_;                   // one source row in the target's format
     std::vector<uint32_t> stretched_[2];                // smooth: two source rows scaled across
     int stretched_row_[2] = {-1, -1};
+    // draw_changes: the source as last drawn, and which source rows differ from it now
+    // (empty while every row is to be drawn).
+    std::vector<unsigned char> drawn_;
+    std::vector<uint8_t> changed_;
+    bool drawn_valid_ = false;
 };

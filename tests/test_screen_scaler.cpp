@@ -284,3 +284,81 @@ TEST(ScreenScaler, IntegerScalingDrawsEverySourcePixelTheSameSize) {
                     << x << "," << y;
     }
 }
+
+// A target that keeps its pixels: after the first draw only the output rows of changed
+// source rows are written (painted-over rows elsewhere stay painted), the band returned
+// covers them, and each redrawn row is exactly what a plain draw gives.
+TEST(ScreenScaler, DrawChangesWritesOnlyTheRowsOfChangedSourceRows) {
+    struct change_case {
+        const char* name;
+        bool smooth;
+        int source_row;        // -1: nothing changed
+        bool forget;
+        int first, count;      // the output rows expected to be written
+    };
+    // 4x4 source to 8x10: the output rows show source rows 0 0 1 1 1 2 2 3 3 3.
+    const change_case cases[] = {
+        {"nearest, row 1", false, 1, false, 2, 3},
+        {"nearest, last row", false, 3, false, 7, 3},
+        {"nearest, nothing", false, -1, false, 0, 0},
+        {"nearest, forgotten", false, -1, true, 0, 10},
+        {"smooth, nothing", true, -1, false, 0, 0},
+        {"smooth, forgotten", true, -1, true, 0, 10},
+    };
+    for (const change_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<unsigned char> bytes;
+        for (int i = 0; i < 16; ++i) bytes.insert(bytes.end(), {static_cast<unsigned char>(16 * i), 1, 2, 0});
+        source s(4, 4, 32, bytes);
+        const screen_rect dest{0, 0, 8, 10};
+        screen_scaler scaler;
+        scaler.configure(s.mode, dest, {}, c.smooth);
+        target t(8, 10);
+        ASSERT_EQ(scaler.draw_changes(s.mode, t.data(), t.w * 4).h, 10);   // the first draw writes all
+        std::fill(t.pixels.begin(), t.pixels.end(), border);
+        if (c.source_row >= 0) s.bytes[static_cast<size_t>(c.source_row) * 16 + 5] ^= 0xFF;
+        if (c.forget) scaler.forget_drawn();
+        const screen_rect band = scaler.draw_changes(s.mode, t.data(), t.w * 4);
+        EXPECT_EQ(band.y, c.count ? c.first : 0);
+        EXPECT_EQ(band.h, c.count);
+        target plain(8, 10);
+        draw(s, plain, dest, c.smooth);
+        for (int y = 0; y < 10; ++y) {
+            const bool written = y >= c.first && y < c.first + c.count;
+            for (int x = 0; x < 8; ++x)
+                ASSERT_EQ(t.at(x, y), written ? plain.at(x, y) : border) << x << "," << y;
+        }
+    }
+}
+
+// Smooth rows mix two source rows: a change in one rewrites every output row that
+// shows it, from either side.
+TEST(ScreenScaler, DrawChangesRedrawsSmoothRowsOnBothSidesOfAChange) {
+    std::vector<unsigned char> bytes(4 * 4 * 4, 0x40);
+    source s(4, 4, 32, bytes);
+    const screen_rect dest{0, 0, 4, 12};
+    screen_scaler scaler;
+    scaler.configure(s.mode, dest, {}, true);
+    target t(4, 12);
+    scaler.draw_changes(s.mode, t.data(), t.w * 4);
+    std::fill(t.pixels.begin(), t.pixels.end(), border);
+    s.bytes[2 * 16] = 0xC0;   // source row 2
+    const screen_rect band = scaler.draw_changes(s.mode, t.data(), t.w * 4);
+    target plain(4, 12);
+    draw(s, plain, dest, true);
+    // Output rows showing source row 2 are exactly those that differ from the rest.
+    int first = -1, last = -1;
+    for (int y = 0; y < 12; ++y) {
+        if (t.at(0, y) == border) continue;
+        if (first < 0) first = y;
+        last = y;
+        EXPECT_EQ(t.at(0, y), plain.at(0, y)) << y;
+    }
+    ASSERT_GE(first, 0);
+    EXPECT_EQ(band.y, first);
+    EXPECT_EQ(band.h, last - first + 1);
+    for (int y = 0; y < 12; ++y)
+        if (plain.at(0, y) != 0x404040u) {
+            EXPECT_NE(t.at(0, y), border) << "row " << y << " shows the change";
+        }
+}

@@ -341,21 +341,37 @@ screen_rect screen_scaler::draw_changes(const vbe_current_mode& m, unsigned char
     return band;
 }
 
-// Compares each source row with its copy from the last draw and refreshes the copy.
+// Which source rows to draw. A still row is compared with its copy from when it was
+// last drawn. A moving row (one that differed) is drawn every frame without a look,
+// and checked against its copy only every few frames, so the copying that would cost
+// as much as the drawing saves is done for it rarely; found still, it is drawn once
+// more (the frames between may have shown something else) and watched again.
 void screen_scaler::note_changed_rows(const vbe_current_mode& m) {
+    constexpr unsigned check_every = 8;
     const size_t row_bytes = static_cast<size_t>(src_w_) * ((src_bpp_ + 7) / 8);
     if (drawn_.size() != row_bytes * src_h_) {
         drawn_.assign(row_bytes * src_h_, 0);
         drawn_valid_ = false;
     }
     changed_.assign(src_h_, 1);
+    if (!drawn_valid_) moving_.assign(src_h_, 0);
+    ++frame_;
     for (int r = 0; r < src_h_; ++r) {
         const unsigned char* now = m.memory + static_cast<ptrdiff_t>(r) * m.bytes_per_line;
         unsigned char* was = drawn_.data() + r * row_bytes;
-        if (drawn_valid_ && std::memcmp(was, now, row_bytes) == 0)
-            changed_[r] = 0;
-        else
+        if (!drawn_valid_) {
             std::memcpy(was, now, row_bytes);
+            continue;
+        }
+        const bool moving = moving_[r] != 0;
+        if (moving && (frame_ + static_cast<unsigned>(r)) % check_every != 0) continue;   // staggered checks
+        if (std::memcmp(was, now, row_bytes) == 0) {
+            if (!moving) changed_[r] = 0;
+            moving_[r] = 0;
+        } else {
+            std::memcpy(was, now, row_bytes);
+            moving_[r] = 1;
+        }
     }
     drawn_valid_ = true;
 }

@@ -96,9 +96,10 @@ private:
     std::vector<uint32_t> converted_;                   // one source row in the target's format
     std::vector<uint32_t> stretched_[2];                // smooth: two source rows scaled across
     int stretched_row_[2] = {-1, -1};
-    // draw_changes: the source as last drawn, and which source rows differ from it now
-    // (empty while every row is to be drawn).
+    // draw_changes: the source rows as last compared, which rows are to be drawn this
+    // time (empty in a plain draw: all), and which change from frame to frame.
     std::vector<unsigned char> drawn_;
-    std::vector<uint8_t> changed_;
+    std::vector<uint8_t> changed_, moving_;
+    unsigned frame_ = 0;
     bool drawn_valid_ = false;
 };

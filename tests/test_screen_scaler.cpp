@@ -362,3 +362,37 @@ TEST(ScreenScaler, DrawChangesRedrawsSmoothRowsOnBothSidesOfAChange) {
             EXPECT_NE(t.at(0, y), border) << "row " << y << " shows the change";
         }
 }
+
+// Over many frames of rows that change, stop, flicker, come back to older contents and
+// change again, the kept target always equals a plain draw of the current source; once the
+// source holds still, the draws soon write nothing.
+TEST(ScreenScaler, DrawChangesKeepsTheTargetExactFrameAfterFrame) {
+    for (const bool smooth : {false, true}) {
+        SCOPED_TRACE(smooth ? "smooth" : "nearest");
+        source s(5, 6, 32, std::vector<unsigned char>(5 * 6 * 4, 0x10));
+        const screen_rect dest{1, 1, 9, 13};
+        screen_scaler scaler;
+        scaler.configure(s.mode, dest, {}, smooth);
+        target t(11, 15);
+        uint32_t lcg = 12345;
+        for (int frame = 0; frame < 200; ++frame) {
+            SCOPED_TRACE(frame);
+            if (frame < 150) {
+                lcg = lcg * 1103515245u + 12345u;
+                const int row = static_cast<int>(lcg >> 16) % 6;
+                const unsigned char value = static_cast<unsigned char>((lcg >> 8) % 3);   // few values: old contents return
+                if (row < 4 || frame % 5 == 0) s.bytes[static_cast<size_t>(row) * 20 + 4] = value;
+                s.bytes[5 * 20 + 8] = static_cast<unsigned char>(frame % 2);   // a row that flickers
+            }
+            const screen_rect band = scaler.draw_changes(s.mode, t.data(), t.w * 4);
+            target plain(11, 15);
+            draw(s, plain, dest, smooth);
+            for (int y = 0; y < 15; ++y) {
+                for (int x = 0; x < 11; ++x) ASSERT_EQ(t.at(x, y), plain.at(x, y)) << x << "," << y;
+            }
+            if (frame >= 170) {
+                EXPECT_EQ(band.h, 0);
+            }
+        }
+    }
+}

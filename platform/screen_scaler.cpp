@@ -342,35 +342,48 @@ screen_rect screen_scaler::draw_changes(const vbe_current_mode& m, unsigned char
 }
 
 // Which source rows to draw. A still row is compared with its copy from when it was
-// last drawn. A moving row (one that differed) is drawn every frame without a look,
-// and checked against its copy only every few frames, so the copying that would cost
-// as much as the drawing saves is done for it rarely; found still, it is drawn once
-// more (the frames between may have shown something else) and watched again.
+// last drawn; one of a single colour (a black band, a blank screen) just with its own
+// first pixel and the copy's, a look at the row alone. A moving row (one that
+// differed) is drawn every frame without a look, and checked against its copy only
+// every few frames, so the copying that would cost as much as the drawing saves is
+// done for it rarely; found still, it is drawn once more (the frames between may have
+// shown something else) and watched again.
 void screen_scaler::note_changed_rows(const vbe_current_mode& m) {
     constexpr unsigned check_every = 8;
-    const size_t row_bytes = static_cast<size_t>(src_w_) * ((src_bpp_ + 7) / 8);
+    const size_t pixel = static_cast<size_t>((src_bpp_ + 7) / 8);
+    const size_t row_bytes = static_cast<size_t>(src_w_) * pixel;
     if (drawn_.size() != row_bytes * src_h_) {
         drawn_.assign(row_bytes * src_h_, 0);
         drawn_valid_ = false;
     }
+    const auto one_colour = [&](const unsigned char* row) {
+        return std::memcmp(row + pixel, row, row_bytes - pixel) == 0;
+    };
     changed_.assign(src_h_, 1);
-    if (!drawn_valid_) moving_.assign(src_h_, 0);
+    if (!drawn_valid_) row_state_.assign(src_h_, row_still);
     ++frame_;
     for (int r = 0; r < src_h_; ++r) {
         const unsigned char* now = m.memory + static_cast<ptrdiff_t>(r) * m.bytes_per_line;
         unsigned char* was = drawn_.data() + r * row_bytes;
+        uint8_t& state = row_state_[r];
         if (!drawn_valid_) {
             std::memcpy(was, now, row_bytes);
+            state = one_colour(was) ? row_still_one_colour : row_still;
             continue;
         }
-        const bool moving = moving_[r] != 0;
-        if (moving && (frame_ + static_cast<unsigned>(r)) % check_every != 0) continue;   // staggered checks
-        if (std::memcmp(was, now, row_bytes) == 0) {
-            if (!moving) changed_[r] = 0;
-            moving_[r] = 0;
+        if (state == row_moving && (frame_ + static_cast<unsigned>(r)) % check_every != 0) continue;   // staggered
+        const bool same = state == row_still_one_colour
+                              ? std::memcmp(now, was, pixel) == 0 && one_colour(now)
+                              : std::memcmp(was, now, row_bytes) == 0;
+        if (same) {
+            if (state != row_moving) {
+                changed_[r] = 0;
+                continue;
+            }
+            state = one_colour(was) ? row_still_one_colour : row_still;
         } else {
             std::memcpy(was, now, row_bytes);
-            moving_[r] = 1;
+            state = row_moving;
         }
     }
     drawn_valid_ = true;

@@ -99,7 +99,8 @@ private:
     // draw_changes: the source rows as last compared, which rows are to be drawn this
     // time (empty in a plain draw: all), and which change from frame to frame.
     std::vector<unsigned char> drawn_;
-    std::vector<uint8_t> changed_, moving_;
+    enum : uint8_t { row_still, row_still_one_colour, row_moving };
+    std::vector<uint8_t> changed_, row_state_;
     unsigned frame_ = 0;
     bool drawn_valid_ = false;
 };

@@ -363,9 +363,10 @@ TEST(ScreenScaler, DrawChangesRedrawsSmoothRowsOnBothSidesOfAChange) {
         }
 }
 
-// Over many frames of rows that change, stop, flicker, come back to older contents and
-// change again, the kept target always equals a plain draw of the current source; once the
-// source holds still, the draws soon write nothing.
+// Over many frames of rows that change anywhere, stop, flicker, come back to older
+// contents, turn from one colour to another and change again, the kept target always
+// equals a plain draw of the current source; once the source holds still, the draws
+// soon write nothing.
 TEST(ScreenScaler, DrawChangesKeepsTheTargetExactFrameAfterFrame) {
     for (const bool smooth : {false, true}) {
         SCOPED_TRACE(smooth ? "smooth" : "nearest");
@@ -381,8 +382,11 @@ TEST(ScreenScaler, DrawChangesKeepsTheTargetExactFrameAfterFrame) {
                 lcg = lcg * 1103515245u + 12345u;
                 const int row = static_cast<int>(lcg >> 16) % 6;
                 const unsigned char value = static_cast<unsigned char>((lcg >> 8) % 3);   // few values: old contents return
-                if (row < 4 || frame % 5 == 0) s.bytes[static_cast<size_t>(row) * 20 + 4] = value;
+                const size_t at = static_cast<size_t>(row) * 20 + (lcg >> 4) % 20;
+                if (row < 4 || frame % 5 == 0) s.bytes[at] = value;
                 s.bytes[5 * 20 + 8] = static_cast<unsigned char>(frame % 2);   // a row that flickers
+                if (frame % 30 == 0)   // a row of one colour becomes one of another
+                    std::fill_n(s.bytes.begin() + 3 * 20, 20, static_cast<unsigned char>(frame / 30));
             }
             const screen_rect band = scaler.draw_changes(s.mode, t.data(), t.w * 4);
             target plain(11, 15);

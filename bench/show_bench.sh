@@ -3,11 +3,13 @@
 # own length, the heaviest effect frames against one nblit32 (each ratio from one
 # run), the time from exec to the first frame in a window, and CPU use of one core
 # while the show plays in a window at 70 fps under Xvfb (1280x1024) in each screen
-# mode, with peak memory. Exits nonzero when a target is missed.
-#   bench/show_bench.sh [build-dir] [window-seconds per mode]
+# mode, with peak memory: the three modes play at once, each under its own server, so
+# that they are measured over the same stretch of the show and the same moments of
+# the machine. Exits nonzero when a target is missed.
+#   bench/show_bench.sh [build-dir] [window-seconds, from 2 s in; default the whole show]
 set -euo pipefail
 build=${1:-build}
-window_seconds=${2:-30}
+window_seconds=${2:-200}
 bin=$build/quillon
 data=$build/data
 [[ -x $bin && -f $data/quillon.xm ]] || { echo "build $build first (quillon and its data)" >&2; exit 2; }
@@ -24,9 +26,9 @@ check() {   # name, value, comparison, target
     fi
 }
 tmp=$(mktemp -d)
-xvfb=
+xvfbs=()
 cleanup() {
-    [[ -n $xvfb ]] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
+    ((${#xvfbs[@]})) && kill "${xvfbs[@]}" 2>/dev/null && wait "${xvfbs[@]}" 2>/dev/null
     rm -rf "$tmp"
 }
 trap cleanup EXIT
@@ -59,17 +61,20 @@ if ! command -v Xvfb > /dev/null; then
     echo "Window: Xvfb is not installed, skipped"
     exit $failed
 fi
-# Our own X server, so that the show is our direct child and measured alone.
-exec {dfd}> "$tmp/display"
-Xvfb -displayfd "$dfd" -screen 0 1280x1024x24 -nolisten tcp > /dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 100); do [[ -s $tmp/display ]] && break; sleep 0.1; done
-display=:$(head -n1 "$tmp/display")
+# Our own X servers, so that each show is our direct child and measured alone.
+start_xvfb() {   # name: sets display
+    exec {dfd}> "$tmp/display-$1"
+    Xvfb -displayfd "$dfd" -screen 0 1280x1024x24 -nolisten tcp > /dev/null 2>&1 &
+    xvfbs+=($!)
+    for _ in $(seq 100); do [[ -s $tmp/display-$1 ]] && break; sleep 0.1; done
+    display=:$(head -n1 "$tmp/display-$1")
+}
 show() {   # extra options...
     DISPLAY=$display SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \
         "$bin" --window --nosound --fps 70 --data "$data" "$@" > /dev/null 2>&1 < /dev/null &
     pid=$!
 }
+start_xvfb first
 
 echo "Window under Xvfb 1280x1024, --nosound: exec to the first presented frame (median of 5):"
 # The first frame's screenshot marks it: written right after the frame is shown.
@@ -90,27 +95,36 @@ first=$(printf '%s\n' "${times[@]}" | sort -n | sed -n 3p)
 echo "  runs: ${times[*]} ms"
 check "first frame, ms" "$first" "<=" 150
 
-echo "Window under Xvfb 1280x1024 at 70 fps, --nosound, ${window_seconds} s from the start of the show:"
+modes=(320x200x32 320x200x24 640x480x32)
+echo "Window under Xvfb 1280x1024 at 70 fps, --nosound, the three modes at once, ${window_seconds} s from 2 s in:"
 hz=$(getconf CLK_TCK)
-for mode in 320x200x32 320x200x24 640x480x32; do
+pids=()
+for mode in "${modes[@]}"; do
+    start_xvfb "$mode"
     show --vbe-modes "$mode"
-    sleep 2   # past the preload
-    if ! kill -0 "$pid" 2>/dev/null; then
-        echo "  the show did not start under Xvfb in $mode" >&2
-        failed=1
-        continue
-    fi
-    t0=$(awk '{ print $14 + $15 }' "/proc/$pid/stat")
-    s0=$(date +%s.%N)
-    sleep "$window_seconds"
-    t1=$(awk '{ print $14 + $15 }' "/proc/$pid/stat")
-    s1=$(date +%s.%N)
-    rss=$(awk '/VmHWM/ { printf "%.1f", $2 / 1024 }' "/proc/$pid/status")
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-    cpu=$(awk -v a="$t0" -v b="$t1" -v hz="$hz" -v s0="$s0" -v s1="$s1" \
-        'BEGIN { printf "%.1f", 100 * (b - a) / hz / (s1 - s0) }')
-    check "$mode: CPU, per cent of one core" "$cpu" "<=" 5
-    check "$mode: peak memory, MB" "$rss" "<=" 64
+    pids+=($pid)
 done
+sleep 2   # past the preload
+t0=()
+for i in "${!modes[@]}"; do
+    if ! kill -0 "${pids[$i]}" 2>/dev/null; then
+        echo "  the show did not start under Xvfb in ${modes[$i]}" >&2
+        exit 1
+    fi
+    t0+=($(awk '{ print $14 + $15 }' "/proc/${pids[$i]}/stat"))
+done
+s0=$(date +%s.%N)
+sleep "$window_seconds"
+s1=$(date +%s.%N)
+for i in "${!modes[@]}"; do
+    p=${pids[$i]}
+    t1=$(awk '{ print $14 + $15 }' "/proc/$p/stat")
+    rss=$(awk '/VmHWM/ { printf "%.1f", $2 / 1024 }' "/proc/$p/status")
+    cpu=$(awk -v a="${t0[$i]}" -v b="$t1" -v hz="$hz" -v s0="$s0" -v s1="$s1" \
+        'BEGIN { printf "%.1f", 100 * (b - a) / hz / (s1 - s0) }')
+    check "${modes[$i]}: CPU, per cent of one core" "$cpu" "<=" 5
+    check "${modes[$i]}: peak memory, MB" "$rss" "<=" 64
+done
+kill "${pids[@]}" 2>/dev/null || true
+wait "${pids[@]}" 2>/dev/null || true
 exit $failed

@@ -25,18 +25,16 @@
 
 #include "platform/audio_tap.h"
 #include "platform/data_file.h"
-#include "platform/frame_clock.h"
 #include "platform/midas.h"
 #include "platform/midas_clock.h"
 #include "platform/midas_config.h"
+#include "platform/midas_kit_common.h"
 #include "platform/midas_player.h"
 #include "platform/midas_song.h"
 #include "platform/midas_sync_queue.h"
 #include "platform/music_progress.h"
 #include "platform/options.h"
-#include "platform/output_file.h"
 #include "platform/shutdown.h"
-#include "platform/wav_writer.h"
 
 namespace {
 
@@ -104,8 +102,6 @@ struct kit_state {
 
     std::atomic<bool> muted{false};
     std::atomic<int> volume{100};
-
-    wav_writer wav;
 };
 
 // Never destroyed: an exit may come while the audio side still runs.
@@ -154,30 +150,20 @@ void sink_now(const midas_event& e, void*) { kit.queue.push(e.value, e.order, e.
 // ---- frame output: the music follows the presented frames -------------------------
 
 struct {
-    uint64_t base = 0;              // presented frames when the music started
-    uint64_t last = 0;              // the last presented frame reported
-    uint64_t paused_at = 0;         // last, when the music paused
-    bool listening = false;
+    midas_frame_follow follow;
     std::vector<int16_t> scratch = std::vector<int16_t>(2 * block_frames);
 } frame_out;
 
 bool frame_open() { return true; }
 void no_list(std::vector<std::string>&) {}
 
-void frame_start() {
-    frame_out.base = frame_out.last = frame_clock_presented();
-    if (!frame_out.listening) frame_clock_add_listener(midas_on_frame);
-    frame_out.listening = true;
-}
+void frame_start() { frame_out.follow.start(); }
 
 void frame_stop() {}
 void run_now(void (*fn)(void*), void* arg) { fn(arg); }
 void nothing() {}
 
-void frame_pause(bool paused) {
-    if (paused) frame_out.paused_at = frame_out.last;
-    else frame_out.base += frame_out.last - frame_out.paused_at;   // redraws while paused are no music time
-}
+void frame_pause(bool paused) { frame_out.follow.pause(paused); }
 
 void frame_wake() { fire_due(0); }
 void frame_close() {}
@@ -426,10 +412,6 @@ const kit_output device_output{device_open, device_list, device_start, device_st
 
 // -------------------------------------------------------------------------------------
 
-void wav_tap(const int16_t* samples, std::size_t frames, int, int) {
-    if (!kit.wav.write(samples, frames)) output_report_failure("writing the WAV file " + g_options.wav + " failed");
-}
-
 void stop_playing() {
     if (!kit.out) return;
     kit.out->stop();
@@ -442,8 +424,7 @@ void close_output() {
     if (kit.out) kit.out->close();
     if (kit.sdl_audio) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     kit.sdl_audio = false;
-    std::string error;
-    if (kit.wav.is_open() && !kit.wav.close(error)) output_report_failure("could not finish the WAV file: " + error);
+    midas_wav_finish();
     kit.open = false;
 }
 
@@ -466,10 +447,11 @@ void midas_apply_volume(int16_t* samples, std::size_t count, int volume) {
 }
 
 void midas_on_frame(uint64_t presented) {
-    frame_out.last = presented;
-    if (kit.out != &frame_output || !kit.open || !kit.song || kit.paused.load() || presented < frame_out.base) return;
-    const uint64_t target = (presented - frame_out.base) * static_cast<uint64_t>(kit.rate) /
-                            static_cast<uint64_t>(frame_clock_rate());
+    frame_out.follow.frame(presented);
+    uint64_t target = 0;
+    if (kit.out != &frame_output || !kit.open || !kit.song || kit.paused.load() ||
+        !frame_out.follow.due(presented, kit.rate, target))
+        return;
     int16_t* out = kit.song->mixed() ? frame_out.scratch.data() : nullptr;
     while (kit.song->position() < target) {
         const auto n = static_cast<std::size_t>(std::min<uint64_t>(target - kit.song->position(), block_frames));
@@ -513,17 +495,7 @@ int MIDASinit() {
     if (!kit.out) MIDASstartup();
     kit.rate = kit.out == &device_output ? kit.config.rate : 48000;
     if (!kit.out->open()) kit.out = &silent_output;
-    if (!g_options.wav.empty() && !kit.wav.is_open()) {
-        std::string error;
-        if (!kit.wav.open(g_options.wav, kit.rate, 2, error)) {
-            std::fprintf(stderr, "quillon: --wav: %s\n", error.c_str());
-            platform_quit(1);
-        } else {
-            static bool tapped = false;
-            if (!tapped) audio_tap_add(wav_tap);
-            tapped = true;
-        }
-    }
+    midas_wav_start(kit.rate);
     kit.open = true;
     if (!kit.quit_hooked) platform_on_quit(on_quit);
     kit.quit_hooked = true;
@@ -618,12 +590,6 @@ int MIDASgetVolume() { return kit.volume.load(); }
 int MIDASchangeVolume(int steps) {
     kit.muted.store(false);
     return MIDASsetVolume(kit.volume.load() + steps * MIDASvolumeStep);
-}
-
-int MIDAScountSyncs(MIDASmodule module, unsigned syncInfo, int most) {
-    int n = 0, order = 0, row = 0, on_row = 0;
-    while (module && n < most && midas_find_sync(module, syncInfo, n + 1, order, row, on_row)) ++n;
-    return n;
 }
 
 int MIDASsongEnded() {

@@ -1,5 +1,6 @@
 // The sound kit in the browser build, under the same names as the native one, with the
-// same player (libopenmpt). Two outputs, chosen once at MIDASinit:
+// same song (libopenmpt, always mixed), headless clock, recording and cue count
+// (platform/midas_kit_common.h). Two outputs, chosen once at MIDASinit:
 //  - virtual: headless (the program under node); after each presented frame n the
 //    music is rendered up to n / frame rate and its syncs fire there, exactly as in the
 //    native build, so both builds cue at the same frames and write the same WAV;
@@ -11,22 +12,20 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <deque>
-#include <string>
+#include <memory>
 #include <vector>
 
 #include "platform/audio_tap.h"
-#include "platform/data_file.h"
 #include "platform/frame_clock.h"
 #include "platform/midas.h"
 #include "platform/midas_clock.h"
+#include "platform/midas_kit_common.h"
 #include "platform/midas_player.h"
+#include "platform/midas_song.h"
 #include "platform/music_progress.h"
 #include "platform/options.h"
-#include "platform/output_file.h"
 #include "platform/shutdown.h"
-#include "platform/wav_writer.h"
 #include "platform/web/web_page.h"
 
 namespace {
@@ -41,21 +40,18 @@ struct pending_sync {
 struct kit_state {
     output mode = output::none;
     int rate = 48000;
-    midas_player* player = nullptr;
+    std::unique_ptr<midas_song> song;   // always mixed: the page plays it, or a tap listens
+    midas_module* module = nullptr;     // the module song plays
     MIDASsyncCallback callback = nullptr;
     std::deque<pending_sync> pending;
-    uint64_t base_frame = 0;   // presented frames when the music started (virtual)
-    uint64_t frames_out = 0;   // frames rendered since the music started
-    uint64_t song_end = 0;     // frames_out when the player was first seen at the song's end
-    uint64_t clock_base = 0;   // page clock (frames played) when the music started
-    uint64_t last_frame = 0;        // the last presented frame reported
-    uint64_t paused_at_frame = 0;   // last_frame when the music paused
+    midas_frame_follow follow;   // the virtual output's clock
+    uint64_t frames_out = 0;     // frames rendered since the music started
+    uint64_t song_end = 0;       // frames_out when the song was first seen at its end
+    uint64_t clock_base = 0;     // page clock (frames played) when the music started
     bool paused = false, muted = false;
     int volume = 100;
-    bool listener_added = false;
     bool quit_hooked = false;
     bool open = false;
-    wav_writer wav;
     std::vector<int16_t> scratch = std::vector<int16_t>(2 * 1024);
 };
 
@@ -80,11 +76,11 @@ void fire_due(uint64_t heard) {
 
 void render_block(std::size_t frames) {
     int16_t* out = kit.scratch.data();
-    if (kit.player) kit.player->render(out, frames, sink_pending, nullptr);
+    if (kit.song) kit.song->advance(out, frames, sink_pending, nullptr);
     else std::fill(out, out + 2 * frames, int16_t{0});
     audio_tap_feed(out, frames, kit.rate, 2);
     if (kit.mode == output::page) web_page_audio(out, frames);
-    if (kit.player && kit.player->finished() && !kit.song_end) kit.song_end = kit.frames_out;
+    if (kit.song && kit.song->ended() && !kit.song_end) kit.song_end = kit.frames_out;
     kit.frames_out += frames;
 }
 
@@ -103,20 +99,14 @@ uint64_t page_heard() {
 }
 
 void stop_playing() {
-    delete kit.player;
-    kit.player = nullptr;
+    kit.song.reset();
     kit.pending.clear();
     if (kit.mode == output::page) web_page_audio_stop();
 }
 
-void wav_tap(const int16_t* samples, std::size_t frames, int, int) {
-    if (!kit.wav.write(samples, frames)) output_report_failure("writing the WAV file " + g_options.wav + " failed");
-}
-
 void close_output() {
     stop_playing();
-    std::string error;
-    if (kit.wav.is_open() && !kit.wav.close(error)) output_report_failure("could not finish the WAV file: " + error);
+    midas_wav_finish();
     kit.mode = output::none;
     kit.open = false;
 }
@@ -128,13 +118,11 @@ void on_quit() {
 }  // namespace
 
 void midas_on_frame(uint64_t presented) {
-    kit.last_frame = presented;
+    kit.follow.frame(presented);
     if (!kit.open || kit.paused) return;
     if (kit.mode == output::virtual_clock) {
-        if (presented < kit.base_frame) return;
-        render_to((presented - kit.base_frame) * static_cast<uint64_t>(kit.rate) /
-                      static_cast<uint64_t>(frame_clock_rate()),
-                  true);
+        uint64_t target = 0;
+        if (kit.follow.due(presented, kit.rate, target)) render_to(target, true);
         return;
     }
     const uint64_t heard = page_heard();
@@ -161,17 +149,7 @@ int MIDASinit() {
     if (kit.open) return 1;
     kit.mode = g_options.headless ? output::virtual_clock : output::page;
     kit.rate = kit.mode == output::page ? web_page_audio_rate() : 48000;
-    if (!g_options.wav.empty() && !kit.wav.is_open()) {
-        std::string error;
-        if (!kit.wav.open(g_options.wav, kit.rate, 2, error)) {
-            std::fprintf(stderr, "quillon: --wav: %s\n", error.c_str());
-            platform_quit(1);
-        } else {
-            static bool tapped = false;
-            if (!tapped) audio_tap_add(wav_tap);
-            tapped = true;
-        }
-    }
+    midas_wav_start(kit.rate);
     kit.open = true;
     volume_changed();
     if (!kit.quit_hooked) platform_on_quit(on_quit);
@@ -184,24 +162,24 @@ MIDASmodule MIDASloadModule(const char* fileName) { return midas_module_read(fil
 MIDASmodulePlayHandle MIDASplayModule(MIDASmodule module, int loopSong) {
     if (!module || !kit.open) return 0;
     stop_playing();
-    kit.player = new midas_player(module, kit.rate, loopSong != 0);
+    kit.song = midas_song_mixed(module, kit.rate, loopSong != 0);
+    kit.module = module;
     kit.frames_out = 0;
     kit.song_end = 0;
-    kit.base_frame = frame_clock_presented();
     if (kit.mode == output::page) {
         web_page_audio_start();
         kit.clock_base = static_cast<uint64_t>(web_page_audio_clock());
     }
-    if (!kit.listener_added) frame_clock_add_listener(midas_on_frame);
-    kit.listener_added = true;
+    // The page's output renders ahead on the same listener.
+    kit.follow.start();
     return 1;
 }
 
 int MIDASseekSync(MIDASmodulePlayHandle, unsigned syncInfo, int count) {
-    if (!kit.player) return 0;
+    if (!kit.song) return 0;
     int order = 0, row = 0, on_row = 0;
-    if (!midas_find_sync(kit.player->module(), syncInfo, count, order, row, on_row)) return 0;
-    kit.player->seek(order, row, syncInfo, on_row);
+    if (!midas_find_sync(kit.module, syncInfo, count, order, row, on_row)) return 0;
+    kit.song->seek(order, row, syncInfo, on_row);
     kit.pending.clear();
     return 1;
 }
@@ -229,12 +207,7 @@ int MIDASclose() {
 int MIDASpauseMusic(int pause) {
     const bool p = pause != 0;
     if (kit.paused == p) return p;
-    if (p) {
-        kit.paused_at_frame = kit.last_frame;
-    } else {
-        // Frames presented while paused (a redraw) are no music time.
-        kit.base_frame += kit.last_frame - kit.paused_at_frame;
-    }
+    kit.follow.pause(p);
     if (kit.mode == output::page) web_page_audio_pause(p);
     kit.paused = p;
     return p;
@@ -263,21 +236,15 @@ int MIDASchangeVolume(int steps) {
     return MIDASsetVolume(kit.volume + steps * MIDASvolumeStep);
 }
 
-int MIDAScountSyncs(MIDASmodule module, unsigned syncInfo, int most) {
-    int n = 0, order = 0, row = 0, on_row = 0;
-    while (module && n < most && midas_find_sync(module, syncInfo, n + 1, order, row, on_row)) ++n;
-    return n;
-}
-
 // On the page the song has ended once its end is heard: it is mixed a second ahead.
 int MIDASsongEnded() {
-    if (!kit.open || !kit.player || !kit.player->finished()) return 0;
+    if (!kit.open || !kit.song || !kit.song->ended()) return 0;
     return kit.mode != output::page || page_heard() >= kit.song_end ? 1 : 0;
 }
 
 bool midas_music_progress(double& position_seconds, double& length_seconds) {
-    if (!kit.player || !kit.player->module() || !kit.player->module()->mod) return false;
-    openmpt_module* mod = kit.player->module()->mod;
+    if (!kit.song || !kit.module || !kit.module->mod) return false;
+    openmpt_module* mod = kit.module->mod;
     position_seconds = openmpt_module_get_position_seconds(mod);
     length_seconds = openmpt_module_get_duration_seconds(mod);
     return length_seconds > 0;

@@ -35,7 +35,11 @@ bool writable_directory(const fs::path& dir, std::string& error) {
     return true;
 }
 
+std::string protected_dir;
+
 }  // namespace
+
+void output_protect_directory(const std::string& dir) { protected_dir = dir; }
 
 bool output_check_target(const std::string& name, std::string& target, std::string& error) {
     if (name.empty()) {
@@ -56,6 +60,11 @@ bool output_check_target(const std::string& name, std::string& target, std::stri
     struct stat st{};
     if (stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
         error = name + ": is a directory";
+        return false;
+    }
+    if (!protected_dir.empty() && lstat(full.c_str(), &st) == 0 &&
+        fs::equivalent(full.parent_path(), protected_dir, ec)) {
+        error = name + ": is one of the show's data files; choose another name";
         return false;
     }
     if (!writable_directory(full.parent_path(), error)) return false;

@@ -6,9 +6,14 @@
 #include <string>
 
 // Resolves name against the current directory and checks that a file can be created
-// there: a non-empty name, not a directory, in an existing directory we may write
-// into. On success target is the absolute path; otherwise error says why.
+// there: a non-empty name, not a directory, not an existing file of the protected
+// directory, in an existing directory we may write into. On success target is the
+// absolute path; otherwise error says why.
 bool output_check_target(const std::string& name, std::string& target, std::string& error);
+
+// The show's data directory: no output may replace a file in it (a recording named
+// after the module would destroy the music it records).
+void output_protect_directory(const std::string& dir);
 
 // The same for a directory that files will be written into; missing directories are
 // created. target is the absolute path.

@@ -58,6 +58,8 @@ int platform_init() {
 
     // Every output name means the directory the program was started in, although the
     // show runs inside its data directory; each target is checked now, not after the show.
+    data_search_resolve();
+    output_protect_directory(g_options.data_dir);
     std::string error;
     if (!g_options.wav.empty() && !output_check_target(g_options.wav, g_options.wav, error)) {
         std::fprintf(stderr, "quillon: --wav %s\n", error.c_str());
@@ -86,7 +88,6 @@ int platform_init() {
         }
     }
 
-    data_search_resolve();
     display_set_refresh_mhz(g_options.display_mhz);
     MIDASsetMute(g_options.mute);
     controls_catch_signals();

@@ -71,6 +71,8 @@ TEST_F(Outputs, LinkAtTheTargetIsReplacedNotFollowed) {
 TEST_F(Outputs, BadTargetsStopBeforeTheShow) {
     fs::create_directories(dir / "adir");
     { std::ofstream(dir / "afile") << "x"; }
+    { std::ofstream(dir / "data" / "clip.mp4") << "x"; }
+    const std::string module = slurp(dir / "data" / "quillon.xm");
     struct row {
         const char* args;
         int status;
@@ -88,6 +90,9 @@ TEST_F(Outputs, BadTargetsStopBeforeTheShow) {
         {"--video adir/", 2, "quillon: --video adir/: the recording is written as .mp4, .mkv or .mov"},
         {"--video missing/take.mp4", 1, "quillon: --video "},
         {"--video adir.mp4/", 2, "quillon: --video adir.mp4/: the recording is written as .mp4, .mkv or .mov"},
+        {"--wav data/quillon.xm", 1, "quillon: --wav data/quillon.xm: is one of the show's data files"},
+        {"--wav data/../data/quillon.xm", 1, "quillon: --wav data/../data/quillon.xm: is one of the show's data files"},
+        {"--video data/clip.mp4", 1, "quillon: --video data/clip.mp4: is one of the show's data files"},
     };
     for (const row& c : rows) {
         program_output r = run(c.args);
@@ -97,6 +102,8 @@ TEST_F(Outputs, BadTargetsStopBeforeTheShow) {
     }
     EXPECT_EQ(strays(dir, {"adir", "afile"}), std::vector<std::string>{});
     EXPECT_TRUE(fs::is_empty(dir / "adir"));
+    EXPECT_EQ(slurp(dir / "data" / "quillon.xm"), module);
+    EXPECT_EQ(slurp(dir / "data" / "clip.mp4"), "x");
 }
 
 // A write that fails during the show (here the file size limit stands in for a full

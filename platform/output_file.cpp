@@ -37,6 +37,15 @@ bool writable_directory(const fs::path& dir, std::string& error) {
 
 std::string protected_dir;
 
+// The user's umask, read once before main while the program has a single thread:
+// reading it means setting it for a moment, which would race with another thread
+// creating a file.
+const mode_t user_umask = [] {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return mask;
+}();
+
 }  // namespace
 
 void output_protect_directory(const std::string& dir) { protected_dir = dir; }
@@ -103,9 +112,7 @@ int output_create_temp(const std::string& target, const std::string& suffix, std
         return -1;
     }
     // The finished file gets the permissions any new file of the user's would.
-    const mode_t mask = umask(0);
-    umask(mask);
-    (void)fchmod(fd, 0666 & ~mask);
+    (void)fchmod(fd, 0666 & ~user_umask);
     tmp = buf.data();
     return fd;
 }

@@ -28,6 +28,8 @@ std::vector<unsigned char> slurp(const fs::path& p) {
 
 void spit(const fs::path& p, const std::string& s) { std::ofstream(p, std::ios::binary) << s; }
 
+std::vector<unsigned char> slurp_string(const std::string& s) { return {s.begin(), s.end()}; }
+
 struct result {
     int status;
     std::string output;
@@ -94,6 +96,35 @@ TEST_F(DataTools, PackThenUnpackGivesTheOriginal) {
     // The generated packed pictures unpack to their sizes.
     EXPECT_EQ(run(qdata + " unpack " + data_dir + "/tunnel.qbx " + at("t.raw") + " 256 256").status, 0);
     EXPECT_EQ(fs::file_size(at("t.raw")), 65536u);
+}
+
+// A write that fails part way (the file size limit stands in for a full disk) leaves
+// the file that was there as it was, and nothing beside it, whichever tool writes.
+TEST_F(DataTools, FailedWritesLeaveTheOldFileWhole) {
+    const std::string qbxpack = bin + "/tools/qbxpack/qbxpack";
+    const std::string musicgen = bin + "/tools/musicgen/musicgen";
+    const std::string tunnel = data_dir + "/tunnel.qbx";
+    const struct {
+        const char* tool;
+        std::string command;   // writes out.bin
+    } cases[] = {
+        {"qdata", qdata + " unpack " + tunnel + " " + at("out.bin") + " 256 256"},
+        {"qdata png", qdata + " to-png planar 128 128 " + data_dir + "/plasti.raw " + at("out.bin")},
+        {"qbxpack", qbxpack + " unpack " + tunnel + " " + at("out.bin") + " 65536"},
+        {"datagen", datagen + " --leaf-mask " + at("out.bin")},
+        {"musicgen", musicgen + " " + at("out.bin") + " " + at("cues.txt")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tool);
+        spit(dir / "out.bin", "the old file");
+        const result r = run("ulimit -f 4; trap '' XFSZ; " + c.command);
+        EXPECT_NE(r.status, 0) << r.output;
+        EXPECT_EQ(slurp(dir / "out.bin"), slurp_string("the old file"));
+        for (const auto& e : fs::directory_iterator(dir)) {
+            const std::string name = e.path().filename().string();
+            EXPECT_TRUE(name == "out.bin" || name == "cues.txt") << name << " left behind";
+        }
+    }
 }
 
 TEST_F(DataTools, ObjManifestBuildsAnArchiveThatListsAndLoads) {

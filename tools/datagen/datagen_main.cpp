@@ -8,25 +8,22 @@
 #include <string>
 
 #include "datagen.h"
+#include "tools/common/whole_file.h"
 
 namespace {
 
 bool write_file(const std::filesystem::path& path, const std::vector<unsigned char>& bytes) {
-    std::FILE* f = std::fopen(path.string().c_str(), "wb");
-    if (f == nullptr) return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
+    std::string error;
+    if (write_whole_file(path.string(), bytes.data(), bytes.size(), error)) return true;
+    std::fprintf(stderr, "datagen: %s\n", error.c_str());
+    return false;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--leaf-mask") == 0) {
-        if (!write_file(argv[2], make_foglie_mask())) {
-            std::fprintf(stderr, "datagen: cannot write %s\n", argv[2]);
-            return 1;
-        }
-        return 0;
+        return write_file(argv[2], make_foglie_mask()) ? 0 : 1;
     }
     if (argc != 2 || argv[1][0] == '-') {
         std::fprintf(stderr, "usage: datagen OUTDIR | datagen --leaf-mask FILE\n");
@@ -39,10 +36,7 @@ int main(int argc, char** argv) {
     const std::vector<generated_file> files = generate_all();
     std::size_t packed = 0, unpacked = 0, total = 0;
     for (const generated_file& f : files) {
-        if (!write_file(dir / f.name, f.bytes)) {
-            std::fprintf(stderr, "datagen: cannot write %s\n", (dir / f.name).string().c_str());
-            return 1;
-        }
+        if (!write_file(dir / f.name, f.bytes)) return 1;
         total += f.bytes.size();
         if (f.name.size() > 4 && f.name.compare(f.name.size() - 4, 4, ".qbx") == 0) {
             packed += f.bytes.size();

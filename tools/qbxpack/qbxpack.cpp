@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "res/qbx_stream.h"
+#include "tools/common/whole_file.h"
 #include "tools/qbxpack/qbx_encoder.h"
 
 namespace {
@@ -22,10 +23,10 @@ bool read_file(const char* name, std::vector<unsigned char>& out) {
 }
 
 bool write_file(const char* name, const unsigned char* data, std::size_t size) {
-    std::ofstream f(name, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    f.close();
-    return static_cast<bool>(f);
+    std::string error;
+    if (write_whole_file(name, data, size, error)) return true;
+    std::fprintf(stderr, "qbxpack: %s\n", error.c_str());
+    return false;
 }
 
 const char* status_text(qbx_status s) {
@@ -55,10 +56,7 @@ int main(int argc, char** argv) {
     }
     if (!std::strcmp(argv[1], "pack") && argc == 4) {
         std::vector<unsigned char> packed = qbx_pack(in.data(), in.size());
-        if (!write_file(argv[3], packed.data(), packed.size())) {
-            std::fprintf(stderr, "qbxpack: cannot write %s\n", argv[3]);
-            return 1;
-        }
+        if (!write_file(argv[3], packed.data(), packed.size())) return 1;
         std::printf("%s: %zu -> %zu bytes\n", argv[2], in.size(), packed.size());
         return 0;
     }
@@ -74,10 +72,7 @@ int main(int argc, char** argv) {
         }
         if (r.written != out.size())
             std::fprintf(stderr, "qbxpack: %s: note: %zu of %llu bytes decoded\n", argv[2], r.written, size);
-        if (!write_file(argv[3], out.data(), r.written)) {
-            std::fprintf(stderr, "qbxpack: cannot write %s\n", argv[3]);
-            return 1;
-        }
+        if (!write_file(argv[3], out.data(), r.written)) return 1;
         return 0;
     }
     return usage();

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "tools/common/whole_file.h"
+
 raw_layout parse_layout(const std::string& s) {
     if (s == "planar" || s == "sprite") return raw_layout::planar;
     if (s == "plane") return raw_layout::plane;
@@ -53,8 +55,6 @@ std::vector<unsigned char> read_file(const std::string& path) {
 }
 
 void write_file(const std::string& path, const std::vector<unsigned char>& bytes) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) throw std::runtime_error("cannot create " + path);
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    if (std::fclose(f) != 0 || !ok) throw std::runtime_error("cannot write " + path);
+    std::string error;
+    if (!write_whole_file(path, bytes.data(), bytes.size(), error)) throw std::runtime_error(error);
 }

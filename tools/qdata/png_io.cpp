@@ -5,6 +5,9 @@
 
 #include <cstring>
 #include <stdexcept>
+#include <vector>
+
+#include "tools/common/whole_file.h"
 
 void write_png(const std::string& path, const rgb_image& img) {
     png_image png;
@@ -13,8 +16,15 @@ void write_png(const std::string& path, const rgb_image& img) {
     png.width = static_cast<png_uint_32>(img.width);
     png.height = static_cast<png_uint_32>(img.height);
     png.format = PNG_FORMAT_RGB;
-    if (!png_image_write_to_file(&png, path.c_str(), 0, img.rgb.data(), 0, nullptr))
-        throw std::runtime_error("cannot write " + path + ": " + png.message);
+    // Made in memory, then written whole.
+    png_alloc_size_t size = 0;
+    if (!png_image_write_to_memory(&png, nullptr, &size, 0, img.rgb.data(), 0, nullptr))
+        throw std::runtime_error("cannot encode " + path + ": " + png.message);
+    std::vector<unsigned char> bytes(size);
+    if (!png_image_write_to_memory(&png, bytes.data(), &size, 0, img.rgb.data(), 0, nullptr))
+        throw std::runtime_error("cannot encode " + path + ": " + png.message);
+    std::string error;
+    if (!write_whole_file(path, bytes.data(), size, error)) throw std::runtime_error(error);
 }
 
 rgb_image read_png(const std::string& path) {

@@ -1,6 +1,7 @@
 // The page's audio queue: blocks of interleaved 16-bit stereo from the program, played
-// in order. It reports the frames played (the show's clock) and the render quanta that
-// found the queue short (underruns) while the music was on.
+// in order. It reports the frames played (the show's clock), the render quanta that
+// found the queue short (underruns) while the music was on, and the gain and pause it
+// plays with.
 class QuillonQueue extends AudioWorkletProcessor {
     constructor() {
         super();
@@ -33,7 +34,10 @@ class QuillonQueue extends AudioWorkletProcessor {
 
     process(inputs, outputs) {
         const left = outputs[0][0], right = outputs[0][1] || outputs[0][0];
-        if (this.paused) return true;   // outputs start silent
+        if (this.paused) {   // outputs start silent
+            if (this.on) this.report();
+            return true;
+        }
         let i = 0;
         while (i < left.length && this.blocks.length) {
             const b = this.blocks[0];
@@ -51,8 +55,12 @@ class QuillonQueue extends AudioWorkletProcessor {
             left.fill(0, i);
             if (right !== left) right.fill(0, i);
         }
-        if (this.on) this.port.postMessage({ played: this.played, underruns: this.underruns });
+        if (this.on) this.report();
         return true;
+    }
+
+    report() {
+        this.port.postMessage({ played: this.played, underruns: this.underruns, gain: this.gain, paused: this.paused });
     }
 }
 registerProcessor('quillon-queue', QuillonQueue);

@@ -18,7 +18,8 @@
 
     const q = window.quillon = {
         text: '', errors: '', cues: [], frames: 0, firstFrameMs: null, startedAt: null,
-        underruns: 0, audioReports: 0, captureAt: 0, captured: null, ended: false, status: null,
+        underruns: 0, audioReports: 0, played: 0, gain: null, audioPaused: null, captureAt: 0, captured: null, ended: false,
+        status: null,
         clockFrames: () => clock.frames(), rate: 48000, audioState: () => (audio ? audio.state : 'none'),
     };
 
@@ -62,6 +63,9 @@
                 clock.heard = e.data.played;
                 clock.reportedAt = performance.now();
                 q.underruns = e.data.underruns;
+                q.played = e.data.played;   // as the worklet plays it
+                q.gain = e.data.gain;
+                q.audioPaused = e.data.paused;
                 ++q.audioReports;
                 clock.onWall = false;
             };

@@ -175,6 +175,69 @@ test('?part, ?nosound and ?autostart: the part from its start as native, F11, Es
     }
 });
 
+// The keys the page passes to the program: pause and resume stop and restart the
+// music's clock and the worklet with it; M and + and - reach the gain the worklet
+// plays with (squared, as the native kit's volume), and the program says each on stderr.
+test('the player\'s keys in the page: pause, mute and the volume, as the worklet plays them', { timeout: 120000 }, async () => {
+    const { page, errors, close } = await open(site, '?part=zblur');
+    const q = (f) => page.evaluate(f);
+    const said = (line) => page.waitForFunction((l) => window.quillon.errors.includes(l + '\n'), { timeout: 30000 }, line);
+    const gain = (g) => page.waitForFunction((v) => Math.abs(window.quillon.gain - v) < 1e-9, { timeout: 30000 }, g);
+    try {
+        await page.click('#start');
+        await page.waitForFunction(() => window.quillon.frames > 20 && window.quillon.audioReports > 0, { timeout: 60000 });
+        await gain(1);
+
+        await page.keyboard.press('Space');
+        await page.waitForFunction(() => document.title.endsWith(' - paused') && window.quillon.audioPaused === true,
+                                   { timeout: 30000 });
+        // While paused the picture is still redrawn: twenty redraws later neither the
+        // clock nor the worklet has moved on.
+        const held = await q(() => [window.quillon.clockFrames(), window.quillon.frames, window.quillon.played,
+                                    window.quillon.audioReports]);
+        await page.waitForFunction((h) => window.quillon.frames > h[1] + 20 && window.quillon.audioReports > h[3] + 20,
+                                   { timeout: 30000 }, held);
+        assert.strictEqual(await q(() => window.quillon.clockFrames()), held[0]);
+        assert.strictEqual(await q(() => window.quillon.played), held[2]);
+        assert.strictEqual(await q(() => window.quillon.audioPaused), true);
+
+        await page.keyboard.press('KeyP');
+        await page.waitForFunction((c) => window.quillon.audioPaused === false && window.quillon.clockFrames() > c + 4800 &&
+                                          !document.title.includes('paused'), { timeout: 30000 }, held[0]);
+
+        await page.keyboard.press('KeyM');
+        await said('quillon: muted');
+        await gain(0);
+        assert.ok((await q(() => document.title)).endsWith(' - muted'));
+        await page.keyboard.press('KeyM');
+        await said('quillon: unmuted, volume 100%');
+        await gain(1);
+        await page.keyboard.press('Minus');
+        await said('quillon: volume 90%');
+        await gain(0.81);
+        await page.keyboard.press('Minus');
+        await said('quillon: volume 80%');
+        await gain(0.64);
+        await page.keyboard.press('Equal');
+        await said('quillon: volume 90%');
+        await gain(0.81);
+        // A volume step unmutes, as in the native program.
+        await page.keyboard.press('KeyM');
+        await gain(0);
+        await page.keyboard.press('Equal');
+        await said('quillon: volume 100%');
+        await gain(1);
+
+        assert.strictEqual(await q(() => window.quillon.ended), false);
+        await page.keyboard.press('Escape');
+        await page.waitForFunction(() => window.quillon.ended, { timeout: 30000 });
+        assert.strictEqual(await q(() => window.quillon.status), 0);
+        assert.deepStrictEqual(errors, []);
+    } finally {
+        await close();
+    }
+});
+
 test('a missing, damaged or cut data package: the native fatal block in the page, then it stops', { timeout: 120000 }, async () => {
     const cut = path.join(scratch, 'cut-data');
     fs.cpSync(dataDir, cut, { recursive: true });

@@ -113,9 +113,11 @@ async function main() {
         if (q.status !== 0) throw new Error(`the show ended with status ${q.status}: ${q.errors}`);
         check('audio underruns over the show', q.underruns, '', q.underruns === 0, '0');
 
-        console.log(`Frame compute time per effect: the whole show on the virtual clock, ${rounds} alternating runs ` +
-                    'of each program, the median of their means (load average ' +
-                    `${os.loadavg().map((l) => l.toFixed(2)).join(', ')})...`);
+        console.log('Frame compute time per effect: each effect\'s own work per frame (from the end of one ' +
+                    'presentation to the start of the next), the mean over its frames; both programs run the ' +
+                    'whole show on the virtual clock (native --headless --nosound, the page ?headless), so the ' +
+                    `same frames back to back; ${rounds} alternating runs each, the median of their means ` +
+                    `(load average ${os.loadavg().map((l) => l.toFixed(2)).join(', ')})...`);
         const web = [], nat = [];
         for (let i = 0; i < rounds; ++i) {
             nat.push(means(headlessNative()));

@@ -22,9 +22,14 @@ int FORCE2SIDED = 0;
 
 namespace {
 
-// A length of int coordinates can exceed INT_MAX (by up to sqrt 3); such a length is
-// held at INT_MAX rather than converted out of range.
-int saturated_int(double v) { return v >= 2147483647.0 ? 2147483647 : static_cast<int>(v); }
+// A length of int coordinates can exceed INT_MAX (by up to sqrt 3), and a scaled
+// coordinate anything: such a value is held at the end of the int range rather than
+// converted out of it, and a NaN (a NaN factor) becomes 0.
+int saturated_int(double v) {
+    if (v >= 2147483647.0) return 2147483647;
+    if (v <= -2147483648.0) return -2147483647 - 1;
+    return v == v ? static_cast<int>(v) : 0;
+}
 
 }  // namespace
 
@@ -144,9 +149,9 @@ void precalc_objradius(TOBJECT* obj) {
 void scale_vertex3d(double moltx, double molty, double moltz, TOBJECT* obj) {
     for (int j = 0; j < obj->num_vertex; j++) {
         TVERTEX3D& v = obj->vertex3d[j];
-        v.x = static_cast<int>(moltx * v.x);
-        v.y = static_cast<int>(molty * v.y);
-        v.z = static_cast<int>(moltz * v.z);
+        v.x = saturated_int(moltx * v.x);
+        v.y = saturated_int(molty * v.y);
+        v.z = saturated_int(moltz * v.z);
     }
 }
 

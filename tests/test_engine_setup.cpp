@@ -1,6 +1,8 @@
 // Engine set-up: tables, depth buffer, resets and the load-time normals and radius.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -177,4 +179,9 @@ TEST(EngineSetup, ScaleTruncatesEachProduct) {
     EXPECT_EQ(v[0].x, 4);
     EXPECT_EQ(v[0].y, -4);
     EXPECT_EQ(v[0].z, 2);
+    // Products beyond the int range are held at its ends, a NaN factor gives 0.
+    scale_vertex3d(1e12, 1e12, std::nan(""), &obj);
+    EXPECT_EQ(v[0].x, INT_MAX);
+    EXPECT_EQ(v[0].y, INT_MIN);
+    EXPECT_EQ(v[0].z, 0);
 }

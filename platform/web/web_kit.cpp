@@ -60,8 +60,10 @@ kit_state& kit = *new kit_state;
 // The page renders this far ahead of what has been heard. The music is mixed on the
 // page's one thread, between frames, so the queue must ride over the longest pause
 // between two frames (an effect's set-up before its first frame takes hundreds of ms).
-// Syncs still fire by what has been heard, and the volume acts where the queue plays.
+// Syncs fire by what has been heard (see midas_on_frame), and the volume acts where the
+// queue plays.
 constexpr int ahead_ms = 1000;
+constexpr int catch_up_ms = 1000;   // the longest a heard sync waits for its frame
 
 void sink_pending(const midas_event& e, void*) { kit.pending.push_back({e.value, e.order, e.row, e.frame}); }
 
@@ -127,7 +129,15 @@ void midas_on_frame(uint64_t presented) {
     }
     const uint64_t heard = page_heard();
     render_to(heard + static_cast<uint64_t>(kit.rate) * ahead_ms / 1000, false);
-    fire_due(heard);
+    // A sync fires once it is heard and its frame has been shown. The page can stall
+    // for a moment (a collection, a busy machine) while the music plays on; it then
+    // catches up within milliseconds, and a cue that waits for it lands on the frame it
+    // does in every other run, instead of cutting the part short by the frames the
+    // stall took. A page that stays behind waits no more than a second of music.
+    uint64_t shown = heard;
+    kit.follow.due(presented, kit.rate, shown);
+    const uint64_t most_behind = static_cast<uint64_t>(kit.rate) * catch_up_ms / 1000;
+    fire_due(std::max(std::min(heard, shown), heard > most_behind ? heard - most_behind : 0));
 }
 
 namespace {

@@ -2,7 +2,10 @@
 // standard input from /dev/null (which also answers the 640x480 key wait), and keeps
 // what it printed.
 #pragma once
+#include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,7 +15,6 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <thread>
 
 struct program_output {
     int status = -1;   // exit status, -1 when the program did not exit normally
@@ -57,22 +59,33 @@ inline program_output run_program(const std::filesystem::path& dir, const std::s
 inline program_output run_program_until(const std::filesystem::path& dir, const std::string& args,
                                         const std::filesystem::path& stop_at, const std::string& env = "") {
     const std::string cmd = program_command(dir, args, env);
+    // Woken by a name appearing in the stop file's directory (made now if the program
+    // would make it) and by the program's end, never by a guess at how long it needs.
+    std::filesystem::create_directories(stop_at.parent_path());
+    const int appeared = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    inotify_add_watch(appeared, stop_at.parent_path().c_str(), IN_CREATE | IN_MOVED_TO);
     const pid_t pid = fork();
     if (pid == 0) {
         execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
+    const int ended = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
     int raw = 0;
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(20);
     while (waitpid(pid, &raw, WNOHANG) == 0) {
-        if (std::filesystem::exists(stop_at) || std::chrono::steady_clock::now() > give_up) {
+        const auto left = give_up - std::chrono::steady_clock::now();
+        if (std::filesystem::exists(stop_at) || left <= std::chrono::seconds(0)) {
             kill(pid, SIGKILL);
             waitpid(pid, &raw, 0);
             break;
         }
-        // A poll of the condition, not a guess at how long the program needs: the
-        // screenshot appears whole (renamed into place), so seeing it is enough.
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        pollfd wake[2] = {{appeared, POLLIN, 0}, {ended, POLLIN, 0}};
+        poll(wake, 2, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(left).count()));
+        char events[4096];
+        while (read(appeared, events, sizeof events) > 0) {
+        }
     }
+    close(appeared);
+    if (ended >= 0) close(ended);
     return program_result(dir, raw);
 }

@@ -5,6 +5,8 @@
 #pragma once
 #include <string>
 
+#include "platform/replace_file.h"
+
 // Resolves name against the current directory and checks that a file can be created
 // there: a non-empty name, not a directory, not an existing file of the protected
 // directory, in an existing directory we may write into. On success target is the
@@ -18,15 +20,6 @@ void output_protect_directory(const std::string& dir);
 // The same for a directory that files will be written into; missing directories are
 // created. target is the absolute path.
 bool output_check_directory(const std::string& name, std::string& target, std::string& error);
-
-// Creates a new temporary file, close-on-exec and exclusively (never through an
-// existing name or link), in target's directory, its name ending in suffix. Returns
-// the open descriptor and sets tmp to its path, or -1 with error set.
-int output_create_temp(const std::string& target, const std::string& suffix, std::string& tmp, std::string& error);
-
-// Renames tmp over target (a link at target is replaced, not followed). On failure tmp
-// is removed.
-bool output_commit(const std::string& tmp, const std::string& target, std::string& error);
 
 // A write error while the show runs (a full disk, a vanished directory): recorded from
 // whichever thread meets it, with its message printed once; the main loop then ends

@@ -111,10 +111,18 @@ bool surface_usable(const SDL_Surface* s) {
 
 void surface_prepare(const vbe_current_mode&) { surface_whole = true; }
 
-void surface_draw(const vbe_current_mode& m) {
+// A frame is drawn into the surface as soon as it is finished, while its video memory
+// is still in the cache, and sent at its turn; until then the surface holds it unsent.
+bool surface_drawn_ahead = false;
+bool surface_send_all = false;
+screen_rect surface_unsent;       // rows of the picture drawn since the last send
+
+bool surface_current(const SDL_Surface* s) { return s == surface && s->w == surface_w && s->h == surface_h; }
+
+void surface_render(const vbe_current_mode& m) {
     SDL_Surface* s = SDL_GetWindowSurface(window);
     if (!s || !surface_usable(s)) return;
-    if (s != surface || s->w != surface_w || s->h != surface_h) surface_whole = true;
+    if (!surface_current(s)) surface_whole = true;
     if (surface_whole) {
         surface = s;
         surface_w = s->w;
@@ -126,27 +134,45 @@ void surface_draw(const vbe_current_mode& m) {
         const SDL_PixelFormat* f = s->format;
         scaler.configure(m, picture, screen_target_format{f->Rshift, f->Gshift, f->Bshift},
                          g_options.scale == scale_mode::smooth);
+        scaler.forget_drawn();
+        surface_whole = false;
+        surface_send_all = true;
     }
-    if (surface_whole) scaler.forget_drawn();
     if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
     const screen_rect band = scaler.draw_changes(m, static_cast<unsigned char*>(s->pixels), s->pitch);
     if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
-    if (surface_whole) {
+    if (band.h > 0) {
+        const int top = surface_unsent.h > 0 ? std::min(surface_unsent.y, band.y) : band.y;
+        const int bottom = std::max(surface_unsent.y + surface_unsent.h, band.y + band.h);
+        surface_unsent = screen_rect{0, top, band.w, bottom - top};
+    }
+    surface_drawn_ahead = true;
+}
+
+void surface_draw(const vbe_current_mode& m) {
+    // Drawn again when nothing waits, or when the window lost what was drawn.
+    const SDL_Surface* s = SDL_GetWindowSurface(window);
+    if (!s || !surface_usable(s)) return;
+    if (!surface_drawn_ahead || surface_whole || !surface_current(s)) surface_render(m);
+    if (surface_send_all) {
         SDL_UpdateWindowSurface(window);
-        surface_whole = false;
-    } else if (band.h > 0) {   // the rows that changed, the only ones the server copies
-        SDL_Rect r{picture.x, picture.y + band.y, picture.w, band.h};
+    } else if (surface_unsent.h > 0) {   // the rows that changed, the only ones the server copies
+        SDL_Rect r{picture.x, picture.y + surface_unsent.y, picture.w, surface_unsent.h};
         SDL_UpdateWindowSurfaceRects(window, &r, 1);
     }
+    surface_send_all = false;
+    surface_unsent = screen_rect{};
+    surface_drawn_ahead = false;
 }
 
 // The way chosen at start-up.
 struct screen_driver {
     void (*prepare)(const vbe_current_mode&);   // a graphics mode was set
-    void (*draw)(const vbe_current_mode&);
+    void (*draw)(const vbe_current_mode&);      // shows video memory now
+    void (*draw_ahead)(const vbe_current_mode&);   // gets a finished frame ready to show; may be null
 };
-constexpr screen_driver gpu_driver{texture_prepare, texture_draw};
-constexpr screen_driver surface_driver{surface_prepare, surface_draw};
+constexpr screen_driver gpu_driver{texture_prepare, texture_draw, nullptr};
+constexpr screen_driver surface_driver{surface_prepare, surface_draw, surface_render};
 const screen_driver* driver = nullptr;
 
 bool software_gl_name(const char* name) {
@@ -328,6 +354,10 @@ void screen_redraw(const vbe_current_mode& m) {
     screen_pump_events();
     if (!m.graphics) return;
     driver->draw(m);
+}
+
+void screen_draw_ahead(const vbe_current_mode& m) {
+    if (driver && driver->draw_ahead && m.graphics) driver->draw_ahead(m);
 }
 
 bool screen_present(const vbe_current_mode& m) {

@@ -8,6 +8,9 @@ void screen_hide();                             // text mode: no window, text in
 // A show frame: handles events and shows video memory, unless the display paces the
 // show (vsync) and no refresh falls within this frame's turn. True when shown.
 bool screen_present(const vbe_current_mode& mode);
+// A finished frame, drawn into the window ahead of its turn; the present at its turn
+// then only sends it.
+void screen_draw_ahead(const vbe_current_mode& mode);
 void screen_redraw(const vbe_current_mode& mode);    // handles events, shows video memory
 void screen_pump_events();
 bool screen_take_key();                         // a key was pressed in the window since last asked

@@ -1,6 +1,7 @@
 // The presentation bracket. Our video memory is always reachable, so begin only marks
 // the start for measurements; end is where a finished picture leaves the program: paced to the frame
-// clock, shown, captured if asked for, and counted.
+// clock, shown, captured if asked for, and counted. The window gets the frame ready
+// before the wait, while the frame just written is still in the cache.
 #include "platform/video_access.h"
 
 #include <algorithm>
@@ -20,8 +21,9 @@
 void video_access_begin() { frame_clock_begin(); }
 
 void video_access_end() {
-    frame_clock_pace();
     const vbe_current_mode& mode = vbe_current();
+    if (!g_options.headless) screen_draw_ahead(mode);
+    frame_clock_pace();
     // Headless, the display is a virtual one at --display-hz on the virtual clock.
     display_count(g_options.headless
                       ? display_frame_shown(frame_clock_presented(), frame_clock_rate(), display_refresh_mhz())

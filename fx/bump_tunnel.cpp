@@ -34,6 +34,9 @@ QUILLON_CLONES void dotunn(const int* map, const unsigned char* tex, int cnt, un
 // P + 1 (it never exceeds 239): every other term lies either below P, not yet
 // smoothed, or at least 319 above it, already smoothed. So the terms of a run of up to
 // 319 steps are summed first, in vectors, and only the chain through s stays serial.
+// The two shifts fold into one, ((2s + t) >> 3 + u) >> 1 = (2s + t + 8u) >> 4 for
+// non-negative integers, so bf[P + 319] joins the vector terms and each step of the
+// chain is one add and one shift.
 QUILLON_CLONES void smooth8(unsigned char* bf) {
     constexpr int first = 63679, last = 322, run = 256;
     int s = (bf[first] + bf[first + 1] + bf[first + 320] + bf[first - 321] + bf[first - 320] + bf[first - 319]) >> 3;
@@ -44,10 +47,9 @@ QUILLON_CLONES void smooth8(unsigned char* bf) {
         const int lo = hi - run + 1 > last ? hi - run + 1 : last;
         const unsigned char* c = bf + lo;
         for (int i = 0; i <= hi - lo; ++i)
-            terms[i] = static_cast<uint16_t>(c[i] + c[i + 320] + c[i - 321] + c[i - 320] + c[i - 319]);
+            terms[i] = static_cast<uint16_t>(c[i] + c[i + 320] + c[i - 321] + c[i - 320] + c[i - 319] + 8 * c[i + 319]);
         for (int P = hi; P >= lo; --P) {
-            s = (2 * s + terms[P - lo]) >> 3;
-            s = (s + bf[P + 319]) >> 1;
+            s = (2 * s + terms[P - lo]) >> 4;
             bf[P] = static_cast<unsigned char>(s);
         }
     }

@@ -9,6 +9,7 @@
 
 #include "main/music.h"
 #include "main/shared_tables.h"
+#include "video/cpu_clones.h"
 #include "video/frames.h"
 
 voxbuf sux[320];
@@ -68,18 +69,39 @@ void voxelguardrows() {
     }
 }
 
-void dotexture(int i1, int j1) {
+// Along a stored row (point-reversed, so x runs from 255 down to 0) each of the three
+// table terms walks its table with a fixed stride: +1, -1 and -2 entries. Copies laid
+// out in that order, unrolled past the wrap, turn every term into a forward run that
+// the row reads with plain vector loads.
+QUILLON_CLONES void dotexture(int i1, int j1) {
+    int up2[768];           // stab2[k & 511]
+    int down1[768];         // stab1[-k & 511]
+    int down1by2[2][512];   // stab1[2 * (-k & 255) + parity]
+    for (unsigned k = 0; k < 768; ++k) {
+        up2[k] = stab2[k & 511];
+        down1[k] = stab1[(0u - k) & 511];
+    }
+    for (unsigned k = 0; k < 512; ++k)
+        for (unsigned parity = 0; parity < 2; ++parity) down1by2[parity][k] = stab1[2 * ((0u - k) & 255) + parity];
     for (int y = 0; y < 256; ++y) {
         const int p = stab2[(j1 + y) & 511];
         const int q = stab2[(i1 + y) & 511];
         const int r = stab1[y];
         const int w = stab2[(r + y) & 511];
-        for (int x = 0; x < 256; ++x) {
-            int h = (stab2[(2 * y - x + q) & 511] + stab1[(r + x) & 511] + stab1[(2 * x - y + p) & 511] + w) >> 2;
+        // Stored index j holds x = 255 - j: the terms' indices are 2y - 255 + q + j,
+        // r + 255 - j and 510 - y + p - 2j, modulo 512.
+        const unsigned u = static_cast<unsigned>(y);
+        const int* t1 = up2 + ((2 * u - 255u + static_cast<unsigned>(q)) & 511);
+        const int* t2 = down1 + ((0u - static_cast<unsigned>(r) - 255u) & 511);
+        const unsigned c0 = (510u - u + static_cast<unsigned>(p)) & 511;
+        const int* t3 = down1by2[c0 & 1] + ((0u - (c0 >> 1)) & 255);
+        // Stored point-reversed: offsets 65536 down to 1; offset 0 is never written.
+        unsigned char* row = hmap + 65281 - 256 * y;
+        for (int j = 0; j < 256; ++j) {
+            int h = (t1[j] + t2[j] + t3[j] + w) >> 2;
             if (h > 245) h = 245;
             if (h < 10) h = 10;
-            // Stored point-reversed: offsets 65536 down to 1; offset 0 is never written.
-            hmap[65536 - (256 * y + x)] = static_cast<unsigned char>(h);
+            row[j] = static_cast<unsigned char>(h);
         }
     }
     std::memcpy(hmap + 65536, hmap + 65280, 256);

@@ -2,6 +2,9 @@
 // prepared maps where every row a point projects to is known.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "effect_frame.h"
@@ -103,6 +106,35 @@ TEST_F(Voxel, HeightPlasmaIsClampedReversedAndGuarded) {
     for (int x = 0; x < 256; ++x) ASSERT_EQ(h[65536 + x], h[65280 + x]);
     EXPECT_EQ(h[65792], h[65536]);
     for (int k = 1; k < 65793; ++k) ASSERT_TRUE(h[k] >= 10 && h[k] <= 245);
+}
+
+// The plasma as the formula reads, pixel by pixel, against the one the effect draws
+// from its unrolled table copies: noise tables (every entry different, both clamps
+// reached), phases of both parities, negative and past the table's end.
+TEST_F(Voxel, HeightPlasmaIsThePlainLoop) {
+    uint32_t seed = 9;
+    for (int k = 0; k < 512; ++k) {
+        stab1[k] = static_cast<int>((seed = seed * 1103515245u + 12345u) >> 16) % 800 - 200;
+        stab2[k] = static_cast<int>((seed = seed * 1103515245u + 12345u) >> 16) % 800 - 200;
+    }
+    for (const auto& [i1, j1] : {std::pair{0, 0}, std::pair{399, -199}, std::pair{-1, 512}, std::pair{511, -513},
+                                 std::pair{1000001, -77777}}) {
+        std::vector<unsigned char> want(65793, 0);
+        for (int y = 0; y < 256; ++y) {
+            const int p = stab2[(j1 + y) & 511], q = stab2[(i1 + y) & 511], r = stab1[y], w = stab2[(r + y) & 511];
+            for (int x = 0; x < 256; ++x) {
+                int v = (stab2[(2 * y - x + q) & 511] + stab1[(r + x) & 511] + stab1[(2 * x - y + p) & 511] + w) >> 2;
+                want[65536 - (256 * y + x)] = static_cast<unsigned char>(v > 245 ? 245 : v < 10 ? 10 : v);
+            }
+        }
+        for (int x = 0; x < 256; ++x) want[65536 + x] = want[65280 + x];
+        want[65792] = want[65536];
+        h[0] = want[0] = 0;
+        dotexture(i1, j1);
+        ASSERT_EQ(h, want) << i1 << "," << j1;
+        EXPECT_GT(std::count(h.begin() + 1, h.end(), 10), 0);
+        EXPECT_GT(std::count(h.begin() + 1, h.end(), 245), 0);
+    }
 }
 
 TEST_F(Voxel, RowEqualToTheColumnTopIsHiddenOneAboveFillsOneRow) {

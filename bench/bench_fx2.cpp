@@ -115,6 +115,16 @@ const effectframe frames[] = {
     {"zblur", zblurframe},
 };
 
+// The routines of the dune and the ray-cast tunnel on their own, each beside its plain
+// loop: the tunnel colouring, the texture animation and the block fill (on the rays of
+// the frame drawn last).
+const effectframe routines[] = {
+    {"dune _dotunn", [] { fx::_dotunn(map, tex, 777); }},
+    {"dune _dotunn plain", [] { fx::_dotunn_plain(map, tex, 777); }},
+    {"djtunfx DoTexture", [] { DoTexture(map1, tex, textmap, 777, def1); }},
+    {"djtunfx fillblocks", [] { fillblocks(textmap); }},
+};
+
 void BM_frame(benchmark::State& state, void (*run)()) {
     for (auto _ : state) {
         run();
@@ -129,6 +139,7 @@ int main(int argc, char** argv) {
     prepare();
     benchmark::RegisterBenchmark("nblit32", BM_frame, present);
     for (const auto& f : frames) benchmark::RegisterBenchmark(f.name, BM_frame, f.run);
+    for (const auto& f : routines) benchmark::RegisterBenchmark(f.name, BM_frame, f.run);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
@@ -142,5 +153,6 @@ int main(int argc, char** argv) {
         std::printf("%-24s %8.3f ms   %6.2f x nblit32\n", f.name, ms, ms / blit_ms);
     }
     std::printf("target: every effect frame within 20 x nblit32: %s\n", within ? "met" : "NOT met");
+    for (const auto& f : routines) std::printf("%-24s %8.3f ms (median)\n", f.name, median_ms(f.run, 301));
     return 0;
 }

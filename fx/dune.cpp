@@ -4,7 +4,9 @@
 #include "fx/dune.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "main/music.h"
 #include "main/shared_tables.h"
@@ -22,7 +24,7 @@ void plastables() {
 
 namespace fx {
 
-void _dotunn(const int* map, const unsigned char* tex, int cnt) {
+void _dotunn_plain(const int* map, const unsigned char* tex, int cnt) {
     // Texture offsets wrap at 65536, so unsigned arithmetic gives the same bits
     // without overflow however long the effect runs.
     const unsigned c = static_cast<unsigned>(cnt);
@@ -40,6 +42,77 @@ void _dotunn(const int* map, const unsigned char* tex, int cnt) {
         green[o] = static_cast<unsigned char>(t1 + t2 + t3);
         blue[o] = static_cast<unsigned char>(t1 + t2 + 2 * t3);
     }
+}
+
+#if defined(__SSE2__) || defined(__wasm_simd128__)
+namespace {
+
+#if defined(__SSE2__)
+using bytes16 = __m128i;
+template <int q>
+bytes16 setpair(bytes16 v, int pair) { return _mm_insert_epi16(v, pair, q); }
+#else
+using bytes16 = v128_t;
+template <int q>
+bytes16 setpair(bytes16 v, int pair) { return wasm_i16x8_replace_lane(v, q, static_cast<int16_t>(pair)); }
+#endif
+
+// The three samples of 16 pixels, two at a time into 16-bit lanes (first pixel in the
+// low byte): built in registers, as bytes stored and read back as a vector would
+// wait on the store.
+struct samples16 {
+    bytes16 t1, t2, t3;
+};
+
+template <int... q>
+samples16 gather16(const int* m, const unsigned char* tex, unsigned cn1, unsigned cn2, unsigned c,
+                   std::integer_sequence<int, q...>) {
+    samples16 s{};
+    const auto pair = [&](unsigned k, unsigned m0, unsigned m1) {
+        return tex[(m0 + k) & 65535u] | tex[(m1 + k) & 65535u] << 8;
+    };
+    const auto lane = [&]<int l>(std::integer_sequence<int, l>) {
+        const unsigned m0 = static_cast<unsigned>(m[2 * l]), m1 = static_cast<unsigned>(m[2 * l + 1]);
+        s.t1 = setpair<l>(s.t1, pair(cn1, m0, m1));
+        s.t2 = setpair<l>(s.t2, pair(cn2, m0, m1));
+        s.t3 = setpair<l>(s.t3, pair(c, m0, m1));
+    };
+    (lane(std::integer_sequence<int, q>{}), ...);
+    return s;
+}
+
+}  // namespace
+#endif
+
+void _dotunn(const int* map, const unsigned char* tex, int cnt) {
+#if defined(__SSE2__) || defined(__wasm_simd128__)
+    // The texture is read anywhere, so the samples are fetched one by one; the colours
+    // of 16 pixels are then made and stored at once. Byte adds wrap as the plain
+    // loop's casts do.
+    const unsigned c = static_cast<unsigned>(cnt);
+    const unsigned cn1 = 256u * c - static_cast<unsigned>(cnt >> 1);
+    const unsigned cn2 = cn1 + c;
+    unsigned char* red = vesabuffer;
+    unsigned char* green = vesabuffer + frame_plane;
+    unsigned char* blue = vesabuffer + 2 * frame_plane;
+    static_assert(frame_plane % 16 == 0);
+    for (int o = 0; o < frame_plane; o += 16) {
+        const samples16 s = gather16(map + o, tex, cn1, cn2, c, std::make_integer_sequence<int, 8>{});
+#if defined(__SSE2__)
+        const __m128i sum = _mm_add_epi8(_mm_add_epi8(s.t1, s.t2), s.t3);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(red + o), _mm_add_epi8(sum, s.t1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(green + o), sum);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(blue + o), _mm_add_epi8(sum, s.t3));
+#else
+        const v128_t sum = wasm_i8x16_add(wasm_i8x16_add(s.t1, s.t2), s.t3);
+        wasm_v128_store(red + o, wasm_i8x16_add(sum, s.t1));
+        wasm_v128_store(green + o, sum);
+        wasm_v128_store(blue + o, wasm_i8x16_add(sum, s.t3));
+#endif
+    }
+#else
+    _dotunn_plain(map, tex, cnt);
+#endif
 }
 
 }  // namespace fx

@@ -20,6 +20,8 @@ void doparts(int cnt, int cnt1, int zoom, const unsigned char* lens);
 namespace fx {
 // Colours all three planes of vesabuffer from three scrolling samples of tex.
 void _dotunn(const int* map, const unsigned char* tex, int cnt);
+// The same one pixel at a time: the reference the fast path is held to.
+void _dotunn_plain(const int* map, const unsigned char* tex, int cnt);
 
 // One 8-pixel row of a particle added into one plane, each byte limited to 255.
 inline void addrow_plain(unsigned char* dst, const unsigned char* src) {

@@ -1,7 +1,9 @@
 // Dune: the tunnel colouring and the particle field on small prepared inputs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <climits>
 #include <random>
 #include <vector>
 
@@ -93,6 +95,33 @@ TEST_F(Dune, TunnelSamplesThreeScrollingLayers) {
     EXPECT_EQ(f.green(5, 0), 1 + 2 + 3);
     EXPECT_EQ(f.blue(5, 0), 1 + 2 + 2 * 3);
     EXPECT_EQ(f.red(6, 0), 0);
+}
+
+TEST_F(Dune, FastTunnelColouringMatchesThePlainLoop) {
+    // Full-range texels make the sums wrap; map values and counters at the int limits
+    // reach both ends of the texture and every lane of the 16-pixel groups.
+    std::mt19937 rng(16);
+    std::vector<int> m(64000);
+    std::vector<unsigned char> t(131072);
+    for (int& v : m) v = static_cast<int>(rng());
+    m.front() = INT_MIN;
+    m.back() = INT_MAX;
+    m[1] = -1;
+    m[63998] = 65535;
+    const auto texels = [&](int kind) {
+        for (auto& b : t) b = kind == 0 ? static_cast<unsigned char>(rng()) : kind == 1 ? 255 : 0;
+    };
+    for (const int kind : {0, 1, 2}) {
+        texels(kind);
+        for (const int cnt : {0, 1, 3, 777, 65535, -5, INT_MAX, INT_MIN}) {
+            std::fill(f.block.begin(), f.block.end(), 0x5a);
+            fx::_dotunn_plain(m.data(), t.data(), cnt);
+            const std::vector<unsigned char> want(f.block.begin(), f.block.end());
+            std::fill(f.block.begin(), f.block.end(), 0x5a);
+            fx::_dotunn(m.data(), t.data(), cnt);
+            for (size_t i = 0; i < want.size(); ++i) ASSERT_EQ(f.block[i], want[i]) << kind << " " << cnt << " " << i;
+        }
+    }
 }
 
 TEST_F(Dune, FullTextureIsCappedAt252And189) {

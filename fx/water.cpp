@@ -14,6 +14,11 @@
 #include "video/frames.h"
 #include "video/pixels.h"
 
+#if defined(__SSE2__) && defined(__GNUC__)
+#define QUILLON_WATER_X86 1
+#include <immintrin.h>
+#endif
+
 int* old;
 int* new_;
 static int* tmp;
@@ -63,7 +68,7 @@ QUILLON_CLONES void dowater(const int* old, int* nw) {
 
 // The displacements and lights of a run of pixels first, in vectors; then the
 // look-ups, which go wherever the water sends them.
-QUILLON_CLONES void plotwater(const int* nw, const unsigned char* buffer) {
+QUILLON_CLONES void plotwater_plain(const int* nw, const unsigned char* buffer) {
     unsigned char* const out = vesabuffer;
     constexpr int run = 320;
     int from[run], light[run];
@@ -86,6 +91,127 @@ QUILLON_CLONES void plotwater(const int* nw, const unsigned char* buffer) {
         }
     }
 }
+
+namespace {
+
+// One pixel of the view, all three planes: the plain loop's formula.
+inline void viewpixel(const int* nw, const unsigned char* buffer, unsigned char* out, int o) {
+    const int d = (nw[o] + nw[o + 1] + nw[o + 320]) >> 4;
+    const int src = o + d > frame_plane - 1 ? frame_plane - 1 : o + d;
+    for (int p = 0; p < 3; ++p) {
+        const int c = buffer[p * frame_plane + src] + (d >> 2);
+        out[p * frame_plane + o] = static_cast<unsigned char>(c > 255 ? 255 : c);
+    }
+}
+
+#if defined(QUILLON_WATER_X86)
+// The surface is smooth: in nearly every run of 8 pixels the sources lie within 16
+// bytes of the lowest one, so each plane is one 16-byte load and a byte shuffle, two
+// runs to a 32-byte vector. A window is held back to end at the plane's last byte;
+// runs whose sources spread wider (about 1 in 40 on a rainy surface) take the plain
+// formula pixel by pixel. The light, d >> 2 and never negative, saturates to a byte,
+// and the saturating byte add then clamps exactly as the plain loop does.
+__attribute__((target("avx2"))) inline __m256i load(const int* q) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
+}
+
+__attribute__((target("avx2"))) void plotwater_avx2(const int* nw, const unsigned char* buffer) {
+    unsigned char* const out = vesabuffer;
+    const __m256i last = _mm256_set1_epi32(frame_plane - 1), top = _mm256_set1_epi32(frame_plane - 16);
+    const __m256i fifteen = _mm256_set1_epi32(15), lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    int o = view_first;
+    for (; o + 16 <= view_last + 1; o += 16) {
+        const int* h = nw + o;
+        const __m256i d0 = _mm256_srai_epi32(_mm256_add_epi32(_mm256_add_epi32(load(h), load(h + 1)), load(h + 320)), 4);
+        const __m256i d1 =
+            _mm256_srai_epi32(_mm256_add_epi32(_mm256_add_epi32(load(h + 8), load(h + 9)), load(h + 328)), 4);
+        const __m256i at0 = _mm256_add_epi32(_mm256_set1_epi32(o), lane);
+        const __m256i at1 = _mm256_add_epi32(_mm256_set1_epi32(o + 8), lane);
+        const __m256i src0 = _mm256_min_epi32(_mm256_add_epi32(at0, d0), last);
+        const __m256i src1 = _mm256_min_epi32(_mm256_add_epi32(at1, d1), last);
+        // Lowest and highest source of each run, in the lane of the run.
+        const __m256i a = _mm256_permute2x128_si256(src0, src1, 0x20), b = _mm256_permute2x128_si256(src0, src1, 0x31);
+        __m256i lo = _mm256_min_epi32(a, b), hi = _mm256_max_epi32(a, b);
+        lo = _mm256_min_epi32(lo, _mm256_shuffle_epi32(lo, 0x4e));
+        lo = _mm256_min_epi32(lo, _mm256_shuffle_epi32(lo, 0xb1));
+        hi = _mm256_max_epi32(hi, _mm256_shuffle_epi32(hi, 0x4e));
+        hi = _mm256_max_epi32(hi, _mm256_shuffle_epi32(hi, 0xb1));
+        const __m256i base = _mm256_min_epi32(lo, top);
+        const __m256i wide = _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), base),
+                                             _mm256_cmpgt_epi32(_mm256_sub_epi32(hi, base), fifteen));
+        if (!_mm256_testz_si256(wide, wide)) {
+            for (int i = 0; i < 16; ++i) viewpixel(nw, buffer, out, o + i);
+            continue;
+        }
+        // Byte offsets into each window and the lights, each run's 8 in its lane.
+        const __m256i off16 = _mm256_permute4x64_epi64(
+            _mm256_packs_epi32(_mm256_sub_epi32(src0, _mm256_permute2x128_si256(base, base, 0x00)),
+                               _mm256_sub_epi32(src1, _mm256_permute2x128_si256(base, base, 0x11))),
+            0xd8);
+        const __m256i off = _mm256_packus_epi16(off16, off16);
+        const __m256i light16 = _mm256_permute4x64_epi64(
+            _mm256_packs_epi32(_mm256_srai_epi32(d0, 2), _mm256_srai_epi32(d1, 2)), 0xd8);
+        const __m256i light = _mm256_packus_epi16(light16, light16);
+        const int base0 = _mm256_cvtsi256_si32(base), base1 = _mm256_extract_epi32(base, 4);
+        for (int p = 0; p < 3; ++p) {
+            const unsigned char* picture = buffer + p * frame_plane;
+            const __m256i w = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(picture + base1),
+                                                  reinterpret_cast<const __m128i*>(picture + base0));
+            const __m256i v = _mm256_permute4x64_epi64(_mm256_adds_epu8(_mm256_shuffle_epi8(w, off), light), 0x08);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + p * frame_plane + o), _mm256_castsi256_si128(v));
+        }
+    }
+    for (; o <= view_last; ++o) viewpixel(nw, buffer, out, o);
+}
+
+bool has_avx2() { return __builtin_cpu_supports("avx2"); }
+#endif
+
+bool always() { return true; }
+
+struct view_path {
+    const char* name;
+    bool (*runs)();
+    void (*view)(const int*, const unsigned char*);
+};
+
+const view_path path_table[] = {
+    {"plain", always, plotwater_plain},
+#if defined(QUILLON_WATER_X86)
+    {"avx2", has_avx2, plotwater_avx2},
+#endif
+};
+
+const view_path* current_path = nullptr;
+
+const view_path& path() {
+    if (!current_path)
+        for (const view_path& p : path_table)
+            if (p.runs()) current_path = &p;
+    return *current_path;
+}
+
+}  // namespace
+
+std::vector<const char*> plotwater_paths() {
+    std::vector<const char*> names;
+    for (const view_path& p : path_table)
+        if (p.runs()) names.push_back(p.name);
+    return names;
+}
+
+bool plotwater_path_select(const char* name) {
+    for (const view_path& p : path_table)
+        if (std::strcmp(p.name, name) == 0 && p.runs()) {
+            current_path = &p;
+            return true;
+        }
+    return false;
+}
+
+const char* plotwater_path_current() { return path().name; }
+
+void plotwater(const int* nw, const unsigned char* buffer) { path().view(nw, buffer); }
 
 // The rain and the boat's wake may land on rows 0 and 199, where the stamp would reach
 // a row outside the field: those cells are skipped. Inside, neighbours follow the

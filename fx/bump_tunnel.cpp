@@ -86,13 +86,16 @@ inline void bumppixel(unsigned char* out, const unsigned char* lmap, const unsig
 
 // The first row looks one row above the plane and the first pixel one byte before it;
 // those reads see a flat 0. The other rows take their three table offsets in one
-// pass (in vectors) and look them up in a second.
+// pass (in vectors), look them up in a second and split the red and green bytes into
+// their planes in a third (in vectors): a row of single bytes stored alternately into
+// two planes costs the CPU twice the time of one stream of pairs.
 QUILLON_CLONES void _bump(const unsigned char* lmap, const unsigned char* emap1, int lx, int ly,
                           const unsigned char* h) {
     unsigned char* const out = vesabuffer;
     for (int col = 0; col < 320; ++col)
         bumppixel(out, lmap, emap1, lx, ly, col, 0, col, col > 0 ? h[col - 1] : 0, h[col + 1], 0, h[col + 320]);
     uint16_t light1[320], light2[320], texel[320];
+    uint16_t both[320];   // red in the low byte, green in the high one (sums wrap: not saturated)
     for (int row = 1; row < 199; ++row) {
         const unsigned char* c = h + 320 * row;
         const int v1 = ly + 128 - (row + 1), v2 = ly + 128 + (row + 1) - 200, v3 = -(row + 1);
@@ -103,12 +106,15 @@ QUILLON_CLONES void _bump(const unsigned char* lmap, const unsigned char* emap1,
             light2[col] = static_cast<uint16_t>(256 * ((gy + v2) & 255) + ((gx + lx + 128 + (col + 1) - 320) & 255));
             texel[col] = static_cast<uint16_t>(128 * ((gy + v3) & 127) + ((gx - (col + 1)) & 127));
         }
+        for (int col = 0; col < 320; ++col) {
+            const int e = emap1[texel[col]];
+            both[col] = static_cast<uint16_t>(((e + lmap[light1[col]]) & 255) | (e + lmap[light2[col]]) << 8);
+        }
         unsigned char* red = out + 320 * row;
         unsigned char* green = red + frame_plane;
         for (int col = 0; col < 320; ++col) {
-            const int e = emap1[texel[col]];
-            red[col] = static_cast<unsigned char>(e + lmap[light1[col]]);   // wraps: not saturated
-            green[col] = static_cast<unsigned char>(e + lmap[light2[col]]);
+            red[col] = static_cast<unsigned char>(both[col]);
+            green[col] = static_cast<unsigned char>(both[col] >> 8);
         }
     }
 }

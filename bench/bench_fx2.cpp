@@ -122,6 +122,7 @@ const effectframe routines[] = {
     {"dune _dotunn", [] { fx::_dotunn(map, tex, 777); }},
     {"dune _dotunn plain", [] { fx::_dotunn_plain(map, tex, 777); }},
     {"djtunfx DoTexture", [] { DoTexture(map1, tex, textmap, 777, def1); }},
+    {"djtunfx DoTexture plain", [] { DoTexture_plain(map1, tex, textmap, 777, def1); }},
     {"djtunfx fillblocks", [] { fillblocks(textmap); }},
 };
 

@@ -6,6 +6,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
 
 #include "main/music.h"
 #include "main/shared_tables.h"
@@ -20,7 +27,7 @@ void calcdist(int* d) {
                                 24 * std::sin(3 * 3.141592 * k / 128));
 }
 
-void DoTexture(const int* map, const unsigned char* tex, unsigned char* textmap, int cnt, const int* def1) {
+void DoTexture_plain(const int* map, const unsigned char* tex, unsigned char* textmap, int cnt, const int* def1) {
     // Texture offsets wrap at 65536; unsigned arithmetic keeps that free of overflow.
     const unsigned c = static_cast<unsigned>(cnt);
     const unsigned cn1 = 256u * c - static_cast<unsigned>(cnt >> 1);
@@ -37,6 +44,63 @@ void DoTexture(const int* map, const unsigned char* tex, unsigned char* textmap,
         const unsigned s = static_cast<unsigned>(def1[(c + y) & 255u]) & 255u;
         for (unsigned x = 0; x < 256; ++x) textmap[256 * y + x] = work[(256 * y + x + s) & 65535u];
     }
+}
+
+namespace {
+
+#if defined(__SSE2__)
+using bytes16 = __m128i;
+template <int q>
+bytes16 setpair(bytes16 v, int pair) { return _mm_insert_epi16(v, pair, q); }
+#elif defined(__wasm_simd128__)
+using bytes16 = v128_t;
+template <int q>
+bytes16 setpair(bytes16 v, int pair) { return wasm_i16x8_replace_lane(v, q, static_cast<int16_t>(pair)); }
+#endif
+
+#if defined(__SSE2__) || defined(__wasm_simd128__)
+// The texel at m + k of 16 map entries, two at a time into 16-bit lanes (first in the
+// low byte): built in registers, as bytes stored and read back as a vector would wait
+// on the store.
+template <int... q>
+bytes16 gather16(const int* m, const unsigned char* tex, unsigned k, std::integer_sequence<int, q...>) {
+    bytes16 v{};
+    const auto texel = [&](int i) { return tex[(static_cast<unsigned>(m[i]) + k) & 65535u]; };
+    ((v = setpair<q>(v, texel(2 * q) | texel(2 * q + 1) << 8)), ...);
+    return v;
+}
+#endif
+
+}  // namespace
+
+void DoTexture(const int* map, const unsigned char* tex, unsigned char* textmap, int cnt, const int* def1) {
+#if defined(__SSE2__) || defined(__wasm_simd128__)
+    const unsigned c = static_cast<unsigned>(cnt);
+    const unsigned cn1 = 256u * c - static_cast<unsigned>(cnt >> 1);
+    const unsigned char* grid = tex + 65536;
+    unsigned char* work = textmap + 65536;
+    // Two saturating byte subtractions clamp at 0 exactly as the plain difference of
+    // the three does.
+    for (unsigned o = 0; o < 65536; o += 16) {
+        const bytes16 a = gather16(map + o, tex, c, std::make_integer_sequence<int, 8>{});
+        const bytes16 b = gather16(map + o, tex, cn1, std::make_integer_sequence<int, 8>{});
+#if defined(__SSE2__)
+        const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(grid + o));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(work + o), _mm_subs_epu8(_mm_subs_epu8(g, a), b));
+#else
+        wasm_v128_store(work + o, wasm_u8x16_sub_sat(wasm_u8x16_sub_sat(wasm_v128_load(grid + o), a), b));
+#endif
+    }
+    // Each row is one run of the work texture; only the last one wraps to its start.
+    for (unsigned y = 0; y < 256; ++y) {
+        const unsigned from = 256 * y + (static_cast<unsigned>(def1[(c + y) & 255u]) & 255u);
+        const unsigned run = from + 256 <= 65536 ? 256 : 65536 - from;
+        std::memcpy(textmap + 256 * y, work + from, run);
+        std::memcpy(textmap + 256 * y + run, work, 256 - run);
+    }
+#else
+    DoTexture_plain(map, tex, textmap, cnt, def1);
+#endif
 }
 
 void rotate(vect* v, rotvect ang) {

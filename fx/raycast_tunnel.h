@@ -26,6 +26,8 @@ extern int def1[256];       // sideways shift of each texture row
 
 void calcdist(int* def1);
 void DoTexture(const int* map, const unsigned char* tex, unsigned char* textmap, int cnt, const int* def1);
+// The same one texel at a time: the reference the fast path is held to.
+void DoTexture_plain(const int* map, const unsigned char* tex, unsigned char* textmap, int cnt, const int* def1);
 void DoTunnel(vect origine, const unsigned char* textmap, rotvect ang);
 void rotate(vect* v, rotvect ang);
 

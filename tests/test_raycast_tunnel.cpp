@@ -2,6 +2,9 @@
 // from a prepared ray table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+#include <random>
 #include <vector>
 
 #include "effect_frame.h"
@@ -60,6 +63,32 @@ TEST_F(RaycastTunnel, NegativeRowShiftRunsIntoTheNextRow) {
     // The counter picks the entry: with cnt 9, row 1 reads entry 10.
     DoTexture(m1.data(), texbuf.data(), tmap.data(), 9, d1.data());
     EXPECT_EQ(tmap[256 + 0], grid[256 + 40]);
+}
+
+TEST_F(RaycastTunnel, FastTextureAnimationMatchesThePlainLoop) {
+    // Full-range texels clamp at 0 and keep 255; map values and counters at the int
+    // limits reach both ends of the texture; row shifts of 0, 255 and negative ones
+    // run into the next row, the last row's into the first.
+    std::mt19937 rng(16);
+    for (int& v : m1) v = static_cast<int>(rng());
+    m1.front() = INT_MIN;
+    m1.back() = INT_MAX;
+    m1[1] = -1;
+    m1[65534] = 65535;
+    for (auto& b : texbuf) b = static_cast<unsigned char>(rng());
+    for (int k = 0; k < 64; ++k) texbuf[65536 + 16 * k] = 255, texbuf[65536 + 16 * k + 15] = 0;
+    for (int& d : d1) d = static_cast<int>(rng() % 601) - 300;
+    d1[0] = 0;
+    d1[1] = 255;
+    d1[255] = -1;
+    std::vector<unsigned char> plain(131072);
+    for (const int cnt : {0, 1, 5, 254, 777, -5, INT_MAX, INT_MIN}) {
+        std::fill(plain.begin(), plain.end(), 0x5a);
+        std::fill(tmap.begin(), tmap.end(), 0x5a);
+        DoTexture_plain(m1.data(), texbuf.data(), plain.data(), cnt, d1.data());
+        DoTexture(m1.data(), texbuf.data(), tmap.data(), cnt, d1.data());
+        for (int i = 0; i < 131072; ++i) ASSERT_EQ(tmap[i], plain[i]) << cnt << " " << i;
+    }
 }
 
 TEST_F(RaycastTunnel, DistortionTable) {

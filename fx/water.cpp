@@ -105,20 +105,31 @@ inline void viewpixel(const int* nw, const unsigned char* buffer, unsigned char*
 }
 
 #if defined(QUILLON_WATER_X86)
-// The surface is smooth: in nearly every run of 8 pixels the sources lie within 16
-// bytes of the lowest one, so each plane is one 16-byte load and a byte shuffle, two
-// runs to a 32-byte vector. A window is held back to end at the plane's last byte;
-// runs whose sources spread wider (about 1 in 40 on a rainy surface) take the plain
-// formula pixel by pixel. The light, d >> 2 and never negative, saturates to a byte,
-// and the saturating byte add then clamps exactly as the plain loop does.
 __attribute__((target("avx2"))) inline __m256i load(const int* q) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
 }
 
+// Two runs of 8 ints (the first in v0) as 16 saturated bytes, the first run's 8 in the
+// low lane and the second's in the high one, each twice.
+__attribute__((target("avx2"))) inline __m256i runbytes(__m256i v0, __m256i v1) {
+    const __m256i w = _mm256_permute4x64_epi64(_mm256_packs_epi32(v0, v1), 0xd8);
+    return _mm256_packus_epi16(w, w);
+}
+
+// The surface is smooth: in nearly every run of 8 pixels the sources lie within 16
+// bytes of the lowest one, so each plane is one 16-byte load and a byte shuffle, two
+// runs to a 32-byte vector. Most other runs lie within 32 bytes: two loads and two
+// shuffles, each choosing only the offsets in its half. Windows are held back to end
+// at the plane's last byte; runs spread wider still (about 1 in 50 on the show's
+// water) take the plain formula pixel by pixel. The light, d >> 2 and never negative,
+// saturates to a byte, and the saturating byte add then clamps exactly as the plain
+// loop does.
 __attribute__((target("avx2"))) void plotwater_avx2(const int* nw, const unsigned char* buffer) {
     unsigned char* const out = vesabuffer;
-    const __m256i last = _mm256_set1_epi32(frame_plane - 1), top = _mm256_set1_epi32(frame_plane - 16);
-    const __m256i fifteen = _mm256_set1_epi32(15), lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i last = _mm256_set1_epi32(frame_plane - 1), lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i top16 = _mm256_set1_epi32(frame_plane - 16), top32 = _mm256_set1_epi32(frame_plane - 32);
+    const __m256i fifteen = _mm256_set1_epi32(15), thirtyone = _mm256_set1_epi32(31);
+    const __m256i low_half = _mm256_set1_epi8(0x70), sixteen = _mm256_set1_epi8(16);
     int o = view_first;
     for (; o + 16 <= view_last + 1; o += 16) {
         const int* h = nw + o;
@@ -136,28 +147,38 @@ __attribute__((target("avx2"))) void plotwater_avx2(const int* nw, const unsigne
         lo = _mm256_min_epi32(lo, _mm256_shuffle_epi32(lo, 0xb1));
         hi = _mm256_max_epi32(hi, _mm256_shuffle_epi32(hi, 0x4e));
         hi = _mm256_max_epi32(hi, _mm256_shuffle_epi32(hi, 0xb1));
-        const __m256i base = _mm256_min_epi32(lo, top);
-        const __m256i wide = _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), base),
-                                             _mm256_cmpgt_epi32(_mm256_sub_epi32(hi, base), fifteen));
-        if (!_mm256_testz_si256(wide, wide)) {
-            for (int i = 0; i < 16; ++i) viewpixel(nw, buffer, out, o + i);
-            continue;
+        const __m256i below = _mm256_cmpgt_epi32(_mm256_setzero_si256(), lo);
+        __m256i base = _mm256_min_epi32(lo, top16);
+        __m256i miss = _mm256_or_si256(below, _mm256_cmpgt_epi32(_mm256_sub_epi32(hi, base), fifteen));
+        const bool narrow = _mm256_testz_si256(miss, miss);
+        if (!narrow) {
+            base = _mm256_min_epi32(lo, top32);
+            miss = _mm256_or_si256(below, _mm256_cmpgt_epi32(_mm256_sub_epi32(hi, base), thirtyone));
+            if (!_mm256_testz_si256(miss, miss)) {
+                for (int i = 0; i < 16; ++i) viewpixel(nw, buffer, out, o + i);
+                continue;
+            }
         }
         // Byte offsets into each window and the lights, each run's 8 in its lane.
-        const __m256i off16 = _mm256_permute4x64_epi64(
-            _mm256_packs_epi32(_mm256_sub_epi32(src0, _mm256_permute2x128_si256(base, base, 0x00)),
-                               _mm256_sub_epi32(src1, _mm256_permute2x128_si256(base, base, 0x11))),
-            0xd8);
-        const __m256i off = _mm256_packus_epi16(off16, off16);
-        const __m256i light16 = _mm256_permute4x64_epi64(
-            _mm256_packs_epi32(_mm256_srai_epi32(d0, 2), _mm256_srai_epi32(d1, 2)), 0xd8);
-        const __m256i light = _mm256_packus_epi16(light16, light16);
+        const __m256i off = runbytes(_mm256_sub_epi32(src0, _mm256_permute2x128_si256(base, base, 0x00)),
+                                     _mm256_sub_epi32(src1, _mm256_permute2x128_si256(base, base, 0x11)));
+        const __m256i light = runbytes(_mm256_srai_epi32(d0, 2), _mm256_srai_epi32(d1, 2));
         const int base0 = _mm256_cvtsi256_si32(base), base1 = _mm256_extract_epi32(base, 4);
+        // Offsets 16..31 get the top bit (a zero from the first shuffle), 0..15 wrap
+        // below zero (a zero from the second).
+        const __m256i off_first = narrow ? off : _mm256_adds_epu8(off, low_half);
+        const __m256i off_second = _mm256_sub_epi8(off, sixteen);
         for (int p = 0; p < 3; ++p) {
             const unsigned char* picture = buffer + p * frame_plane;
             const __m256i w = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(picture + base1),
                                                   reinterpret_cast<const __m128i*>(picture + base0));
-            const __m256i v = _mm256_permute4x64_epi64(_mm256_adds_epu8(_mm256_shuffle_epi8(w, off), light), 0x08);
+            __m256i v = _mm256_shuffle_epi8(w, off_first);
+            if (!narrow) {
+                const __m256i w2 = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(picture + base1 + 16),
+                                                       reinterpret_cast<const __m128i*>(picture + base0 + 16));
+                v = _mm256_or_si256(v, _mm256_shuffle_epi8(w2, off_second));
+            }
+            v = _mm256_permute4x64_epi64(_mm256_adds_epu8(v, light), 0x08);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + p * frame_plane + o), _mm256_castsi256_si128(v));
         }
     }

@@ -165,9 +165,10 @@ TEST_F(WaterView, DisplacementPastThePlaneReadsItsLastPixel) {
 
 // Every path gives the plain loop's bytes, the untouched rows included, over surfaces
 // that reach each case of the fast ones: still water, rain as the show makes it, ramps
-// whose runs of 8 sources spread just under, at and just over 16 bytes (rising and
+// whose runs of 8 sources spread just under and over 16 and 32 bytes (rising and
 // falling, so the lowest source is not always the first), rough water where nearly no
-// run fits, and a crest at the bottom that sends whole runs to the plane's last pixel.
+// run fits, and bottom rows that send whole runs to the plane's last pixel or just
+// short of it.
 // The picture has bytes of 255 and the crests lights past 255, for the clamp.
 TEST_F(WaterView, EveryPathGivesThePlainBytes) {
     const std::vector<const char*> paths = plotwater_paths();
@@ -191,7 +192,7 @@ TEST_F(WaterView, EveryPathGivesThePlainBytes) {
         }
         surfaces.emplace_back(o, o + 64000);
     }
-    for (int c : {5, 6, 7, 11, 40}) {
+    for (int c : {5, 6, 7, 11, 18, 19, 40}) {
         field up(64000), down(64000);
         for (int i = 0; i < 64000; ++i) {
             up[i] = c * (i % 320);
@@ -208,6 +209,10 @@ TEST_F(WaterView, EveryPathGivesThePlainBytes) {
         field crest(64000, 0);
         for (int i = 320 * 180; i < 64000; ++i) crest[i] = 16 * 5000 + (i % 7);
         surfaces.push_back(crest);
+        // Bottom rows sending runs just short of the plane's end, a little spread.
+        field edge(64000, 0);
+        for (int i = 320 * 180; i < 64000; ++i) edge[i] = 16 * (64087 - i) / 3 + 16 * (i % 11);
+        surfaces.push_back(edge);
     }
     for (const char* path : paths) {
         if (std::string(path) == "plain") continue;

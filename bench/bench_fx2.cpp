@@ -124,6 +124,7 @@ const effectframe routines[] = {
     {"djtunfx DoTexture", [] { DoTexture(map1, tex, textmap, 777, def1); }},
     {"djtunfx DoTexture plain", [] { DoTexture_plain(map1, tex, textmap, 777, def1); }},
     {"djtunfx fillblocks", [] { fillblocks(textmap); }},
+    {"djtunfx fillblocks plain", [] { fillblocks_plain(textmap); }},
 };
 
 void BM_frame(benchmark::State& state, void (*run)()) {

@@ -145,7 +145,7 @@ inline int add32(int a, int b) { return static_cast<int32_t>(static_cast<uint32_
 
 }  // namespace
 
-void fillblocks(const unsigned char* textmap) {
+void fillblocks_plain(const unsigned char* textmap) {
     unsigned char* red = vesabuffer;
     unsigned char* green = vesabuffer + frame_plane;
     unsigned char* blue = vesabuffer + 2 * frame_plane;
@@ -191,6 +191,118 @@ void fillblocks(const unsigned char* textmap) {
             }
         }
     }
+}
+
+#if defined(__SSE2__) || defined(__wasm_simd128__)
+namespace {
+
+// The vector steps of one 8-pixel block line, for SSE2 and for wasm SIMD.
+using vec = bytes16;
+#if defined(__SSE2__)
+inline vec splat32(unsigned a) { return _mm_set1_epi32(static_cast<int>(a)); }
+inline vec make32(unsigned a, unsigned b, unsigned c, unsigned d) {
+    return _mm_set_epi32(static_cast<int>(d), static_cast<int>(c), static_cast<int>(b), static_cast<int>(a));
+}
+inline vec add32x4(vec a, vec b) { return _mm_add_epi32(a, b); }
+// Bits 16..31 of each 32-bit lane, the 8 of two vectors as 16-bit lanes: the
+// arithmetic shift leaves values that the signed narrowing keeps exactly.
+inline vec high16(vec a, vec b) { return _mm_packs_epi32(_mm_srai_epi32(a, 16), _mm_srai_epi32(b, 16)); }
+inline vec offsets16(vec u, vec v) {
+    return _mm_or_si128(_mm_and_si128(u, _mm_set1_epi16(255)), _mm_slli_epi16(v, 8));
+}
+template <int q>
+inline unsigned offset(vec o) { return static_cast<unsigned>(_mm_extract_epi16(o, q)); }
+inline vec clear_fog(vec l) { return _mm_max_epi16(l, _mm_setzero_si128()); }
+inline vec bytes(vec a, vec b) { return _mm_packus_epi16(a, b); }
+inline vec half(vec a) { return _mm_srli_epi16(a, 1); }
+inline vec less(vec a, vec b) { return _mm_subs_epu8(a, b); }
+inline vec more(vec a, vec b) { return _mm_adds_epu8(a, b); }
+inline void store8(unsigned char* d, vec v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(d), v); }
+#else
+inline vec splat32(unsigned a) { return wasm_u32x4_splat(a); }
+inline vec make32(unsigned a, unsigned b, unsigned c, unsigned d) { return wasm_u32x4_make(a, b, c, d); }
+inline vec add32x4(vec a, vec b) { return wasm_i32x4_add(a, b); }
+inline vec high16(vec a, vec b) { return wasm_i16x8_narrow_i32x4(wasm_i32x4_shr(a, 16), wasm_i32x4_shr(b, 16)); }
+inline vec offsets16(vec u, vec v) {
+    return wasm_v128_or(wasm_v128_and(u, wasm_i16x8_splat(255)), wasm_i16x8_shl(v, 8));
+}
+template <int q>
+inline unsigned offset(vec o) { return wasm_u16x8_extract_lane(o, q); }
+inline vec clear_fog(vec l) { return wasm_i16x8_max(l, wasm_i16x8_splat(0)); }
+inline vec bytes(vec a, vec b) { return wasm_u8x16_narrow_i16x8(a, b); }
+inline vec half(vec a) { return wasm_u16x8_shr(a, 1); }
+inline vec less(vec a, vec b) { return wasm_u8x16_sub_sat(a, b); }
+inline vec more(vec a, vec b) { return wasm_u8x16_add_sat(a, b); }
+inline void store8(unsigned char* d, vec v) { wasm_v128_store64_lane(d, v, 0); }
+#endif
+
+// A coordinate at the 8 pixels of a line, wrapped at 32 bits as add32 does: the first
+// four and the last four.
+struct ramp8 {
+    vec a, b;
+};
+inline ramp8 ramp(int start, int delta) {
+    const unsigned s = static_cast<unsigned>(start), d = static_cast<unsigned>(delta);
+    const vec a = make32(s, s + d, s + 2 * d, s + 3 * d);
+    return {a, add32x4(a, splat32(4 * d))};
+}
+
+// The 8 texels of a line, fetched one by one, two at a time into 16-bit lanes.
+template <int... q>
+inline vec texels8(const unsigned char* textmap, vec o, std::integer_sequence<int, q...>) {
+    vec t{};
+    ((t = setpair<q>(t, textmap[offset<2 * q>(o)] | textmap[offset<2 * q + 1>(o)] << 8)), ...);
+    return t;
+}
+
+}  // namespace
+#endif
+
+void fillblocks(const unsigned char* textmap) {
+#if defined(__SSE2__) || defined(__wasm_simd128__)
+    // Each block line is 8 pixels at once: the coordinates in 32-bit lanes, the texels
+    // fetched one by one, the fog and the colours in bytes. The fog is limited to
+    // 0..255 on narrowing; with texels of at most 255 the saturating adds and the
+    // subtraction then give the plain loop's limited sums exactly.
+    unsigned char* red = vesabuffer;
+    unsigned char* green = vesabuffer + frame_plane;
+    unsigned char* blue = vesabuffer + 2 * frame_plane;
+    for (int br = 0; br < 24; ++br) {
+        for (int bc = 0; bc < 39; ++bc) {
+            const int k = 40 * br + bc;
+            const rayinfo& tl = ray[k];
+            const rayinfo& tr = ray[k + 1];
+            const rayinfo& bl = ray[k + 40];
+            const rayinfo& brr = ray[k + 41];
+            int startus = tl.u, startvs = tl.v, startls = tl.l;
+            int startur = tr.u, startvr = tr.v, startlr = tr.l;
+            const int deltaus = step8(tl.u, bl.u), deltavs = step8(tl.v, bl.v), deltals = step8(tl.l, bl.l);
+            const int deltaur = step8(tr.u, brr.u), deltavr = step8(tr.v, brr.v), deltalr = step8(tr.l, brr.l);
+            for (int line = 0; line < 8; ++line) {
+                const ramp8 u = ramp(startus, step8(startus, startur));
+                const ramp8 v = ramp(startvs, step8(startvs, startvr));
+                const ramp8 l = ramp(startls, step8(startls, startlr));
+                const vec o = offsets16(high16(u.a, u.b), high16(v.a, v.b));
+                const vec t = texels8(textmap, o, std::make_integer_sequence<int, 4>{});
+                const vec fog = clear_fog(high16(l.a, l.b));
+                const vec fog8 = bytes(fog, fog);
+                const vec half8 = bytes(half(fog), fog);
+                const unsigned at = mul320[8 * br + line] + 8 * bc;
+                store8(red + at, less(t, fog8));
+                store8(green + at, more(t, half8));
+                store8(blue + at, more(t, fog8));
+                startus = add32(startus, deltaus);
+                startvs = add32(startvs, deltavs);
+                startls += deltals;
+                startur = add32(startur, deltaur);
+                startvr = add32(startvr, deltavr);
+                startlr += deltalr;
+            }
+        }
+    }
+#else
+    fillblocks_plain(textmap);
+#endif
 }
 
 void DoTunnel(vect origine, const unsigned char* textmap, rotvect ang) {

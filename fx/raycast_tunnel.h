@@ -35,3 +35,5 @@ void rotate(vect* v, rotvect ang);
 // axis, and the block fill from the ray table into vesabuffer.
 rayinfo castray(const vect& origine, const vect& direzione);
 void fillblocks(const unsigned char* textmap);
+// The same one pixel at a time: the reference the fast path is held to.
+void fillblocks_plain(const unsigned char* textmap);

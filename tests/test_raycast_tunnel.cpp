@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -161,6 +162,37 @@ TEST_F(RaycastTunnel, FogDepthTruncatedBelowZeroCountsAsClear) {
         ASSERT_EQ(f.red(0, y), 0);
         ASSERT_EQ(f.green(0, y), 0) << y;
         ASSERT_EQ(f.blue(0, y), 0) << y;
+    }
+}
+
+TEST_F(RaycastTunnel, FastBlockFillMatchesThePlainLoop) {
+    // Coordinates over the whole 32-bit range wrap; fog depths far below 0 and far
+    // above 255.0 reach both limits of each colour, as do texels of 0 and 255.
+    std::mt19937 rng(16);
+    const auto depth = [&] { return static_cast<int>(rng() % (1u << 31)) - (1 << 30); };
+    struct rays {
+        const char* name;
+        std::function<rayinfo(int)> at;
+    };
+    const rays tables[] = {
+        {"random", [&](int) { return rayinfo{static_cast<int>(rng()), static_cast<int>(rng()), depth()}; }},
+        {"limits", [&](int k) { return rayinfo{k % 2 ? INT_MAX : INT_MIN, k % 3 ? INT_MIN : INT_MAX, k % 5 ? 0 : ray_fog_limit}; }},
+        {"fog near 0", [&](int k) { return rayinfo{k << 19, k << 17, static_cast<int>(rng() % 5)}; }},
+        {"shown", [&](int) { return rayinfo{static_cast<int>(rng()), static_cast<int>(rng()), static_cast<int>(rng() % ray_fog_limit)}; }},
+    };
+    std::vector<unsigned char> plain(frame_bytes);
+    for (const unsigned char fill : {0, 1, 255}) {
+        for (auto& b : tmap) b = static_cast<unsigned char>(rng());
+        for (int k = 0; k < 65536; k += 3) tmap[k] = fill;
+        for (const rays& r : tables) {
+            for (int k = 0; k < 1000; ++k) ray[k] = r.at(k);
+            std::fill(f.block.begin(), f.block.end(), 0x5a);
+            fillblocks_plain(tmap.data());
+            plain.assign(f.frame(), f.frame() + frame_bytes);
+            std::fill(f.block.begin(), f.block.end(), 0x5a);
+            fillblocks(tmap.data());
+            for (int i = 0; i < frame_bytes; ++i) ASSERT_EQ(f.frame()[i], plain[i]) << r.name << " " << int(fill) << " " << i;
+        }
     }
 }
 

@@ -349,7 +349,7 @@ screen_rect screen_scaler::draw_changes(const vbe_current_mode& m, unsigned char
 // done for it rarely; found still, it is drawn once more (the frames between may have
 // shown something else) and watched again.
 void screen_scaler::note_changed_rows(const vbe_current_mode& m) {
-    constexpr unsigned check_every = 8;
+    constexpr unsigned check_every = 32;
     const size_t pixel = static_cast<size_t>((src_bpp_ + 7) / 8);
     const size_t row_bytes = static_cast<size_t>(src_w_) * pixel;
     if (drawn_.size() != row_bytes * src_h_) {

@@ -376,7 +376,7 @@ TEST(ScreenScaler, DrawChangesKeepsTheTargetExactFrameAfterFrame) {
         scaler.configure(s.mode, dest, {}, smooth);
         target t(11, 15);
         uint32_t lcg = 12345;
-        for (int frame = 0; frame < 200; ++frame) {
+        for (int frame = 0; frame < 250; ++frame) {
             SCOPED_TRACE(frame);
             if (frame < 150) {
                 lcg = lcg * 1103515245u + 12345u;
@@ -394,7 +394,7 @@ TEST(ScreenScaler, DrawChangesKeepsTheTargetExactFrameAfterFrame) {
             for (int y = 0; y < 15; ++y) {
                 for (int x = 0; x < 11; ++x) ASSERT_EQ(t.at(x, y), plain.at(x, y)) << x << "," << y;
             }
-            if (frame >= 170) {
+            if (frame >= 215) {   // a moving row looked at every 32 frames: found still by the second look
                 EXPECT_EQ(band.h, 0);
             }
         }

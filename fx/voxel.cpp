@@ -116,8 +116,6 @@ void dovoxel1(int x0, int y0, int x1, int y1, int hy, int s) {
     uint32_t px = static_cast<uint32_t>(x1);
     uint32_t py = static_cast<uint32_t>(y1);
     unsigned char* red = vesabuffer;
-    unsigned char* green = vesabuffer + frame_plane;
-    unsigned char* blue = vesabuffer + 2 * frame_plane;
     for (int c = 319; c >= 0; --c, px -= static_cast<uint32_t>(dx), py -= static_cast<uint32_t>(dy)) {
         voxbuf& col = sux[c];
         const int h = sampleat(hmap, px, py) >> 16;
@@ -143,12 +141,29 @@ void dovoxel1(int x0, int y0, int x1, int y1, int hy, int s) {
             const int dr = (now.r - col.r) / rows;
             const int dg = (now.g - col.g) / rows;
             const int db = (now.b - col.b) / rows;
+            // Two rows a step: the spans are short (8 rows on average) and end where
+            // no branch predictor can guess, so fewer steps mean fewer wrong guesses.
             int r = col.r, g = col.g, b = col.b;
-            for (int row = col.y; row > d; --row) {
-                const unsigned o = mul320[row] + c;
-                red[o] = static_cast<unsigned char>(r >> 16);
-                green[o] = static_cast<unsigned char>(g >> 16);
-                blue[o] = static_cast<unsigned char>(b >> 16);
+            unsigned char* o = red + mul320[col.y] + c;
+            int left = rows;
+            for (; left >= 2; left -= 2, o -= 640) {
+                o[0] = static_cast<unsigned char>(r >> 16);
+                o[frame_plane] = static_cast<unsigned char>(g >> 16);
+                o[2 * frame_plane] = static_cast<unsigned char>(b >> 16);
+                r += dr;
+                g += dg;
+                b += db;
+                o[-320] = static_cast<unsigned char>(r >> 16);
+                o[frame_plane - 320] = static_cast<unsigned char>(g >> 16);
+                o[2 * frame_plane - 320] = static_cast<unsigned char>(b >> 16);
+                r += dr;
+                g += dg;
+                b += db;
+            }
+            if (left) {
+                o[0] = static_cast<unsigned char>(r >> 16);
+                o[frame_plane] = static_cast<unsigned char>(g >> 16);
+                o[2 * frame_plane] = static_cast<unsigned char>(b >> 16);
                 r += dr;
                 g += dg;
                 b += db;
@@ -169,11 +184,12 @@ void dovoxel(int x0, int y0, double angle) {
     const int hy = (bilinear(hmap, x0, y0) >> 16) - 32;
     for (voxbuf& col : sux) col = {199, -1, 0, 0};
     const double a = angle - 0.7853;
+    const double ca = std::cos(a), sa = std::sin(a), cb = std::cos(a + 1.5706), sb = std::sin(a + 1.5706);
     for (int d = 0; d <= 6553599; d = d + 262144 + (d >> 16)) {
-        const int xa = wrapcoord(x0 + d * std::cos(a));
-        const int ya = wrapcoord(y0 + d * std::sin(a));
-        const int xb = wrapcoord(x0 + d * std::cos(a + 1.5706));
-        const int yb = wrapcoord(y0 + d * std::sin(a + 1.5706));
+        const int xa = wrapcoord(x0 + d * ca);
+        const int ya = wrapcoord(y0 + d * sa);
+        const int xb = wrapcoord(x0 + d * cb);
+        const int yb = wrapcoord(y0 + d * sb);
         dovoxel1(xa, ya, xb, yb, hy, 1677721600 / (d + 1));
     }
     blitnoblur();

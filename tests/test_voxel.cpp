@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -135,6 +136,76 @@ TEST_F(Voxel, HeightPlasmaIsThePlainLoop) {
         EXPECT_GT(std::count(h.begin() + 1, h.end(), 10), 0);
         EXPECT_GT(std::count(h.begin() + 1, h.end(), 245), 0);
     }
+}
+
+// One slice as the formulas read, one row a step, into its own frame and columns.
+void plain_slice(unsigned char* frame, voxbuf* cols, int x0, int y0, int x1, int y1, int hy, int s) {
+    const int dx = static_cast<int32_t>(static_cast<uint32_t>(x1) - static_cast<uint32_t>(x0)) / 320;
+    const int dy = static_cast<int32_t>(static_cast<uint32_t>(y1) - static_cast<uint32_t>(y0)) / 320;
+    uint32_t px = static_cast<uint32_t>(x1), py = static_cast<uint32_t>(y1);
+    for (int c = 319; c >= 0; --c, px -= static_cast<uint32_t>(dx), py -= static_cast<uint32_t>(dy)) {
+        voxbuf& col = cols[c];
+        const int x = static_cast<int>(px), y = static_cast<int>(py);
+        const int64_t d = ((static_cast<int64_t>((bilinear(hmap, x, y) >> 16) - hy) * s) >> 11) + 128;
+        if (d < col.y && d > 0) {
+            const int now[3] = {bilinear(colourplanes[0], x, y), bilinear(colourplanes[1], x, y),
+                                bilinear(colourplanes[2], x, y)};
+            int start[3] = {col.r, col.g, col.b};
+            if (col.r == -1) {
+                std::copy(now, now + 3, start);
+            } else if (col.r < 0) {
+                const int k = -col.r, hx = (k & 255) << 16 | col.g << 8, hy2 = (k >> 8) << 16 | col.b << 8;
+                for (int p = 0; p < 3; ++p) start[p] = bilinear(colourplanes[p], hx, hy2);
+            }
+            const int rows = col.y - static_cast<int>(d);
+            for (int p = 0; p < 3; ++p) {
+                const int step = (now[p] - start[p]) / rows;
+                for (int row = col.y; row > d; --row, start[p] += step)
+                    frame[p * 64000 + 320 * row + c] = static_cast<unsigned char>(start[p] >> 16);
+            }
+            col = {static_cast<int>(d), start[0], start[1], start[2]};
+        } else {
+            col = {col.y, -static_cast<int>(256 * ((py >> 16) & 255) + ((px >> 16) & 255)),
+                   static_cast<int>((px >> 8) & 255), static_cast<int>((py >> 8) & 255)};
+        }
+    }
+}
+
+// The slices the effect draws against the plain ones over many frames of the real
+// plasma and a noisy colour map: spans of every length, odd and even, start and end
+// on every row and column, after hidden stretches and on fresh columns.
+TEST_F(Voxel, SlicesAreThePlainRowByRowFill) {
+    uint32_t seed = 4;
+    for (unsigned char& b : c) b = static_cast<unsigned char>((seed = seed * 1103515245u + 12345u) >> 16);
+    voxelguardrows();
+    fx::_tables();
+    std::vector<unsigned char> want(192000, 0);
+    voxbuf cols[320];
+    int lengths[2] = {0, 0};
+    for (int frame = 0; frame < 60; ++frame) {
+        dotexture(399 - frame, -199 + frame);
+        h[0] = hmap_origin_height;
+        const int x0 = frame * 14481 * 7, y0 = frame * 14481 * 7;
+        const int hy = (bilinear(hmap, x0, y0) >> 16) - 32;
+        for (int x = 0; x < 320; ++x) sux[x] = cols[x] = {199, -1, 0, 0};
+        for (int d = 0; d <= 6553599; d = d + 262144 + (d >> 16)) {
+            const int xa = x0 + static_cast<int>(d * std::cos(-0.7853)), ya = y0 + static_cast<int>(d * std::sin(-0.7853));
+            const int xb = x0 + static_cast<int>(d * std::cos(0.7853)), yb = y0 + static_cast<int>(d * std::sin(0.7853));
+            const voxbuf before = cols[100];
+            dovoxel1(xa, ya, xb, yb, hy, 1677721600 / (d + 1));
+            plain_slice(want.data(), cols, xa, ya, xb, yb, hy, 1677721600 / (d + 1));
+            if (cols[100].y < before.y) ++lengths[(before.y - cols[100].y) & 1];
+            for (int x = 0; x < 320; ++x) {
+                ASSERT_EQ(sux[x].y, cols[x].y) << frame << " " << d << " " << x;
+                ASSERT_EQ(sux[x].r, cols[x].r) << frame << " " << d << " " << x;
+                ASSERT_EQ(sux[x].g, cols[x].g) << frame << " " << d << " " << x;
+                ASSERT_EQ(sux[x].b, cols[x].b) << frame << " " << d << " " << x;
+            }
+        }
+        ASSERT_TRUE(std::equal(want.begin(), want.end(), f.frame())) << frame;
+    }
+    EXPECT_GT(lengths[0], 0);
+    EXPECT_GT(lengths[1], 0);
 }
 
 TEST_F(Voxel, RowEqualToTheColumnTopIsHiddenOneAboveFillsOneRow) {

@@ -4,10 +4,9 @@
 #include "fx/dune.h"
 
 #include <cmath>
-#include <cstdint>
 #include <cstring>
-#include <utility>
 
+#include "fx/texels.h"
 #include "main/music.h"
 #include "main/shared_tables.h"
 #include "video/frames.h"
@@ -44,51 +43,10 @@ void _dotunn_plain(const int* map, const unsigned char* tex, int cnt) {
     }
 }
 
-#if defined(__SSE2__) || defined(__wasm_simd128__)
-namespace {
-
-#if defined(__SSE2__)
-using bytes16 = __m128i;
-template <int q>
-bytes16 setpair(bytes16 v, int pair) { return _mm_insert_epi16(v, pair, q); }
-#else
-using bytes16 = v128_t;
-template <int q>
-bytes16 setpair(bytes16 v, int pair) { return wasm_i16x8_replace_lane(v, q, static_cast<int16_t>(pair)); }
-#endif
-
-// The three samples of 16 pixels, two at a time into 16-bit lanes (first pixel in the
-// low byte): built in registers, as bytes stored and read back as a vector would
-// wait on the store.
-struct samples16 {
-    bytes16 t1, t2, t3;
-};
-
-template <int... q>
-samples16 gather16(const int* m, const unsigned char* tex, unsigned cn1, unsigned cn2, unsigned c,
-                   std::integer_sequence<int, q...>) {
-    samples16 s{};
-    const auto pair = [&](unsigned k, unsigned m0, unsigned m1) {
-        return tex[(m0 + k) & 65535u] | tex[(m1 + k) & 65535u] << 8;
-    };
-    const auto lane = [&]<int l>(std::integer_sequence<int, l>) {
-        const unsigned m0 = static_cast<unsigned>(m[2 * l]), m1 = static_cast<unsigned>(m[2 * l + 1]);
-        s.t1 = setpair<l>(s.t1, pair(cn1, m0, m1));
-        s.t2 = setpair<l>(s.t2, pair(cn2, m0, m1));
-        s.t3 = setpair<l>(s.t3, pair(c, m0, m1));
-    };
-    (lane(std::integer_sequence<int, q>{}), ...);
-    return s;
-}
-
-}  // namespace
-#endif
-
 void _dotunn(const int* map, const unsigned char* tex, int cnt) {
 #if defined(__SSE2__) || defined(__wasm_simd128__)
-    // The texture is read anywhere, so the samples are fetched one by one; the colours
-    // of 16 pixels are then made and stored at once. Byte adds wrap as the plain
-    // loop's casts do.
+    // The colours of 16 pixels are made and stored at once; byte adds wrap as the
+    // plain loop's casts do.
     const unsigned c = static_cast<unsigned>(cnt);
     const unsigned cn1 = 256u * c - static_cast<unsigned>(cnt >> 1);
     const unsigned cn2 = cn1 + c;
@@ -97,17 +55,18 @@ void _dotunn(const int* map, const unsigned char* tex, int cnt) {
     unsigned char* blue = vesabuffer + 2 * frame_plane;
     static_assert(frame_plane % 16 == 0);
     for (int o = 0; o < frame_plane; o += 16) {
-        const samples16 s = gather16(map + o, tex, cn1, cn2, c, std::make_integer_sequence<int, 8>{});
+        const bytes16 t1 = texels16(map + o, tex, cn1), t2 = texels16(map + o, tex, cn2),
+                      t3 = texels16(map + o, tex, c);
 #if defined(__SSE2__)
-        const __m128i sum = _mm_add_epi8(_mm_add_epi8(s.t1, s.t2), s.t3);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(red + o), _mm_add_epi8(sum, s.t1));
+        const __m128i sum = _mm_add_epi8(_mm_add_epi8(t1, t2), t3);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(red + o), _mm_add_epi8(sum, t1));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(green + o), sum);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(blue + o), _mm_add_epi8(sum, s.t3));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(blue + o), _mm_add_epi8(sum, t3));
 #else
-        const v128_t sum = wasm_i8x16_add(wasm_i8x16_add(s.t1, s.t2), s.t3);
-        wasm_v128_store(red + o, wasm_i8x16_add(sum, s.t1));
+        const v128_t sum = wasm_i8x16_add(wasm_i8x16_add(t1, t2), t3);
+        wasm_v128_store(red + o, wasm_i8x16_add(sum, t1));
         wasm_v128_store(green + o, sum);
-        wasm_v128_store(blue + o, wasm_i8x16_add(sum, s.t3));
+        wasm_v128_store(blue + o, wasm_i8x16_add(sum, t3));
 #endif
     }
 #else

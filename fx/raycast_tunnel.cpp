@@ -8,12 +8,7 @@
 #include <cstring>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#elif defined(__wasm_simd128__)
-#include <wasm_simd128.h>
-#endif
-
+#include "fx/texels.h"
 #include "main/music.h"
 #include "main/shared_tables.h"
 #include "video/frames.h"
@@ -46,33 +41,6 @@ void DoTexture_plain(const int* map, const unsigned char* tex, unsigned char* te
     }
 }
 
-namespace {
-
-#if defined(__SSE2__)
-using bytes16 = __m128i;
-template <int q>
-bytes16 setpair(bytes16 v, int pair) { return _mm_insert_epi16(v, pair, q); }
-#elif defined(__wasm_simd128__)
-using bytes16 = v128_t;
-template <int q>
-bytes16 setpair(bytes16 v, int pair) { return wasm_i16x8_replace_lane(v, q, static_cast<int16_t>(pair)); }
-#endif
-
-#if defined(__SSE2__) || defined(__wasm_simd128__)
-// The texel at m + k of 16 map entries, two at a time into 16-bit lanes (first in the
-// low byte): built in registers, as bytes stored and read back as a vector would wait
-// on the store.
-template <int... q>
-bytes16 gather16(const int* m, const unsigned char* tex, unsigned k, std::integer_sequence<int, q...>) {
-    bytes16 v{};
-    const auto texel = [&](int i) { return tex[(static_cast<unsigned>(m[i]) + k) & 65535u]; };
-    ((v = setpair<q>(v, texel(2 * q) | texel(2 * q + 1) << 8)), ...);
-    return v;
-}
-#endif
-
-}  // namespace
-
 void DoTexture(const int* map, const unsigned char* tex, unsigned char* textmap, int cnt, const int* def1) {
 #if defined(__SSE2__) || defined(__wasm_simd128__)
     const unsigned c = static_cast<unsigned>(cnt);
@@ -82,8 +50,8 @@ void DoTexture(const int* map, const unsigned char* tex, unsigned char* textmap,
     // Two saturating byte subtractions clamp at 0 exactly as the plain difference of
     // the three does.
     for (unsigned o = 0; o < 65536; o += 16) {
-        const bytes16 a = gather16(map + o, tex, c, std::make_integer_sequence<int, 8>{});
-        const bytes16 b = gather16(map + o, tex, cn1, std::make_integer_sequence<int, 8>{});
+        const fx::bytes16 a = fx::texels16(map + o, tex, c);
+        const fx::bytes16 b = fx::texels16(map + o, tex, cn1);
 #if defined(__SSE2__)
         const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(grid + o));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(work + o), _mm_subs_epu8(_mm_subs_epu8(g, a), b));
@@ -197,7 +165,7 @@ void fillblocks_plain(const unsigned char* textmap) {
 namespace {
 
 // The vector steps of one 8-pixel block line, for SSE2 and for wasm SIMD.
-using vec = bytes16;
+using vec = fx::bytes16;
 #if defined(__SSE2__)
 inline vec splat32(unsigned a) { return _mm_set1_epi32(static_cast<int>(a)); }
 inline vec make32(unsigned a, unsigned b, unsigned c, unsigned d) {
@@ -251,7 +219,7 @@ inline ramp8 ramp(int start, int delta) {
 template <int... q>
 inline vec texels8(const unsigned char* textmap, vec o, std::integer_sequence<int, q...>) {
     vec t{};
-    ((t = setpair<q>(t, textmap[offset<2 * q>(o)] | textmap[offset<2 * q + 1>(o)] << 8)), ...);
+    ((t = fx::setpair<q>(t, textmap[offset<2 * q>(o)] | textmap[offset<2 * q + 1>(o)] << 8)), ...);
     return t;
 }
 

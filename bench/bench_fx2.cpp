@@ -125,6 +125,9 @@ const effectframe routines[] = {
     {"djtunfx DoTexture plain", [] { DoTexture_plain(map1, tex, textmap, 777, def1); }},
     {"djtunfx fillblocks", [] { fillblocks(textmap); }},
     {"djtunfx fillblocks plain", [] { fillblocks_plain(textmap); }},
+    // The voxel frame's two steps: the height plasma and the 25 slices over it.
+    {"voxelfx dotexture", [] { dotexture(399, -199); }},
+    {"voxelfx dovoxel", [] { dovoxel(14481 * 50, 14481 * 50, 0.0); }},
 };
 
 void BM_frame(benchmark::State& state, void (*run)()) {

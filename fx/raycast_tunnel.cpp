@@ -186,6 +186,18 @@ inline vec half(vec a) { return _mm_srli_epi16(a, 1); }
 inline vec less(vec a, vec b) { return _mm_subs_epu8(a, b); }
 inline vec more(vec a, vec b) { return _mm_adds_epu8(a, b); }
 inline void store8(unsigned char* d, vec v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(d), v); }
+inline void store8high(unsigned char* d, vec v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(d), _mm_unpackhi_epi64(v, v)); }
+inline vec sub32x4(vec a, vec b) { return _mm_sub_epi32(a, b); }
+inline vec eighths(vec a) { return _mm_srai_epi32(a, 3); }
+inline vec below(vec a, vec b) {   // -1 where a mod 8 < b mod 8
+    const vec seven = _mm_set1_epi32(7);
+    return _mm_cmplt_epi32(_mm_and_si128(a, seven), _mm_and_si128(b, seven));
+}
+inline vec zip8(vec a, vec b) { return _mm_unpacklo_epi8(a, b); }
+inline vec zip16lo(vec a, vec b) { return _mm_unpacklo_epi16(a, b); }
+inline vec zip16hi(vec a, vec b) { return _mm_unpackhi_epi16(a, b); }
+inline vec zip32lo(vec a, vec b) { return _mm_unpacklo_epi32(a, b); }
+inline vec zip32hi(vec a, vec b) { return _mm_unpackhi_epi32(a, b); }
 #else
 inline vec splat32(unsigned a) { return wasm_u32x4_splat(a); }
 inline vec make32(unsigned a, unsigned b, unsigned c, unsigned d) { return wasm_u32x4_make(a, b, c, d); }
@@ -202,10 +214,24 @@ inline vec half(vec a) { return wasm_u16x8_shr(a, 1); }
 inline vec less(vec a, vec b) { return wasm_u8x16_sub_sat(a, b); }
 inline vec more(vec a, vec b) { return wasm_u8x16_add_sat(a, b); }
 inline void store8(unsigned char* d, vec v) { wasm_v128_store64_lane(d, v, 0); }
+inline void store8high(unsigned char* d, vec v) { wasm_v128_store64_lane(d, v, 1); }
+inline vec sub32x4(vec a, vec b) { return wasm_i32x4_sub(a, b); }
+inline vec eighths(vec a) { return wasm_i32x4_shr(a, 3); }
+inline vec below(vec a, vec b) {
+    const vec seven = wasm_i32x4_splat(7);
+    return wasm_i32x4_lt(wasm_v128_and(a, seven), wasm_v128_and(b, seven));
+}
+inline vec zip8(vec a, vec b) {
+    return wasm_i8x16_shuffle(a, b, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+}
+inline vec zip16lo(vec a, vec b) { return wasm_i16x8_shuffle(a, b, 0, 8, 1, 9, 2, 10, 3, 11); }
+inline vec zip16hi(vec a, vec b) { return wasm_i16x8_shuffle(a, b, 4, 12, 5, 13, 6, 14, 7, 15); }
+inline vec zip32lo(vec a, vec b) { return wasm_i32x4_shuffle(a, b, 0, 4, 1, 5); }
+inline vec zip32hi(vec a, vec b) { return wasm_i32x4_shuffle(a, b, 2, 6, 3, 7); }
 #endif
 
-// A coordinate at the 8 pixels of a line, wrapped at 32 bits as add32 does: the first
-// four and the last four.
+// A coordinate at the 8 lines of a block (or pixels of a line), wrapped at 32 bits as
+// add32 does: the first four and the last four.
 struct ramp8 {
     vec a, b;
 };
@@ -213,6 +239,23 @@ inline ramp8 ramp(int start, int delta) {
     const unsigned s = static_cast<unsigned>(start), d = static_cast<unsigned>(delta);
     const vec a = make32(s, s + d, s + 2 * d, s + 3 * d);
     return {a, add32x4(a, splat32(4 * d))};
+}
+inline ramp8 operator+(const ramp8& x, const ramp8& y) { return {add32x4(x.a, y.a), add32x4(x.b, y.b)}; }
+
+// step8 in 32-bit lanes: floor((r - s) / 8) = floor(r / 8) - floor(s / 8), less one
+// where r's remainder is below s's. Exact where r - s would overflow 32 bits.
+inline vec step8x4(vec s, vec r) { return add32x4(sub32x4(eighths(r), eighths(s)), below(r, s)); }
+inline ramp8 step8x8(const ramp8& s, const ramp8& r) { return {step8x4(s.a, r.a), step8x4(s.b, r.b)}; }
+
+// Eight columns of 8 bytes (one byte per line) stored as eight rows of a block.
+inline void store_rows(const vec (&c)[8], unsigned char* d) {
+    const vec t0 = zip8(c[0], c[1]), t1 = zip8(c[2], c[3]), t2 = zip8(c[4], c[5]), t3 = zip8(c[6], c[7]);
+    const vec q0 = zip16lo(t0, t1), q1 = zip16hi(t0, t1), q2 = zip16lo(t2, t3), q3 = zip16hi(t2, t3);
+    const vec rows[4] = {zip32lo(q0, q2), zip32hi(q0, q2), zip32lo(q1, q3), zip32hi(q1, q3)};
+    for (int k = 0; k < 4; ++k) {
+        store8(d + 640 * k, rows[k]);
+        store8high(d + 640 * k + 320, rows[k]);
+    }
 }
 
 // The 8 texels of a line, fetched one by one, two at a time into 16-bit lanes.
@@ -228,10 +271,11 @@ inline vec texels8(const unsigned char* textmap, vec o, std::integer_sequence<in
 
 void fillblocks(const unsigned char* textmap) {
 #if defined(__SSE2__) || defined(__wasm_simd128__)
-    // Each block line is 8 pixels at once: the coordinates in 32-bit lanes, the texels
-    // fetched one by one, the fog and the colours in bytes. The fog is limited to
-    // 0..255 on narrowing; with texels of at most 255 the saturating adds and the
-    // subtraction then give the plain loop's limited sums exactly.
+    // A block at once, a column of its 8 lines at a time: the lines' starts, ends and
+    // steps in 32-bit lanes, the texels fetched one by one, the fog and the colours in
+    // bytes, the columns turned into rows on the way out. The fog is limited to 0..255
+    // on narrowing; with texels of at most 255 the saturating adds and the subtraction
+    // then give the plain loop's limited sums exactly.
     unsigned char* red = vesabuffer;
     unsigned char* green = vesabuffer + frame_plane;
     unsigned char* blue = vesabuffer + 2 * frame_plane;
@@ -242,30 +286,27 @@ void fillblocks(const unsigned char* textmap) {
             const rayinfo& tr = ray[k + 1];
             const rayinfo& bl = ray[k + 40];
             const rayinfo& brr = ray[k + 41];
-            int startus = tl.u, startvs = tl.v, startls = tl.l;
-            int startur = tr.u, startvr = tr.v, startlr = tr.l;
-            const int deltaus = step8(tl.u, bl.u), deltavs = step8(tl.v, bl.v), deltals = step8(tl.l, bl.l);
-            const int deltaur = step8(tr.u, brr.u), deltavr = step8(tr.v, brr.v), deltalr = step8(tr.l, brr.l);
-            for (int line = 0; line < 8; ++line) {
-                const ramp8 u = ramp(startus, step8(startus, startur));
-                const ramp8 v = ramp(startvs, step8(startvs, startvr));
-                const ramp8 l = ramp(startls, step8(startls, startlr));
+            ramp8 u = ramp(tl.u, step8(tl.u, bl.u)), v = ramp(tl.v, step8(tl.v, bl.v)), l = ramp(tl.l, step8(tl.l, bl.l));
+            const ramp8 du = step8x8(u, ramp(tr.u, step8(tr.u, brr.u)));
+            const ramp8 dv = step8x8(v, ramp(tr.v, step8(tr.v, brr.v)));
+            const ramp8 dl = step8x8(l, ramp(tr.l, step8(tr.l, brr.l)));
+            vec r[8], g[8], b[8];
+            for (int p = 0; p < 8; ++p) {
                 const vec o = offsets16(high16(u.a, u.b), high16(v.a, v.b));
                 const vec t = texels8(textmap, o, std::make_integer_sequence<int, 4>{});
                 const vec fog = clear_fog(high16(l.a, l.b));
                 const vec fog8 = bytes(fog, fog);
-                const vec half8 = bytes(half(fog), fog);
-                const unsigned at = mul320[8 * br + line] + 8 * bc;
-                store8(red + at, less(t, fog8));
-                store8(green + at, more(t, half8));
-                store8(blue + at, more(t, fog8));
-                startus = add32(startus, deltaus);
-                startvs = add32(startvs, deltavs);
-                startls += deltals;
-                startur = add32(startur, deltaur);
-                startvr = add32(startvr, deltavr);
-                startlr += deltalr;
+                r[p] = less(t, fog8);
+                g[p] = more(t, bytes(half(fog), fog));
+                b[p] = more(t, fog8);
+                u = u + du;
+                v = v + dv;
+                l = l + dl;
             }
+            const unsigned at = mul320[8 * br] + 8 * bc;
+            store_rows(r, red + at);
+            store_rows(g, green + at);
+            store_rows(b, blue + at);
         }
     }
 #else

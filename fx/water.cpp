@@ -17,6 +17,9 @@
 #if defined(__SSE2__) && defined(__GNUC__)
 #define QUILLON_WATER_X86 1
 #include <immintrin.h>
+#elif defined(__wasm_simd128__)
+#define QUILLON_WATER_WASM 1
+#include <wasm_simd128.h>
 #endif
 
 int* old;
@@ -188,6 +191,53 @@ __attribute__((target("avx2"))) void plotwater_avx2(const int* nw, const unsigne
 bool has_avx2() { return __builtin_cpu_supports("avx2"); }
 #endif
 
+#if defined(QUILLON_WATER_WASM)
+// The AVX2 path's windows, one run of 8 pixels a step. A swizzle gives zero for any
+// offset past 15, so the second window of a wide run just takes the offsets less 16.
+void plotwater_simd128(const int* nw, const unsigned char* buffer) {
+    unsigned char* const out = vesabuffer;
+    const v128_t last = wasm_i32x4_splat(frame_plane - 1), lane = wasm_i32x4_make(0, 1, 2, 3);
+    const v128_t sixteen = wasm_i8x16_splat(16);
+    auto load = [](const int* q) { return wasm_v128_load(q); };
+    auto bytes = [](v128_t a, v128_t b) {
+        const v128_t w = wasm_i16x8_narrow_i32x4(a, b);
+        return wasm_u8x16_narrow_i16x8(w, w);
+    };
+    int o = view_first;
+    for (; o + 8 <= view_last + 1; o += 8) {
+        const int* h = nw + o;
+        const v128_t d0 = wasm_i32x4_shr(wasm_i32x4_add(wasm_i32x4_add(load(h), load(h + 1)), load(h + 320)), 4);
+        const v128_t d1 = wasm_i32x4_shr(wasm_i32x4_add(wasm_i32x4_add(load(h + 4), load(h + 5)), load(h + 324)), 4);
+        const v128_t src0 = wasm_i32x4_min(wasm_i32x4_add(wasm_i32x4_add(wasm_i32x4_splat(o), lane), d0), last);
+        const v128_t src1 = wasm_i32x4_min(wasm_i32x4_add(wasm_i32x4_add(wasm_i32x4_splat(o + 4), lane), d1), last);
+        v128_t lo = wasm_i32x4_min(src0, src1), hi = wasm_i32x4_max(src0, src1);
+        lo = wasm_i32x4_min(lo, wasm_i32x4_shuffle(lo, lo, 2, 3, 0, 1));
+        lo = wasm_i32x4_min(lo, wasm_i32x4_shuffle(lo, lo, 1, 0, 3, 2));
+        hi = wasm_i32x4_max(hi, wasm_i32x4_shuffle(hi, hi, 2, 3, 0, 1));
+        hi = wasm_i32x4_max(hi, wasm_i32x4_shuffle(hi, hi, 1, 0, 3, 2));
+        const int low = wasm_i32x4_extract_lane(lo, 0), high = wasm_i32x4_extract_lane(hi, 0);
+        int base = low < frame_plane - 16 ? low : frame_plane - 16;
+        const bool narrow = high - base <= 15;
+        if (!narrow) base = low < frame_plane - 32 ? low : frame_plane - 32;
+        if (low < 0 || high - base > 31) {
+            for (int i = 0; i < 8; ++i) viewpixel(nw, buffer, out, o + i);
+            continue;
+        }
+        const v128_t at = wasm_i32x4_splat(base);
+        const v128_t off = bytes(wasm_i32x4_sub(src0, at), wasm_i32x4_sub(src1, at));
+        const v128_t light = bytes(wasm_i32x4_shr(d0, 2), wasm_i32x4_shr(d1, 2));
+        const v128_t off_second = wasm_i8x16_sub(off, sixteen);
+        for (int p = 0; p < 3; ++p) {
+            const unsigned char* picture = buffer + p * frame_plane + base;
+            v128_t v = wasm_i8x16_swizzle(wasm_v128_load(picture), off);
+            if (!narrow) v = wasm_v128_or(v, wasm_i8x16_swizzle(wasm_v128_load(picture + 16), off_second));
+            wasm_v128_store64_lane(out + p * frame_plane + o, wasm_u8x16_add_sat(v, light), 0);
+        }
+    }
+    for (; o <= view_last; ++o) viewpixel(nw, buffer, out, o);
+}
+#endif
+
 bool always() { return true; }
 
 struct view_path {
@@ -200,6 +250,9 @@ const view_path path_table[] = {
     {"plain", always, plotwater_plain},
 #if defined(QUILLON_WATER_X86)
     {"avx2", has_avx2, plotwater_avx2},
+#endif
+#if defined(QUILLON_WATER_WASM)
+    {"simd128", always, plotwater_simd128},
 #endif
 };
 

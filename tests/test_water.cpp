@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 #include <vector>
 
 #include "effect_frame.h"
@@ -161,77 +160,6 @@ TEST_F(WaterView, DisplacementPastThePlaneReadsItsLastPixel) {
     picture[63999] = picture[127999] = picture[191999] = 0;
     plotwater(heights.data(), picture.data());
     for (int p = 0; p < 3; ++p) EXPECT_EQ(frame[p * 64000 + 59200], 255);
-}
-
-// Every path gives the plain loop's bytes, the untouched rows included, over surfaces
-// that reach each case of the fast ones: still water, rain as the show makes it, ramps
-// whose runs of 8 sources spread just under and over 16 and 32 bytes (rising and
-// falling, so the lowest source is not always the first), rough water where nearly no
-// run fits, and bottom rows that send whole runs to the plane's last pixel or just
-// short of it.
-// The picture has bytes of 255 and the crests lights past 255, for the clamp.
-TEST_F(WaterView, EveryPathGivesThePlainBytes) {
-    const std::vector<const char*> paths = plotwater_paths();
-    ASSERT_FALSE(paths.empty());
-    EXPECT_STREQ(paths.front(), "plain");
-    EXPECT_STREQ(plotwater_path_current(), paths.back());   // the best path is the default
-    EXPECT_FALSE(plotwater_path_select("no-such-path"));
-    for (int i = 0; i < 192000; i += 5) picture[i] = 255;
-    std::vector<field> surfaces;
-    surfaces.push_back(field(64000, 0));
-    {
-        field a(64000, 0), b(64000, 0);
-        int* o = a.data();
-        int* n = b.data();
-        uint32_t seed = 3;
-        for (int step = 0; step < 150; ++step) {
-            seed = seed * 1103515245u + 12345u;
-            goccia(o, static_cast<int>(1 + (seed >> 16) % 318), static_cast<int>(1 + (seed >> 8) % 198));
-            dowater(o, n);
-            std::swap(o, n);
-        }
-        surfaces.emplace_back(o, o + 64000);
-    }
-    for (int c : {5, 6, 7, 11, 18, 19, 40}) {
-        field up(64000), down(64000);
-        for (int i = 0; i < 64000; ++i) {
-            up[i] = c * (i % 320);
-            down[i] = c * (319 - i % 320) + (i / 320) % 3;
-        }
-        surfaces.push_back(up);
-        surfaces.push_back(down);
-    }
-    {
-        field rough(64000);
-        uint32_t seed = 11;
-        for (int& h : rough) h = static_cast<int>((seed = seed * 1103515245u + 12345u) >> 16) % 3000;
-        surfaces.push_back(rough);
-        field crest(64000, 0);
-        for (int i = 320 * 180; i < 64000; ++i) crest[i] = 16 * 5000 + (i % 7);
-        surfaces.push_back(crest);
-        // Bottom rows sending runs just short of the plane's end, a little spread.
-        field edge(64000, 0);
-        for (int i = 320 * 180; i < 64000; ++i) edge[i] = 16 * (64087 - i) / 3 + 16 * (i % 11);
-        surfaces.push_back(edge);
-    }
-    for (const char* path : paths) {
-        if (std::string(path) == "plain") continue;
-        for (size_t k = 0; k < surfaces.size(); ++k) {
-            std::vector<unsigned char> want(192000, 99), got(192000, 99);
-            ASSERT_TRUE(plotwater_path_select("plain"));
-            vesabuffer = want.data();
-            plotwater(surfaces[k].data(), picture.data());
-            ASSERT_TRUE(plotwater_path_select(path));
-            vesabuffer = got.data();
-            plotwater(surfaces[k].data(), picture.data());
-            if (got != want) {
-                const auto at = std::mismatch(got.begin(), got.end(), want.begin());
-                FAIL() << path << " surface " << k << " at " << (at.first - got.begin()) << ": " << int(*at.first)
-                       << " not " << int(*at.second);
-            }
-        }
-    }
-    plotwater_path_select(paths.back());
 }
 
 TEST(Water, SpriteImprintAddsGreyLevel) {

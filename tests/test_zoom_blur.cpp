@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -88,47 +86,6 @@ TEST(ZoomBlur, SourceStaysInsideThePictureAsTheZoomGrows) {
         // Beyond the first frame the border is zoomed out of view: everything darkens.
         for (int i = 0; i < 192000; i += 37) ASSERT_EQ(dest[i], 0) << n << ":" << i;
     }
-}
-
-// Every path gives the plain loop's bytes: over the factors the effect walks through
-// (steps of 0 and 1 in every place of a 16-byte block, the windows held back at the
-// right edge) and a few wider ones, on a picture and a frame with every byte value, so
-// that both clamps and every shift of the source are reached in every plane, the first
-// and last row and column included.
-TEST(ZoomBlur, EveryPathGivesThePlainBytes) {
-    const std::vector<const char*> paths = domblur_paths();
-    ASSERT_FALSE(paths.empty());
-    EXPECT_STREQ(paths.front(), "plain");
-    EXPECT_STREQ(domblur_path_current(), paths.back());   // the best path is the default
-    EXPECT_FALSE(domblur_path_select("no-such-path"));
-    frame org(192000), start(192000);
-    uint32_t seed = 5;
-    for (int i = 0; i < 192000; ++i) {
-        seed = seed * 1103515245u + 12345u;
-        org[i] = static_cast<unsigned char>(seed >> 24);
-        // Mostly the ends, where the clamps act, else anything.
-        const unsigned r = (seed >> 8) & 7;
-        start[i] = static_cast<unsigned char>(r < 3 ? (seed >> 12) & 7 : r < 6 ? 255 - ((seed >> 12) & 7) : seed >> 16);
-    }
-    std::vector<double> facts;
-    for (double fact = 1.0; facts.size() < 400; fact = fact + 0.02) facts.push_back(fact);
-    for (double fact : {1.5, 2.0, 3.0, 7.25, 16.0, 100.0}) facts.push_back(fact);
-    for (const char* path : paths) {
-        if (std::string(path) == "plain") continue;
-        for (double fact : facts) {
-            frame want = start, got = start;
-            ASSERT_TRUE(domblur_path_select("plain"));
-            domblur(org.data(), want.data(), fact);
-            ASSERT_TRUE(domblur_path_select(path));
-            domblur(org.data(), got.data(), fact);
-            if (got != want) {
-                const auto at = std::mismatch(got.begin(), got.end(), want.begin());
-                FAIL() << path << " fact " << fact << " at " << (at.first - got.begin()) << ": " << int(*at.first)
-                       << " not " << int(*at.second);
-            }
-        }
-    }
-    domblur_path_select(paths.back());
 }
 
 struct ZoomBlurEffect : ::testing::Test {

@@ -103,6 +103,9 @@ bool screen_present(const vbe_current_mode& m) {
     return true;
 }
 
+// The page draws a frame as it presents it: there is nothing to get ready ahead.
+void screen_draw_ahead(const vbe_current_mode&) {}
+
 void screen_redraw(const vbe_current_mode& m) {
     if (g_options.headless) return;
     take_keys();

@@ -5,8 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+// Emscripten takes -msse2 for this file, but its wasm has no AVX2 and no CPU probe.
+#if defined(__SSE2__) && defined(__GNUC__) && !defined(__EMSCRIPTEN__)
+#define QUILLON_BALLS_X86 1
+#include <immintrin.h>
+#elif defined(__wasm_simd128__)
+#define QUILLON_BALLS_WASM 1
+#include <wasm_simd128.h>
 #endif
 
 #include "fx/plasma_rows.h"
@@ -79,42 +84,154 @@ void updmballs() {
 
 namespace {
 
-// Saturating byte additions, 16 at a time where the CPU has them (every x86-64 does).
-inline void addrow(unsigned char* field, const unsigned char* row, int n) {
-    int k = 0;
-#if defined(__SSE2__)
-    for (; k + 16 <= n; k += 16) {
-        const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(field + k));
-        const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + k));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(field + k), _mm_adds_epu8(f, m));
-    }
-#endif
-    for (; k < n; ++k) {
+// The rows of a ball's map that land in the field: j0 .. j1 - 1, row j0 starting at
+// linear offset start (negative for a ball whose first row begins before the field).
+struct ball_rows {
+    const unsigned char* map;
+    int j0, j1, start;
+};
+
+// Each map row is one contiguous run of the linear field, so a ball near the left or
+// right edge spills into the neighbouring row; only the ends of the field clip.
+inline ball_rows rows_of(const metaball& b) {
+    const int top = b.y - 96;
+    const int firstmap = top >= 0 ? 0 : -top;
+    const int firstrow = top >= 0 ? top : 0;
+    const int start = static_cast<int>(mul320[firstrow]) + b.x - 96;
+    int j1 = firstmap;
+    while (j1 < map_side && start + 320 * (j1 - firstmap) < frame_plane) ++j1;
+    return {b.map, firstmap, j1, start};
+}
+
+inline void addrow_plain(unsigned char* field, const unsigned char* row, int n) {
+    for (int k = 0; k < n; ++k) {
         const int s = field[k] + row[k];
         field[k] = static_cast<unsigned char>(s > 255 ? 255 : s);
     }
 }
 
-}  // namespace
-
-// Each map row is one contiguous run of the linear field, so a ball near the left or
-// right edge spills into the neighbouring row; only the ends of the field clip.
-void domballs(unsigned char* field) {
+// Every ball's rows through add(field run, map run, length): the clip to the field.
+template <class Add>
+inline void stamp_all(unsigned char* field, Add add) {
     for (int n = 0; n < nblobs; ++n) {
-        const metaball& b = blobs[n];
-        const int top = b.y - 96;
-        const int firstmap = top >= 0 ? 0 : -top;
-        const int firstrow = top >= 0 ? top : 0;
-        int start = static_cast<int>(mul320[firstrow]) + b.x - 96;
-        for (int j = firstmap; j < map_side; ++j, start += 320) {
-            if (start >= frame_plane) break;
-            const unsigned char* row = b.map + j * map_side;
+        const ball_rows r = rows_of(blobs[n]);
+        int start = r.start;
+        for (int j = r.j0; j < r.j1; ++j, start += 320) {
             const int k0 = start < 0 ? -start : 0;
             const int k1 = start + map_side > frame_plane ? frame_plane - start : map_side;
-            addrow(field + start + k0, row + k0, k1 - k0);
+            add(field + start + k0, r.map + j * map_side + k0, k1 - k0);
         }
     }
 }
+
+}  // namespace
+
+void domballs_plain(unsigned char* field) { stamp_all(field, addrow_plain); }
+
+namespace {
+
+#if defined(QUILLON_BALLS_X86)
+// Saturating byte additions, 16 at a time.
+inline void addrow_sse2(unsigned char* field, const unsigned char* row, int n) {
+    int k = 0;
+    for (; k + 16 <= n; k += 16) {
+        const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(field + k));
+        const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + k));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(field + k), _mm_adds_epu8(f, m));
+    }
+    addrow_plain(field + k, row + k, n - k);
+}
+
+void domballs_sse2(unsigned char* field) { stamp_all(field, addrow_sse2); }
+
+// 32 at a time: a whole map row is six steps.
+__attribute__((target("avx2"))) inline void addrow_avx2(unsigned char* field, const unsigned char* row, int n) {
+    int k = 0;
+    for (; k + 32 <= n; k += 32) {
+        const __m256i f = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(field + k));
+        const __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + k));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(field + k), _mm256_adds_epu8(f, m));
+    }
+    addrow_sse2(field + k, row + k, n - k);
+}
+
+// The clip loop written out again: a function of the baseline target cannot take the
+// AVX2 additions inline.
+__attribute__((target("avx2"))) void domballs_avx2(unsigned char* field) {
+    for (int n = 0; n < nblobs; ++n) {
+        const ball_rows r = rows_of(blobs[n]);
+        int start = r.start;
+        for (int j = r.j0; j < r.j1; ++j, start += 320) {
+            const int k0 = start < 0 ? -start : 0;
+            const int k1 = start + map_side > frame_plane ? frame_plane - start : map_side;
+            addrow_avx2(field + start + k0, r.map + j * map_side + k0, k1 - k0);
+        }
+    }
+}
+
+bool has_avx2() { return __builtin_cpu_supports("avx2"); }
+#endif
+
+#if defined(QUILLON_BALLS_WASM)
+inline void addrow_simd128(unsigned char* field, const unsigned char* row, int n) {
+    int k = 0;
+    for (; k + 16 <= n; k += 16)
+        wasm_v128_store(field + k, wasm_u8x16_add_sat(wasm_v128_load(field + k), wasm_v128_load(row + k)));
+    addrow_plain(field + k, row + k, n - k);
+}
+
+void domballs_simd128(unsigned char* field) { stamp_all(field, addrow_simd128); }
+#endif
+
+bool always() { return true; }
+
+struct stamp_path {
+    const char* name;
+    bool (*runs)();
+    void (*stamp)(unsigned char*);
+};
+
+const stamp_path stamp_paths[] = {
+    {"plain", always, domballs_plain},
+#if defined(QUILLON_BALLS_X86)
+    {"sse2", always, domballs_sse2},
+    {"avx2", has_avx2, domballs_avx2},
+#endif
+#if defined(QUILLON_BALLS_WASM)
+    {"simd128", always, domballs_simd128},
+#endif
+};
+
+const stamp_path* current_stamp = nullptr;
+
+const stamp_path& stamp() {
+    if (!current_stamp)
+        for (const stamp_path& p : stamp_paths)
+            if (p.runs()) current_stamp = &p;
+    return *current_stamp;
+}
+
+}  // namespace
+
+std::vector<const char*> domballs_paths() {
+    std::vector<const char*> names;
+    for (const stamp_path& p : stamp_paths)
+        if (p.runs()) names.push_back(p.name);
+    return names;
+}
+
+bool domballs_path_select(const char* name) {
+    for (const stamp_path& p : stamp_paths)
+        if (std::strcmp(p.name, name) == 0 && p.runs()) {
+            current_stamp = &p;
+            return true;
+        }
+    return false;
+}
+
+const char* domballs_path_current() { return stamp().name; }
+
+void domballs(unsigned char* field) { stamp().stamp(field); }
 
 void clearballs() {
     for (int n = 0; n < nblobs; ++n) {

@@ -1,6 +1,7 @@
 // Metaballs over a plasma: a field of ball maps pierces a tiled texture, and the
 // plasma with the logo shows through the merged cores.
 #pragma once
+#include <vector>
 
 // The show's second effect; returns when the music has passed its cue.
 void blobsfx();
@@ -18,6 +19,14 @@ extern int nblobs;        // live records: blobs[0 .. nblobs-1]
 void mballadd(int diam);               // adds a ball at a random place; none once the table is full
 void updmballs();                      // moves every ball, bouncing at the frame edges
 void domballs(unsigned char* field);   // adds every ball's map into the 320x200 field, saturating
+// The baseline loop of domballs; the instruction-set paths of domballs, baseline
+// ("plain") first, the best one this CPU runs the default. Chosen by name so that tests
+// run every path this machine has; select is false (and changes nothing) for a path it
+// cannot run.
+void domballs_plain(unsigned char* field);
+std::vector<const char*> domballs_paths();
+bool domballs_path_select(const char* name);
+const char* domballs_path_current();
 void clearballs();                     // frees every ball
 void togliball(int quale);             // removes ball number quale (from 1, at most 20)
 

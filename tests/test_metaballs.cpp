@@ -1,8 +1,12 @@
 // Metaballs: ball table, motion, field accumulation and the texture pass.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "fx/metaballs.h"
@@ -209,4 +213,48 @@ TEST_F(Metaballs, NewBallTakesItsRandomNumbersInOrder) {
                 ASSERT_EQ(blobs[n].map[j * 192 + i], want) << "ball " << n << " at " << j << "," << i;
             }
     }
+}
+
+// Every stamp path gives the plain loop's bytes. The balls sit at and near the corners
+// and edges, so that rows clip at the field's first and last byte with every length
+// left over from the 16- and 32-byte steps, and over the middle; maps and field hold
+// mostly bytes near 0 and 255, so the sums saturate and stay clear of it.
+TEST_F(Metaballs, EveryStampPathGivesThePlainBytes) {
+    const std::vector<const char*> paths = domballs_paths();
+    ASSERT_FALSE(paths.empty());
+    EXPECT_STREQ(paths.front(), "plain");
+    EXPECT_STREQ(domballs_path_current(), paths.back());   // the best path is the default
+    EXPECT_FALSE(domballs_path_select("no-such-path"));
+    uint32_t seed = 7;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        const unsigned r = (seed >> 8) & 7;
+        return static_cast<unsigned char>(r < 3 ? (seed >> 12) & 7 : r < 6 ? 255 - ((seed >> 12) & 7) : seed >> 16);
+    };
+    std::vector<std::pair<int, int>> places;
+    for (int x : {0, 1, 7, 16, 31, 95, 96, 97, 160, 223, 224, 225, 288, 303, 318, 319})
+        for (int y : {0, 1, 3, 95, 96, 97, 100, 102, 103, 104, 196, 198, 199}) places.emplace_back(x, y);
+    std::vector<unsigned char> start(64000);
+    for (auto& v : start) v = next();
+    for (std::size_t first = 0; first < places.size(); first += 40) {
+        clearballs();
+        for (std::size_t i = first; i < places.size() && i < first + 40; ++i) {
+            addball(places[i].first, places[i].second, 1);
+            for (int k = 0; k < 192 * 192; ++k) blobs[nblobs - 1].map[k] = next() >> (k % 3);
+        }
+        for (const char* path : paths) {
+            if (std::string(path) == "plain") continue;
+            std::vector<unsigned char> want = start, got = start;
+            ASSERT_TRUE(domballs_path_select("plain"));
+            domballs(want.data());
+            ASSERT_TRUE(domballs_path_select(path));
+            domballs(got.data());
+            if (got != want) {
+                const auto at = std::mismatch(got.begin(), got.end(), want.begin());
+                FAIL() << path << " balls from " << first << " at " << (at.first - got.begin()) << ": "
+                       << int(*at.first) << " not " << int(*at.second);
+            }
+        }
+    }
+    domballs_path_select(paths.back());
 }

@@ -2,8 +2,10 @@
 // the logo; three balls more every 36 frames, the first six of them flashed.
 #include "fx/metaballs.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 // Emscripten takes -msse2 for this file, but its wasm has no AVX2 and no CPU probe.
 #if defined(__SSE2__) && defined(__GNUC__) && !defined(__EMSCRIPTEN__)
@@ -313,15 +315,24 @@ inline void envpixel(unsigned char* out, const unsigned char* emap, int o, int r
 
 }  // namespace
 
+namespace {
+
 // The first row looks one row above the field and the first pixel one byte before it;
 // those reads see a flat 0.
-QUILLON_CLONES void _env(const unsigned char* emap, const unsigned char* field) {
+void env_row0(const unsigned char* emap, const unsigned char* field) {
     unsigned char* const out = vesabuffer;
     for (int col = 0; col < 320; ++col) {
         const int o = col;
         if (field[o + 320] == 255) continue;
         envpixel(out, emap, o, 0, col, col > 0 ? field[o - 1] : 0, field[o + 1], 0, field[o + 320]);
     }
+}
+
+}  // namespace
+
+QUILLON_CLONES void _env_plain(const unsigned char* emap, const unsigned char* field) {
+    env_row0(emap, field);
+    unsigned char* const out = vesabuffer;
     int o = 320;
     for (int row = 1; row < 199; ++row)
         for (int col = 0; col < 320; ++col, ++o) {
@@ -329,6 +340,97 @@ QUILLON_CLONES void _env(const unsigned char* emap, const unsigned char* field) 
             envpixel(out, emap, o, row, col, field[o - 1], field[o + 1], field[o - 320], field[o + 320]);
         }
 }
+
+namespace {
+
+#if defined(QUILLON_BALLS_X86)
+template <int... q>
+inline __m128i env_texels(const uint16_t* t, const unsigned char* plane, std::integer_sequence<int, q...>) {
+    __m128i v = _mm_setzero_si128();
+    ((v = _mm_insert_epi16(v, plane[t[2 * q]] | plane[t[2 * q + 1]] << 8, q)), ...);
+    return v;
+}
+
+// Rows 1..198, 16 pixels a step (a row is 20 steps). The texture coordinates only
+// matter modulo 128, so they are worked out in wrapping bytes; the texels are read
+// one by one, and the pixels over a full field keep their bytes through a mask.
+void _env_sse2(const unsigned char* emap, const unsigned char* field) {
+    env_row0(emap, field);
+    unsigned char* const out = vesabuffer;
+    const __m128i lane = _mm_setr_epi8(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16);
+    const __m128i low7 = _mm_set1_epi8(127), full = _mm_set1_epi8(-1), zero = _mm_setzero_si128();
+    auto load = [](const unsigned char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    alignas(16) uint16_t t[16];
+    int o = 320;
+    for (int row = 1; row < 199; ++row) {
+        const __m128i rowp1 = _mm_set1_epi8(static_cast<char>(row + 1));
+        for (int col = 0; col < 320; col += 16, o += 16) {
+            const __m128i down = load(field + o + 320);
+            const __m128i keep = _mm_cmpeq_epi8(down, full);
+            if (_mm_movemask_epi8(keep) == 0xFFFF) continue;
+            const __m128i dx = _mm_sub_epi8(load(field + o - 1), load(field + o + 1));
+            const __m128i dy = _mm_sub_epi8(load(field + o - 320), down);
+            const __m128i colp1 = _mm_add_epi8(lane, _mm_set1_epi8(static_cast<char>(col)));
+            const __m128i u = _mm_and_si128(_mm_sub_epi8(_mm_add_epi8(dx, dx), colp1), low7);
+            const __m128i v = _mm_and_si128(_mm_sub_epi8(_mm_add_epi8(dy, dy), rowp1), low7);
+            _mm_store_si128(reinterpret_cast<__m128i*>(t),
+                            _mm_or_si128(_mm_unpacklo_epi8(u, zero), _mm_slli_epi16(_mm_unpacklo_epi8(v, zero), 7)));
+            _mm_store_si128(reinterpret_cast<__m128i*>(t + 8),
+                            _mm_or_si128(_mm_unpackhi_epi8(u, zero), _mm_slli_epi16(_mm_unpackhi_epi8(v, zero), 7)));
+            for (int p = 0; p < 3; ++p) {
+                const __m128i texel = env_texels(t, emap + 16384 * p, std::make_integer_sequence<int, 8>{});
+                __m128i* const at = reinterpret_cast<__m128i*>(out + p * frame_plane + o);
+                const __m128i old = _mm_loadu_si128(at);
+                _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(keep, old), _mm_andnot_si128(keep, texel)));
+            }
+        }
+    }
+}
+#endif
+
+struct env_path {
+    const char* name;
+    bool (*runs)();
+    void (*env)(const unsigned char*, const unsigned char*);
+};
+
+const env_path env_paths_table[] = {
+    {"plain", always, _env_plain},
+#if defined(QUILLON_BALLS_X86)
+    {"sse2", always, _env_sse2},
+#endif
+};
+
+const env_path* current_env = nullptr;
+
+const env_path& env() {
+    if (!current_env)
+        for (const env_path& p : env_paths_table)
+            if (p.runs()) current_env = &p;
+    return *current_env;
+}
+
+}  // namespace
+
+std::vector<const char*> env_paths() {
+    std::vector<const char*> names;
+    for (const env_path& p : env_paths_table)
+        if (p.runs()) names.push_back(p.name);
+    return names;
+}
+
+bool env_path_select(const char* name) {
+    for (const env_path& p : env_paths_table)
+        if (std::strcmp(p.name, name) == 0 && p.runs()) {
+            current_env = &p;
+            return true;
+        }
+    return false;
+}
+
+const char* env_path_current() { return env().name; }
+
+void _env(const unsigned char* emap, const unsigned char* field) { env().env(emap, field); }
 
 }  // namespace fx
 

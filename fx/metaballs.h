@@ -36,4 +36,9 @@ void plasmalogo(int i1, int j1, int k1);
 // The texture pass over rows 0..198: texture bent by the field's slope, background
 // kept where the field one row below is 255.
 void _env(const unsigned char* emap, const unsigned char* field);
+// The baseline loop of _env and the paths of _env, as domballs' are.
+void _env_plain(const unsigned char* emap, const unsigned char* field);
+std::vector<const char*> env_paths();
+bool env_path_select(const char* name);
+const char* env_path_current();
 }  // namespace fx

@@ -258,3 +258,49 @@ TEST_F(Metaballs, EveryStampPathGivesThePlainBytes) {
     }
     domballs_path_select(paths.back());
 }
+
+// Every texture pass path gives the plain loop's bytes, row 199 untouched included:
+// fields of random slopes, of bytes near 0 and 255 so the slopes wrap both ways, with
+// stretches at 255 (whole 16-pixel steps kept, and steps kept in part) and a flat field,
+// over a frame whose old bytes must survive where the field below is full.
+TEST_F(Metaballs, EveryTexturePathGivesThePlainBytes) {
+    const std::vector<const char*> paths = fx::env_paths();
+    ASSERT_FALSE(paths.empty());
+    EXPECT_STREQ(paths.front(), "plain");
+    EXPECT_STREQ(fx::env_path_current(), paths.back());
+    EXPECT_FALSE(fx::env_path_select("no-such-path"));
+    uint32_t seed = 11;
+    auto rnd = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    std::vector<unsigned char> start(192000);
+    for (auto& v : start) v = static_cast<unsigned char>(rnd());
+    for (int kind = 0; kind < 4; ++kind) {
+        for (int i = 0; i < 64000; ++i) {
+            const unsigned r = rnd();
+            const bool full = kind == 1 ? (i / 40) % 3 == 0 : kind == 2 ? (i / 7) % 2 == 0 : false;
+            field[i] = kind == 3 ? 0
+                       : full    ? 255
+                       : (r & 3) == 0 ? static_cast<unsigned char>(r >> 8) : (r & 3) == 1 ? (r >> 8) & 3
+                                                                                            : 255 - ((r >> 8) & 3);
+        }
+        for (const char* path : paths) {
+            if (std::string(path) == "plain") continue;
+            std::vector<unsigned char> want = start, got = start;
+            ASSERT_TRUE(fx::env_path_select("plain"));
+            vesabuffer = want.data();
+            fx::_env(texture.data(), field.data());
+            ASSERT_TRUE(fx::env_path_select(path));
+            vesabuffer = got.data();
+            fx::_env(texture.data(), field.data());
+            vesabuffer = frame.data();
+            if (got != want) {
+                const auto at = std::mismatch(got.begin(), got.end(), want.begin());
+                FAIL() << path << " field " << kind << " at " << (at.first - got.begin()) << ": " << int(*at.first)
+                       << " not " << int(*at.second);
+            }
+        }
+    }
+    fx::env_path_select(paths.back());
+}

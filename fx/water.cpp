@@ -13,6 +13,7 @@
 #include "video/fades.h"
 #include "video/frames.h"
 #include "video/pixels.h"
+#include "video/path_table.h"
 
 #if defined(__SSE2__) && defined(__GNUC__)
 #define QUILLON_WATER_X86 1
@@ -246,7 +247,7 @@ struct view_path {
     void (*view)(const int*, const unsigned char*);
 };
 
-const view_path path_table[] = {
+const view_path view_paths[] = {
     {"plain", always, plotwater_plain},
 #if defined(QUILLON_WATER_X86)
     {"avx2", has_avx2, plotwater_avx2},
@@ -256,36 +257,17 @@ const view_path path_table[] = {
 #endif
 };
 
-const view_path* current_path = nullptr;
-
-const view_path& path() {
-    if (!current_path)
-        for (const view_path& p : path_table)
-            if (p.runs()) current_path = &p;
-    return *current_path;
-}
+constinit path_table<view_path> paths(view_paths);
 
 }  // namespace
 
-std::vector<const char*> plotwater_paths() {
-    std::vector<const char*> names;
-    for (const view_path& p : path_table)
-        if (p.runs()) names.push_back(p.name);
-    return names;
-}
+std::vector<const char*> plotwater_paths() { return paths.names(); }
 
-bool plotwater_path_select(const char* name) {
-    for (const view_path& p : path_table)
-        if (std::strcmp(p.name, name) == 0 && p.runs()) {
-            current_path = &p;
-            return true;
-        }
-    return false;
-}
+bool plotwater_path_select(const char* name) { return paths.select(name); }
 
-const char* plotwater_path_current() { return path().name; }
+const char* plotwater_path_current() { return paths.current().name; }
 
-void plotwater(const int* nw, const unsigned char* buffer) { path().view(nw, buffer); }
+void plotwater(const int* nw, const unsigned char* buffer) { paths.current().view(nw, buffer); }
 
 // The rain and the boat's wake may land on rows 0 and 199, where the stamp would reach
 // a row outside the field: those cells are skipped. Inside, neighbours follow the

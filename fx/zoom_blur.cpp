@@ -10,6 +10,7 @@
 #include "main/music.h"
 #include "res/loaders.h"
 #include "video/frames.h"
+#include "video/path_table.h"
 
 #if defined(__SSE2__) && defined(__GNUC__)
 #define QUILLON_BLUR_X86 1
@@ -167,7 +168,7 @@ struct blur_path {
     void (*rows)(const unsigned char*, unsigned char*, const blur_tables&, const blur_blocks&);   // null: plain
 };
 
-const blur_path path_table[] = {
+const blur_path blur_paths[] = {
     {"plain", always, nullptr},
 #if defined(QUILLON_BLUR_X86)
     {"ssse3", has_ssse3, rows_ssse3},
@@ -178,39 +179,20 @@ const blur_path path_table[] = {
 #endif
 };
 
-const blur_path* current_path = nullptr;
-
-const blur_path& path() {
-    if (!current_path)
-        for (const blur_path& p : path_table)
-            if (p.runs()) current_path = &p;
-    return *current_path;
-}
+constinit path_table<blur_path> paths(blur_paths);
 
 }  // namespace
 
-std::vector<const char*> domblur_paths() {
-    std::vector<const char*> names;
-    for (const blur_path& p : path_table)
-        if (p.runs()) names.push_back(p.name);
-    return names;
-}
+std::vector<const char*> domblur_paths() { return paths.names(); }
 
-bool domblur_path_select(const char* name) {
-    for (const blur_path& p : path_table)
-        if (std::strcmp(p.name, name) == 0 && p.runs()) {
-            current_path = &p;
-            return true;
-        }
-    return false;
-}
+bool domblur_path_select(const char* name) { return paths.select(name); }
 
-const char* domblur_path_current() { return path().name; }
+const char* domblur_path_current() { return paths.current().name; }
 
 void domblur(const unsigned char* org, unsigned char* dest, double fact) {
     blur_tables t;
     make_tables(fact, t);
-    const blur_path& p = path();
+    const blur_path& p = paths.current();
     blur_blocks b;
     if (p.rows && make_blocks(t, b))
         p.rows(org, dest, t, b);

@@ -1,6 +1,7 @@
 // The four planar frames and the presentation routines that turn the current one into
 // the screen mode's pixels. The routine is chosen once, by mode; the loops are straight.
 #include "video/frames.h"
+#include "video/path_table.h"
 
 #include <cstdint>
 #include <cstring>
@@ -95,7 +96,7 @@ bool has_ssse3() { return __builtin_cpu_supports("ssse3"); }
 bool has_avx2() { return __builtin_cpu_supports("avx2"); }
 #endif
 
-const present_path path_table[] = {
+const present_path present_table[] = {
     {"plain", always, to24_plain, doubled_plain},
 #if defined(__SSE2__)
     {"sse2", always, to24_sse2, doubled_sse2},
@@ -106,41 +107,22 @@ const present_path path_table[] = {
 #endif
 };
 
-const present_path* current_path = nullptr;
-
-const present_path& path() {
-    if (!current_path)
-        for (const present_path& p : path_table)
-            if (p.runs()) current_path = &p;
-    return *current_path;
-}
+constinit path_table<present_path> paths(present_table);
 
 }  // namespace
 
-std::vector<const char*> present_paths() {
-    std::vector<const char*> names;
-    for (const present_path& p : path_table)
-        if (p.runs()) names.push_back(p.name);
-    return names;
-}
+std::vector<const char*> present_paths() { return paths.names(); }
 
-bool present_path_select(const char* name) {
-    for (const present_path& p : path_table)
-        if (std::strcmp(p.name, name) == 0 && p.runs()) {
-            current_path = &p;
-            return true;
-        }
-    return false;
-}
+bool present_path_select(const char* name) { return paths.select(name); }
 
-const char* present_path_current() { return path().name; }
+const char* present_path_current() { return paths.current().name; }
 
-void blit24noblur() { path().to24(vesabuffer, vesamem); }
+void blit24noblur() { paths.current().to24(vesabuffer, vesamem); }
 
 // 640x480x32: every pixel doubled both ways, the 640x400 picture centred from row 40.
 void nblit32sux() {
     video_access_begin();
-    path().doubled(vesabuffer, vesamem + 40 * 640 * 4);
+    paths.current().doubled(vesabuffer, vesamem + 40 * 640 * 4);
     video_access_end();
 }
 

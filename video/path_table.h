@@ -1,0 +1,40 @@
+// One routine's instruction-set paths: a table of named entries, the plain loop first,
+// each with the test of whether this CPU runs it. The last runnable entry serves from
+// its first use, unless a test chooses another by name.
+#pragma once
+#include <cstddef>
+#include <cstring>
+#include <vector>
+
+template <typename Path>
+class path_table {
+public:
+    template <std::size_t N>
+    constexpr explicit path_table(const Path (&paths)[N]) : paths_(paths), count_(N) {}
+
+    const Path& current() {
+        if (!current_)
+            for (std::size_t i = 0; i < count_; ++i)
+                if (paths_[i].runs()) current_ = &paths_[i];
+        return *current_;
+    }
+    std::vector<const char*> names() const {   // baseline first; the last is the default
+        std::vector<const char*> names;
+        for (std::size_t i = 0; i < count_; ++i)
+            if (paths_[i].runs()) names.push_back(paths_[i].name);
+        return names;
+    }
+    bool select(const char* name) {   // false (and no change) if not runnable here
+        for (std::size_t i = 0; i < count_; ++i)
+            if (std::strcmp(paths_[i].name, name) == 0 && paths_[i].runs()) {
+                current_ = &paths_[i];
+                return true;
+            }
+        return false;
+    }
+
+private:
+    const Path* paths_;
+    std::size_t count_;
+    const Path* current_ = nullptr;
+};

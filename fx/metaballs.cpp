@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <utility>
 
 // Emscripten takes -msse2 for this file, but its wasm has no AVX2 and no CPU probe.
@@ -278,7 +279,7 @@ inline void plasmarow(const plasma_row& p, int row0, int row1, const unsigned ch
 
 // Computed upside down and mirrored (x, y count from the bottom right) while the logo
 // stays upright. Divisions by 4 are arithmetic shifts: stab2 holds negative values.
-QUILLON_CLONES void plasmalogo(int i1, int j1, int k1) {
+QUILLON_CLONES void plasmalogo_plain(int i1, int j1, int k1) {
     static plasma_tables t;
     t.build();
     unsigned char* r = vesabuffer;
@@ -300,6 +301,136 @@ QUILLON_CLONES void plasmalogo(int i1, int j1, int k1) {
         std::memset(vesabuffer + p * frame_plane + 199 * 320, 0, 320);
     }
 }
+
+namespace {
+
+#if defined(QUILLON_BALLS_X86)
+// The plasma tables in 16 bits, where the sums of the row fit (checked as they are
+// copied): eight pixels a vector instead of four.
+struct plasma_tables16 {
+    int16_t rev1[1536], rev3[1536], fwd2[1536], rev2_even[768], rev2_odd[768];
+
+    bool copy(const plasma_tables& t) {
+        bool fits = true;
+        auto put = [&fits](int16_t* to, const int* from, int n) {
+            for (int i = 0; i < n; ++i) {
+                fits = fits && from[i] >= -8192 && from[i] < 8192;
+                to[i] = static_cast<int16_t>(from[i]);
+            }
+        };
+        put(rev1, t.rev1, 1536);
+        put(rev3, t.rev3, 1536);
+        put(fwd2, t.fwd2, 1536);
+        put(rev2_even, t.rev2_even, 768);
+        put(rev2_odd, t.rev2_odd, 768);
+        return fits;
+    }
+};
+
+void plasmarow_sse2(const plasma_tables& t, const plasma_tables16& h, const plasma_row& p, int row0, int row1,
+                    const unsigned char* e, unsigned char* r, unsigned char* g, unsigned char* b) {
+    const int16_t* const s1 = h.rev1 + (p.s1 - t.rev1);
+    const bool odd = std::less_equal<const int*>()(t.rev2_odd, p.s2twice) &&
+                     std::less<const int*>()(p.s2twice, t.rev2_odd + 768);
+    const int16_t* const s2twice = odd ? h.rev2_odd + (p.s2twice - t.rev2_odd) : h.rev2_even + (p.s2twice - t.rev2_even);
+    const int16_t* const s2 = h.fwd2 + (p.s2 - t.fwd2);
+    const int16_t* const s3 = h.rev3 + (p.s3 - t.rev3);
+    const __m128i r0 = _mm_set1_epi16(static_cast<int16_t>(row0)), r1 = _mm_set1_epi16(static_cast<int16_t>(row1));
+    const __m128i top = _mm_set1_epi16(255), zero = _mm_setzero_si128();
+    auto load = [](const int16_t* q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)); };
+    // Only the upper limit: below 0 the low 8 bits stay, as the plain loop's cast.
+    auto clamp = [&top](__m128i v) { return _mm_and_si128(_mm_min_epi16(v, top), top); };
+    for (int X = 0; X < 320; X += 16) {
+        __m128i out[3][2];
+        const __m128i logo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(e + X));
+        for (int half = 0; half < 2; ++half) {
+            const int x = X + 8 * half;
+            const __m128i c0 = _mm_srai_epi16(_mm_add_epi16(r0, load(s1 + x)), 2);
+            const __m128i c1 = _mm_srai_epi16(_mm_add_epi16(r1, load(s2twice + x)), 2);
+            const __m128i c2 = _mm_srai_epi16(_mm_add_epi16(load(s2 + x), load(s3 + x)), 2);
+            const __m128i l = half ? _mm_unpackhi_epi8(logo, zero) : _mm_unpacklo_epi8(logo, zero);
+            out[0][half] = clamp(_mm_add_epi16(_mm_add_epi16(c0, l), c1));
+            out[1][half] = clamp(_mm_add_epi16(_mm_add_epi16(c1, l), c2));
+            out[2][half] = clamp(_mm_add_epi16(_mm_add_epi16(c2, l), c0));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(r + X), _mm_packus_epi16(out[0][0], out[0][1]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(g + X), _mm_packus_epi16(out[1][0], out[1][1]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(b + X), _mm_packus_epi16(out[2][0], out[2][1]));
+    }
+}
+
+void plasmalogo_sse2(int i1, int j1, int k1) {
+    static plasma_tables t;
+    static plasma_tables16 h;
+    t.build();
+    if (!h.copy(t)) {
+        plasmalogo_plain(i1, j1, k1);
+        return;
+    }
+    unsigned char* r = vesabuffer;
+    unsigned char* g = vesabuffer + frame_plane;
+    unsigned char* bl = vesabuffer + 2 * frame_plane;
+    for (int Y = 198; Y >= 1; --Y) {
+        const int y = 199 - Y;
+        const int i2 = stab1[(j1 + y) & 511];
+        const int j2 = stab1[(i1 + y) & 511];
+        const int k2 = stab2[(k1 + y + 320) & 511];
+        const int row0 = stab3[(j2 + y) & 511];
+        const int row1 = stab1[(k2 + y) & 511];
+        const plasma_row p = plasma_row_at(t, k2, -y - i2, 2 * y + i2, j2);
+        const int o = 320 * Y;
+        plasmarow_sse2(t, h, p, row0, row1, envlogo + o, r + o, g + o, bl + o);
+    }
+    for (int p = 0; p < 3; ++p) {
+        std::memset(vesabuffer + p * frame_plane, 0, 320);
+        std::memset(vesabuffer + p * frame_plane + 199 * 320, 0, 320);
+    }
+}
+#endif
+
+struct plasma_path {
+    const char* name;
+    bool (*runs)();
+    void (*plasma)(int, int, int);
+};
+
+const plasma_path plasma_paths_table[] = {
+    {"plain", always, plasmalogo_plain},
+#if defined(QUILLON_BALLS_X86)
+    {"sse2", always, plasmalogo_sse2},
+#endif
+};
+
+const plasma_path* current_plasma = nullptr;
+
+const plasma_path& plasma() {
+    if (!current_plasma)
+        for (const plasma_path& p : plasma_paths_table)
+            if (p.runs()) current_plasma = &p;
+    return *current_plasma;
+}
+
+}  // namespace
+
+std::vector<const char*> plasmalogo_paths() {
+    std::vector<const char*> names;
+    for (const plasma_path& p : plasma_paths_table)
+        if (p.runs()) names.push_back(p.name);
+    return names;
+}
+
+bool plasmalogo_path_select(const char* name) {
+    for (const plasma_path& p : plasma_paths_table)
+        if (std::strcmp(p.name, name) == 0 && p.runs()) {
+            current_plasma = &p;
+            return true;
+        }
+    return false;
+}
+
+const char* plasmalogo_path_current() { return plasma().name; }
+
+void plasmalogo(int i1, int j1, int k1) { plasma().plasma(i1, j1, k1); }
 
 namespace {
 

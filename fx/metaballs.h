@@ -33,6 +33,11 @@ void togliball(int quale);             // removes ball number quale (from 1, at 
 namespace fx {
 // The plasma with the logo over it into vesabuffer, phases i1, j1, k1.
 void plasmalogo(int i1, int j1, int k1);
+// The baseline loop of plasmalogo and the paths of plasmalogo, as domballs' are.
+void plasmalogo_plain(int i1, int j1, int k1);
+std::vector<const char*> plasmalogo_paths();
+bool plasmalogo_path_select(const char* name);
+const char* plasmalogo_path_current();
 // The texture pass over rows 0..198: texture bent by the field's slope, background
 // kept where the field one row below is 255.
 void _env(const unsigned char* emap, const unsigned char* field);

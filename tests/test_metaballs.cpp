@@ -304,3 +304,51 @@ TEST_F(Metaballs, EveryTexturePathGivesThePlainBytes) {
     }
     fx::env_path_select(paths.back());
 }
+
+// Every plasma path gives the plain loop's bytes: over phases whose table runs start
+// at every parity and wrap, with a logo of bytes near 0 and 255 (both ends of the
+// clamp), with tables lowered so that most sums fall below 0 and keep their low bits,
+// and with a table value too wide for 16 bits, which the narrow path must not take.
+TEST_F(Metaballs, EveryPlasmaPathGivesThePlainBytes) {
+    const std::vector<const char*> paths = fx::plasmalogo_paths();
+    ASSERT_FALSE(paths.empty());
+    EXPECT_STREQ(paths.front(), "plain");
+    EXPECT_STREQ(fx::plasmalogo_path_current(), paths.back());
+    EXPECT_FALSE(fx::plasmalogo_path_select("no-such-path"));
+    std::vector<unsigned char> logo(64000);
+    for (int i = 0; i < 64000; ++i)
+        logo[i] = static_cast<unsigned char>(i % 3 == 0 ? 255 - i % 7 : i % 3 == 1 ? i % 5 : i * 31 % 97);
+    envlogo = logo.data();
+    for (int wide = 0; wide < 4; ++wide) {
+        tables();
+        if (wide == 1) stab3[200] = 40000;     // a wide value in a row's run
+        if (wide == 2) stab2[17] = -1000000;   // and far below 0
+        if (wide == 3)                         // narrow, but most sums below 0
+            for (int& v : stab2) v -= 700;
+        bool negative = false;
+        for (int v : stab2) negative = negative || v < 0;
+        EXPECT_TRUE(negative);
+        for (int phase = 0; phase < 140; phase += wide ? 13 : 1) {
+            const int i1 = 400 - 4 * phase, j1 = -300 + 2 * phase, k1 = 100 - phase;
+            for (const char* path : paths) {
+                if (std::string(path) == "plain") continue;
+                std::vector<unsigned char> want(192000, 7), got(192000, 7);
+                ASSERT_TRUE(fx::plasmalogo_path_select("plain"));
+                vesabuffer = want.data();
+                fx::plasmalogo(i1, j1, k1);
+                ASSERT_TRUE(fx::plasmalogo_path_select(path));
+                vesabuffer = got.data();
+                fx::plasmalogo(i1, j1, k1);
+                vesabuffer = frame.data();
+                if (got != want) {
+                    const auto at = std::mismatch(got.begin(), got.end(), want.begin());
+                    FAIL() << path << " tables " << wide << " phase " << phase << " at " << (at.first - got.begin())
+                           << ": " << int(*at.first) << " not " << int(*at.second);
+                }
+            }
+        }
+    }
+    tables();
+    envlogo = nullptr;
+    fx::plasmalogo_path_select(paths.back());
+}

@@ -23,6 +23,7 @@
 #include "main/shared_tables.h"
 #include "video/cpu_clones.h"
 #include "video/frames.h"
+#include "video/path_table.h"
 #include "video/pixels.h"
 
 metaball blobs[max_blobs];
@@ -205,36 +206,17 @@ const stamp_path stamp_paths[] = {
 #endif
 };
 
-const stamp_path* current_stamp = nullptr;
-
-const stamp_path& stamp() {
-    if (!current_stamp)
-        for (const stamp_path& p : stamp_paths)
-            if (p.runs()) current_stamp = &p;
-    return *current_stamp;
-}
+constinit path_table<stamp_path> stamp_table(stamp_paths);
 
 }  // namespace
 
-std::vector<const char*> domballs_paths() {
-    std::vector<const char*> names;
-    for (const stamp_path& p : stamp_paths)
-        if (p.runs()) names.push_back(p.name);
-    return names;
-}
+std::vector<const char*> domballs_paths() { return stamp_table.names(); }
 
-bool domballs_path_select(const char* name) {
-    for (const stamp_path& p : stamp_paths)
-        if (std::strcmp(p.name, name) == 0 && p.runs()) {
-            current_stamp = &p;
-            return true;
-        }
-    return false;
-}
+bool domballs_path_select(const char* name) { return stamp_table.select(name); }
 
-const char* domballs_path_current() { return stamp().name; }
+const char* domballs_path_current() { return stamp_table.current().name; }
 
-void domballs(unsigned char* field) { stamp().stamp(field); }
+void domballs(unsigned char* field) { stamp_table.current().stamp(field); }
 
 void clearballs() {
     for (int n = 0; n < nblobs; ++n) {
@@ -401,36 +383,17 @@ const plasma_path plasma_paths_table[] = {
 #endif
 };
 
-const plasma_path* current_plasma = nullptr;
-
-const plasma_path& plasma() {
-    if (!current_plasma)
-        for (const plasma_path& p : plasma_paths_table)
-            if (p.runs()) current_plasma = &p;
-    return *current_plasma;
-}
+constinit path_table<plasma_path> plasma_table(plasma_paths_table);
 
 }  // namespace
 
-std::vector<const char*> plasmalogo_paths() {
-    std::vector<const char*> names;
-    for (const plasma_path& p : plasma_paths_table)
-        if (p.runs()) names.push_back(p.name);
-    return names;
-}
+std::vector<const char*> plasmalogo_paths() { return plasma_table.names(); }
 
-bool plasmalogo_path_select(const char* name) {
-    for (const plasma_path& p : plasma_paths_table)
-        if (std::strcmp(p.name, name) == 0 && p.runs()) {
-            current_plasma = &p;
-            return true;
-        }
-    return false;
-}
+bool plasmalogo_path_select(const char* name) { return plasma_table.select(name); }
 
-const char* plasmalogo_path_current() { return plasma().name; }
+const char* plasmalogo_path_current() { return plasma_table.current().name; }
 
-void plasmalogo(int i1, int j1, int k1) { plasma().plasma(i1, j1, k1); }
+void plasmalogo(int i1, int j1, int k1) { plasma_table.current().plasma(i1, j1, k1); }
 
 namespace {
 
@@ -532,36 +495,17 @@ const env_path env_paths_table[] = {
 #endif
 };
 
-const env_path* current_env = nullptr;
-
-const env_path& env() {
-    if (!current_env)
-        for (const env_path& p : env_paths_table)
-            if (p.runs()) current_env = &p;
-    return *current_env;
-}
+constinit path_table<env_path> env_table(env_paths_table);
 
 }  // namespace
 
-std::vector<const char*> env_paths() {
-    std::vector<const char*> names;
-    for (const env_path& p : env_paths_table)
-        if (p.runs()) names.push_back(p.name);
-    return names;
-}
+std::vector<const char*> env_paths() { return env_table.names(); }
 
-bool env_path_select(const char* name) {
-    for (const env_path& p : env_paths_table)
-        if (std::strcmp(p.name, name) == 0 && p.runs()) {
-            current_env = &p;
-            return true;
-        }
-    return false;
-}
+bool env_path_select(const char* name) { return env_table.select(name); }
 
-const char* env_path_current() { return env().name; }
+const char* env_path_current() { return env_table.current().name; }
 
-void _env(const unsigned char* emap, const unsigned char* field) { env().env(emap, field); }
+void _env(const unsigned char* emap, const unsigned char* field) { env_table.current().env(emap, field); }
 
 }  // namespace fx
 

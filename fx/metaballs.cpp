@@ -8,8 +8,7 @@
 #include <functional>
 #include <utility>
 
-// Emscripten takes -msse2 for this file, but its wasm has no AVX2 and no CPU probe.
-#if defined(__SSE2__) && defined(__GNUC__) && !defined(__EMSCRIPTEN__)
+#if defined(__SSE2__) && defined(__GNUC__)
 #define QUILLON_BALLS_X86 1
 #include <immintrin.h>
 #elif defined(__wasm_simd128__)

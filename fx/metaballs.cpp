@@ -172,7 +172,6 @@ __attribute__((target("avx2"))) void domballs_avx2(unsigned char* field) {
     }
 }
 
-bool has_avx2() { return __builtin_cpu_supports("avx2"); }
 #endif
 
 #if defined(QUILLON_BALLS_WASM)
@@ -186,8 +185,6 @@ inline void addrow_simd128(unsigned char* field, const unsigned char* row, int n
 void domballs_simd128(unsigned char* field) { stamp_all(field, addrow_simd128); }
 #endif
 
-bool always() { return true; }
-
 struct stamp_path {
     const char* name;
     bool (*runs)();
@@ -195,13 +192,13 @@ struct stamp_path {
 };
 
 const stamp_path stamp_paths[] = {
-    {"plain", always, domballs_plain},
+    {"plain", path_always, domballs_plain},
 #if defined(QUILLON_BALLS_X86)
-    {"sse2", always, domballs_sse2},
-    {"avx2", has_avx2, domballs_avx2},
+    {"sse2", path_always, domballs_sse2},
+    {"avx2", path_has_avx2, domballs_avx2},
 #endif
 #if defined(QUILLON_BALLS_WASM)
-    {"simd128", always, domballs_simd128},
+    {"simd128", path_always, domballs_simd128},
 #endif
 };
 
@@ -376,9 +373,9 @@ struct plasma_path {
 };
 
 const plasma_path plasma_paths_table[] = {
-    {"plain", always, plasmalogo_plain},
+    {"plain", path_always, plasmalogo_plain},
 #if defined(QUILLON_BALLS_X86)
-    {"sse2", always, plasmalogo_sse2},
+    {"sse2", path_always, plasmalogo_sse2},
 #endif
 };
 
@@ -405,10 +402,6 @@ inline void envpixel(unsigned char* out, const unsigned char* emap, int o, int r
     out[frame_plane + o] = emap[16384 + t];
     out[2 * frame_plane + o] = emap[32768 + t];
 }
-
-}  // namespace
-
-namespace {
 
 // The first row looks one row above the field and the first pixel one byte before it;
 // those reads see a flat 0.
@@ -488,9 +481,9 @@ struct env_path {
 };
 
 const env_path env_paths_table[] = {
-    {"plain", always, _env_plain},
+    {"plain", path_always, _env_plain},
 #if defined(QUILLON_BALLS_X86)
-    {"sse2", always, _env_sse2},
+    {"sse2", path_always, _env_sse2},
 #endif
 };
 

@@ -189,7 +189,6 @@ __attribute__((target("avx2"))) void plotwater_avx2(const int* nw, const unsigne
     for (; o <= view_last; ++o) viewpixel(nw, buffer, out, o);
 }
 
-bool has_avx2() { return __builtin_cpu_supports("avx2"); }
 #endif
 
 #if defined(QUILLON_WATER_WASM)
@@ -239,8 +238,6 @@ void plotwater_simd128(const int* nw, const unsigned char* buffer) {
 }
 #endif
 
-bool always() { return true; }
-
 struct view_path {
     const char* name;
     bool (*runs)();
@@ -248,12 +245,12 @@ struct view_path {
 };
 
 const view_path view_paths[] = {
-    {"plain", always, plotwater_plain},
+    {"plain", path_always, plotwater_plain},
 #if defined(QUILLON_WATER_X86)
-    {"avx2", has_avx2, plotwater_avx2},
+    {"avx2", path_has_avx2, plotwater_avx2},
 #endif
 #if defined(QUILLON_WATER_WASM)
-    {"simd128", always, plotwater_simd128},
+    {"simd128", path_always, plotwater_simd128},
 #endif
 };
 

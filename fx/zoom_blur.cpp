@@ -138,8 +138,6 @@ __attribute__((target("avx2"))) void rows_avx2(const unsigned char* org, unsigne
         }
 }
 
-bool has_ssse3() { return __builtin_cpu_supports("ssse3"); }
-bool has_avx2() { return __builtin_cpu_supports("avx2"); }
 #endif
 
 #if defined(QUILLON_BLUR_WASM)
@@ -160,8 +158,6 @@ void rows_simd128(const unsigned char* org, unsigned char* dest, const blur_tabl
 }
 #endif
 
-bool always() { return true; }
-
 struct blur_path {
     const char* name;
     bool (*runs)();
@@ -169,13 +165,13 @@ struct blur_path {
 };
 
 const blur_path blur_paths[] = {
-    {"plain", always, nullptr},
+    {"plain", path_always, nullptr},
 #if defined(QUILLON_BLUR_X86)
-    {"ssse3", has_ssse3, rows_ssse3},
-    {"avx2", has_avx2, rows_avx2},
+    {"ssse3", path_has_ssse3, rows_ssse3},
+    {"avx2", path_has_avx2, rows_avx2},
 #endif
 #if defined(QUILLON_BLUR_WASM)
-    {"simd128", always, rows_simd128},
+    {"simd128", path_always, rows_simd128},
 #endif
 };
 

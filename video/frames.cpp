@@ -90,20 +90,15 @@ struct present_path {
     void (*to24)(const unsigned char*, unsigned char*);
     void (*doubled)(const unsigned char*, unsigned char*);
 };
-bool always() { return true; }
-#if defined(QUILLON_PRESENT_X86)
-bool has_ssse3() { return __builtin_cpu_supports("ssse3"); }
-bool has_avx2() { return __builtin_cpu_supports("avx2"); }
-#endif
 
 const present_path present_table[] = {
-    {"plain", always, to24_plain, doubled_plain},
+    {"plain", path_always, to24_plain, doubled_plain},
 #if defined(__SSE2__)
-    {"sse2", always, to24_sse2, doubled_sse2},
+    {"sse2", path_always, to24_sse2, doubled_sse2},
 #endif
 #if defined(QUILLON_PRESENT_X86)
-    {"ssse3", has_ssse3, to24_ssse3, doubled_sse2},
-    {"avx2", has_avx2, to24_avx2, doubled_avx2},
+    {"ssse3", path_has_ssse3, to24_ssse3, doubled_sse2},
+    {"avx2", path_has_avx2, to24_avx2, doubled_avx2},
 #endif
 };
 

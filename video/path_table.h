@@ -6,6 +6,13 @@
 #include <cstring>
 #include <vector>
 
+// The runs tests of the entries.
+inline bool path_always() { return true; }
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+inline bool path_has_ssse3() { return __builtin_cpu_supports("ssse3"); }
+inline bool path_has_avx2() { return __builtin_cpu_supports("avx2"); }
+#endif
+
 template <typename Path>
 class path_table {
 public:

@@ -2,10 +2,10 @@
 // the logo; three balls more every 36 frames, the first six of them flashed.
 #include "fx/metaballs.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <utility>
 
 #if defined(__SSE2__) && defined(__GNUC__)
@@ -101,9 +101,8 @@ inline ball_rows rows_of(const metaball& b) {
     const int firstmap = top >= 0 ? 0 : -top;
     const int firstrow = top >= 0 ? top : 0;
     const int start = static_cast<int>(mul320[firstrow]) + b.x - 96;
-    int j1 = firstmap;
-    while (j1 < map_side && start + 320 * (j1 - firstmap) < frame_plane) ++j1;
-    return {b.map, firstmap, j1, start};
+    const int rows_in_field = (frame_plane - start + 319) / 320;   // rows starting before its end
+    return {b.map, firstmap, std::min(map_side, firstmap + rows_in_field), start};
 }
 
 inline void addrow_plain(unsigned char* field, const unsigned char* row, int n) {

@@ -282,28 +282,6 @@ QUILLON_CLONES void plasmalogo_plain(int i1, int j1, int k1) {
 namespace {
 
 #if defined(QUILLON_BALLS_X86)
-// The plasma tables in 16 bits, where the sums of the row fit (checked as they are
-// copied): eight pixels a vector instead of four.
-struct plasma_tables16 {
-    int16_t rev1[1536], rev3[1536], fwd2[1536], rev2_even[768], rev2_odd[768];
-
-    bool copy(const plasma_tables& t) {
-        bool fits = true;
-        auto put = [&fits](int16_t* to, const int* from, int n) {
-            for (int i = 0; i < n; ++i) {
-                fits = fits && from[i] >= -8192 && from[i] < 8192;
-                to[i] = static_cast<int16_t>(from[i]);
-            }
-        };
-        put(rev1, t.rev1, 1536);
-        put(rev3, t.rev3, 1536);
-        put(fwd2, t.fwd2, 1536);
-        put(rev2_even, t.rev2_even, 768);
-        put(rev2_odd, t.rev2_odd, 768);
-        return fits;
-    }
-};
-
 void plasmarow_sse2(const plasma_tables& t, const plasma_tables16& h, const plasma_row& p, int row0, int row1,
                     const unsigned char* e, unsigned char* r, unsigned char* g, unsigned char* b) {
     const int16_t* const s1 = h.rev1 + (p.s1 - t.rev1);

@@ -4,6 +4,8 @@
 // contiguously, without the 511 masks, so that the compiler can use whole-vector
 // loads; the values read are exactly those of the masked indices.
 #pragma once
+#include <cstdint>
+
 #include "main/shared_tables.h"
 
 struct plasma_tables {
@@ -37,4 +39,36 @@ inline plasma_row plasma_row_at(const plasma_tables& t, int k2, int a, int b, in
     const int q = 897 - (a & 511);   // stab2[(a + 638 - 2X) & 511] is rev2[q + 2X]
     return plasma_row{t.rev1 + 1216 - (k2 & 511), (q & 1 ? t.rev2_odd : t.rev2_even) + (q >> 1),
                       t.fwd2 + ((b - 319) & 511), t.rev3 + 1216 - (j2 & 511)};
+}
+
+// The same tables in 16 bits, where the sums of a row fit (checked as they are
+// copied): twice the pixels a vector.
+struct plasma_tables16 {
+    int16_t rev1[1536], rev3[1536], fwd2[1536], rev2_even[768], rev2_odd[768];
+
+    bool copy(const plasma_tables& t) {
+        bool fits = true;
+        auto put = [&fits](int16_t* to, const int* from, int n) {
+            for (int i = 0; i < n; ++i) {
+                fits = fits && from[i] >= -8192 && from[i] < 8192;
+                to[i] = static_cast<int16_t>(from[i]);
+            }
+        };
+        put(rev1, t.rev1, 1536);
+        put(rev3, t.rev3, 1536);
+        put(fwd2, t.fwd2, 1536);
+        put(rev2_even, t.rev2_even, 768);
+        put(rev2_odd, t.rev2_odd, 768);
+        return fits;
+    }
+};
+
+struct plasma_row16 {
+    const int16_t *s1, *s2twice, *s2, *s3;
+};
+
+inline plasma_row16 plasma_row_at(const plasma_tables16& t, int k2, int a, int b, int j2) {
+    const int q = 897 - (a & 511);
+    return plasma_row16{t.rev1 + 1216 - (k2 & 511), (q & 1 ? t.rev2_odd : t.rev2_even) + (q >> 1),
+                        t.fwd2 + ((b - 319) & 511), t.rev3 + 1216 - (j2 & 511)};
 }

@@ -3,6 +3,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+
+#if defined(__SSE2__) && defined(__GNUC__)
+#define QUILLON_LOGO_X86 1
+#include <immintrin.h>
+#endif
 
 #include "engine3d/draw.h"
 #include "engine3d/engine_setup.h"
@@ -16,6 +22,7 @@
 #include "scenes/angle_wrap.h"
 #include "video/fades.h"
 #include "video/frames.h"
+#include "video/path_table.h"
 
 namespace {
 
@@ -68,6 +75,29 @@ void logo_setup(logostate* s, unsigned char* env) {
 
 namespace {
 
+// The wave tables as the rows read them, rebuilt only when the shared tables change
+// (tests change them; the show never does after the preload).
+struct logo_tables {
+    int seen[3][512];
+    bool built = false, narrow = false;   // narrow: the 16-bit copy holds every value
+    plasma_tables t;
+    plasma_tables16 h;
+
+    void refresh() {
+        if (built && std::memcmp(seen[0], stab1, sizeof seen[0]) == 0 &&
+            std::memcmp(seen[1], stab2, sizeof seen[1]) == 0 && std::memcmp(seen[2], stab3, sizeof seen[2]) == 0)
+            return;
+        std::memcpy(seen[0], stab1, sizeof seen[0]);
+        std::memcpy(seen[1], stab2, sizeof seen[1]);
+        std::memcpy(seen[2], stab3, sizeof seen[2]);
+        t.build();
+        narrow = h.copy(t);
+        built = true;
+    }
+};
+
+logo_tables tables_;
+
 // One screen row, left to right: the pattern's counters run the other way.
 inline void plasmarow(const plasma_row& p, int s3row, int s1row, const unsigned char* __restrict e,
                       unsigned char* __restrict r, unsigned char* __restrict g, unsigned char* __restrict b) {
@@ -86,38 +116,167 @@ inline void plasmarow(const plasma_row& p, int s3row, int s1row, const unsigned 
     }
 }
 
+// The row's right 128 pixels are its environment-map texels, in the other order.
+inline void envrow(const unsigned char* r, const unsigned char* g, const unsigned char* b, unsigned char* texel) {
+    for (int col = 0; col < 128; ++col, texel += 4) {
+        texel[0] = r[319 - col];
+        texel[1] = g[319 - col];
+        texel[2] = b[319 - col];
+    }
+}
+
+// The rows in the order of the pattern's counters; row and env are the kernels of a path.
+template <typename Tables, typename Row, typename Env>
+inline void plasma_frame(const logostate* s, const Tables& t, unsigned char* frame, Row row, Env env) {
+    const int i1 = s->i1, j1 = s->j1, k1 = s->k1;
+    unsigned char* map = s->alias.envmap;
+    for (int r = 0; r < 200; ++r) {
+        const int i2 = stab1[(j1 + r) & 511];
+        const int j2 = stab1[(i1 + r) & 511];
+        const int k2 = stab2[(r + k1 + 320) & 511];
+        const int s3row = stab3[(j2 + r) & 511];
+        const int s1row = stab1[(k2 + r) & 511];
+        // The row counter runs up from the bottom of the screen, the column counter
+        // leftwards from its right end: screen offset 63999 - (320 row + col).
+        const int o = 63680 - 320 * r;
+        unsigned char* red = frame + o;
+        unsigned char* green = frame + frame_plane + o;
+        unsigned char* blue = frame + 2 * frame_plane + o;
+        row(plasma_row_at(t, k2, -r - i2, 2 * r + i2, j2), s3row, s1row, envlogo + o, red, green, blue);
+        // This corner of the screen is also the logo's environment map.
+        if (r < 128) env(red, green, blue, map + 4 * 128 * r);
+    }
+}
+
+QUILLON_CLONES void logo_plasma_plain(const logostate* s, unsigned char* frame) {
+    plasma_frame(s, tables_.t, frame, plasmarow, envrow);
+}
+
+#if defined(QUILLON_LOGO_X86)
+// Eight pixels a vector in 16-bit lanes (the narrow tables keep every sum inside
+// them); the unsigned pack is the clamp to 0..255 of both ends.
+void plasmarow_sse2(const plasma_row16& p, int s3row, int s1row, const unsigned char* e, unsigned char* r,
+                    unsigned char* g, unsigned char* b) {
+    const __m128i a0 = _mm_set1_epi16(static_cast<int16_t>(s3row)), a1 = _mm_set1_epi16(static_cast<int16_t>(s1row));
+    const __m128i zero = _mm_setzero_si128();
+    auto load = [](const int16_t* q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)); };
+    for (int X = 0; X < 320; X += 16) {
+        __m128i out[3][2];
+        const __m128i logo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(e + X));
+        for (int half = 0; half < 2; ++half) {
+            const int x = X + 8 * half;
+            const __m128i c0 = _mm_srai_epi16(_mm_add_epi16(a0, load(p.s1 + x)), 2);
+            const __m128i c1 = _mm_srai_epi16(_mm_add_epi16(a1, load(p.s2twice + x)), 2);
+            const __m128i c2 = _mm_srai_epi16(_mm_add_epi16(load(p.s2 + x), load(p.s3 + x)), 2);
+            const __m128i l = half ? _mm_unpackhi_epi8(logo, zero) : _mm_unpacklo_epi8(logo, zero);
+            out[0][half] = _mm_add_epi16(_mm_add_epi16(c0, l), c1);
+            out[1][half] = _mm_add_epi16(_mm_add_epi16(c1, l), c2);
+            out[2][half] = _mm_add_epi16(_mm_add_epi16(c2, l), c0);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(r + X), _mm_packus_epi16(out[0][0], out[0][1]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(g + X), _mm_packus_epi16(out[1][0], out[1][1]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(b + X), _mm_packus_epi16(out[2][0], out[2][1]));
+    }
+}
+
+__attribute__((target("avx2"))) inline __m256i load16(const int16_t* q) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
+}
+
+// The pack works within 128-bit halves; the permute puts the 32 bytes back in order.
+__attribute__((target("avx2"))) inline void store(unsigned char* at, __m256i lo, __m256i hi) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), _mm256_permute4x64_epi64(_mm256_packus_epi16(lo, hi), 0xD8));
+}
+
+// Sixteen pixels a vector.
+__attribute__((target("avx2"))) void plasmarow_avx2(const plasma_row16& p, int s3row, int s1row,
+                                                    const unsigned char* e, unsigned char* r, unsigned char* g,
+                                                    unsigned char* b) {
+    const __m256i a0 = _mm256_set1_epi16(static_cast<int16_t>(s3row));
+    const __m256i a1 = _mm256_set1_epi16(static_cast<int16_t>(s1row));
+    for (int X = 0; X < 320; X += 32) {
+        __m256i out[3][2];
+        for (int half = 0; half < 2; ++half) {
+            const int x = X + 16 * half;
+            const __m256i c0 = _mm256_srai_epi16(_mm256_add_epi16(a0, load16(p.s1 + x)), 2);
+            const __m256i c1 = _mm256_srai_epi16(_mm256_add_epi16(a1, load16(p.s2twice + x)), 2);
+            const __m256i c2 = _mm256_srai_epi16(_mm256_add_epi16(load16(p.s2 + x), load16(p.s3 + x)), 2);
+            const __m256i l = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(e + x)));
+            out[0][half] = _mm256_add_epi16(_mm256_add_epi16(c0, l), c1);
+            out[1][half] = _mm256_add_epi16(_mm256_add_epi16(c1, l), c2);
+            out[2][half] = _mm256_add_epi16(_mm256_add_epi16(c2, l), c0);
+        }
+        store(r + X, out[0][0], out[0][1]);
+        store(g + X, out[1][0], out[1][1]);
+        store(b + X, out[2][0], out[2][1]);
+    }
+}
+
+// Sixteen texels a step: each plane's bytes reversed, interleaved into red, green,
+// blue and the texel's own fourth byte, which the map keeps untouched.
+void envrow_sse2(const unsigned char* r, const unsigned char* g, const unsigned char* b, unsigned char* texel) {
+    auto reversed = [](const unsigned char* q) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+        v = _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 1, 2, 3));
+        v = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, _MM_SHUFFLE(2, 3, 0, 1)), _MM_SHUFFLE(2, 3, 0, 1));
+        return _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+    };
+    const __m128i fourth = _mm_set1_epi32(static_cast<int>(0xFF000000u)), zero = _mm_setzero_si128();
+    for (int k = 0; k < 8; ++k) {
+        // Screen columns 304 - 16k .. 319 - 16k are texels 16k .. 16k + 15.
+        const int X = 304 - 16 * k;
+        const __m128i R = reversed(r + X), G = reversed(g + X), B = reversed(b + X);
+        const __m128i rg[2] = {_mm_unpacklo_epi8(R, G), _mm_unpackhi_epi8(R, G)};
+        const __m128i b0[2] = {_mm_unpacklo_epi8(B, zero), _mm_unpackhi_epi8(B, zero)};
+        for (int q = 0; q < 4; ++q) {
+            __m128i* const at = reinterpret_cast<__m128i*>(texel + 64 * k + 16 * q);
+            const __m128i rgb = q & 1 ? _mm_unpackhi_epi16(rg[q >> 1], b0[q >> 1]) : _mm_unpacklo_epi16(rg[q >> 1], b0[q >> 1]);
+            _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(at), fourth), rgb));
+        }
+    }
+}
+
+void logo_plasma_sse2(const logostate* s, unsigned char* frame) {
+    if (!tables_.narrow) return logo_plasma_plain(s, frame);
+    plasma_frame(s, tables_.h, frame, plasmarow_sse2, envrow_sse2);
+}
+
+void logo_plasma_avx2(const logostate* s, unsigned char* frame) {
+    if (!tables_.narrow) return logo_plasma_plain(s, frame);
+    plasma_frame(s, tables_.h, frame, plasmarow_avx2, envrow_sse2);
+}
+#endif
+
+struct plasma_path {
+    const char* name;
+    bool (*runs)();
+    void (*plasma)(const logostate*, unsigned char*);
+};
+
+const plasma_path plasma_paths[] = {
+    {"plain", path_always, logo_plasma_plain},
+#if defined(QUILLON_LOGO_X86)
+    {"sse2", path_always, logo_plasma_sse2},
+    {"avx2", path_has_avx2, logo_plasma_avx2},
+#endif
+};
+
+constinit path_table<plasma_path> plasma_table(plasma_paths);
+
 }  // namespace
 
-QUILLON_CLONES void logo_plasma(logostate* s, unsigned char* frame) {
+std::vector<const char*> logo_plasma_paths() { return plasma_table.names(); }
+
+bool logo_plasma_path_select(const char* name) { return plasma_table.select(name); }
+
+const char* logo_plasma_path_current() { return plasma_table.current().name; }
+
+void logo_plasma(logostate* s, unsigned char* frame) {
     s->i1 -= 4;
     s->j1 += 2;
     s->k1 -= 1;
-    const int i1 = s->i1, j1 = s->j1, k1 = s->k1;
-    static plasma_tables t;
-    t.build();
-    unsigned char* env = s->alias.envmap;
-    for (int row = 0; row < 200; ++row) {
-        const int i2 = stab1[(j1 + row) & 511];
-        const int j2 = stab1[(i1 + row) & 511];
-        const int k2 = stab2[(row + k1 + 320) & 511];
-        const int s3row = stab3[(j2 + row) & 511];
-        const int s1row = stab1[(k2 + row) & 511];
-        // The row counter runs up from the bottom of the screen, the column counter
-        // leftwards from its right end: screen offset 63999 - (320 row + col).
-        const int o = 63680 - 320 * row;
-        plasmarow(plasma_row_at(t, k2, -row - i2, 2 * row + i2, j2), s3row, s1row, envlogo + o, frame + o,
-                  frame + frame_plane + o, frame + 2 * frame_plane + o);
-        if (row < 128) {
-            // This corner of the screen is also the logo's environment map.
-            const unsigned char* right = frame + 63999 - 320 * row;
-            unsigned char* texel = env + 4 * 128 * row;
-            for (int col = 0; col < 128; ++col, texel += 4) {
-                texel[0] = right[-col];
-                texel[1] = right[frame_plane - col];
-                texel[2] = right[2 * frame_plane - col];
-            }
-        }
-    }
+    tables_.refresh();
+    plasma_table.current().plasma(s, frame);
 }
 
 void logo_tumble(logostate* s) {

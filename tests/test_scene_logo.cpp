@@ -152,6 +152,56 @@ TEST_F(plasma_fixture, ChannelsSaturateBothWays) {
     EXPECT_EQ(vesabuffer[frame_plane], 247);
 }
 
+// Every plasma path gives the plain loop's frame and map: over phases whose table runs
+// start at every parity and wrap, with tables at the edges of the 16-bit copy and a
+// picture of 0 and 255 bytes (both clamps), and with a value too wide for 16 bits,
+// which the narrow paths must leave to the plain loop. The texels' fourth bytes stay.
+TEST_F(plasma_fixture, EveryPathGivesThePlainBytes) {
+    const std::vector<const char*> paths = logo_plasma_paths();
+    ASSERT_FALSE(paths.empty());
+    EXPECT_STREQ(paths.front(), "plain");
+    EXPECT_STREQ(logo_plasma_path_current(), paths.back());
+    EXPECT_FALSE(logo_plasma_path_select("no-such-path"));
+    for (int kind = 0; kind < 3; ++kind) {
+        tables();
+        if (kind == 1) {
+            unsigned x = 12345;
+            auto next = [&x] { return x = x * 1103515245u + 12345u, static_cast<int>((x >> 8) % 16384) - 8192; };
+            for (int i = 0; i < 512; ++i) stab1[i] = next(), stab2[i] = next(), stab3[i] = next();
+            stab1[5] = 8191, stab2[6] = -8192, stab3[7] = 8191;
+            for (int i = 0; i < 64000; ++i) picture[i] = (i * 7) % 3 == 0 ? 0 : (i % 3 == 1 ? 255 : i % 251);
+        }
+        if (kind == 2) stab3[200] = 40000;
+        for (int phase = 0; phase < 140; phase += kind == 0 ? 1 : 7) {
+            const int i1 = 400 - 4 * phase, j1 = -300 + 2 * phase, k1 = 100 - phase;
+            std::vector<unsigned char> want_frame, want_env;
+            for (const char* path : paths) {
+                ASSERT_TRUE(logo_plasma_path_select(path));
+                std::vector<unsigned char> frame(frame_bytes, 7), map(logo_envmap_bytes);
+                for (int i = 0; i < logo_envmap_bytes; ++i) map[i] = static_cast<unsigned char>(i * 37 + phase);
+                logostate s{};
+                s.i1 = i1, s.j1 = j1, s.k1 = k1;
+                s.alias.envmap = map.data();
+                logo_plasma(&s, frame.data());
+                if (want_frame.empty()) {
+                    want_frame = frame, want_env = map;
+                    continue;
+                }
+                const auto f = std::mismatch(frame.begin(), frame.end(), want_frame.begin());
+                ASSERT_TRUE(f.first == frame.end()) << path << " tables " << kind << " phase " << phase << " frame at "
+                                                    << (f.first - frame.begin()) << ": " << int(*f.first) << " not "
+                                                    << int(*f.second);
+                const auto m = std::mismatch(map.begin(), map.end(), want_env.begin());
+                ASSERT_TRUE(m.first == map.end()) << path << " tables " << kind << " phase " << phase << " map at "
+                                                  << (m.first - map.begin()) << ": " << int(*m.first) << " not "
+                                                  << int(*m.second);
+            }
+        }
+    }
+    tables();
+    logo_plasma_path_select(paths.back());
+}
+
 struct logo_run : plasma_fixture {
     std::vector<unsigned char> still = std::vector<unsigned char>(frame_bytes);
     unsigned char* saved_zoccola = zoccola;

@@ -5,11 +5,18 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <utility>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define QUILLON_BUMP_X86 1
+#include <immintrin.h>
+#endif
 
 #include "main/music.h"
 #include "main/shared_tables.h"
 #include "video/cpu_clones.h"
 #include "video/frames.h"
+#include "video/path_table.h"
 
 void scaletunneltex() {
     std::memcpy(tex, textorg, 65536);
@@ -18,7 +25,7 @@ void scaletunneltex() {
 
 // Offsets wrap as 16-bit numbers (unsigned, so a long run cannot overflow): a carry out
 // of the angle byte moves the sample one step in depth.
-QUILLON_CLONES void dotunn(const int* map, const unsigned char* tex, int cnt, unsigned char* buffer) {
+QUILLON_CLONES void dotunn_plain(const int* map, const unsigned char* tex, int cnt, unsigned char* buffer) {
     const unsigned c = static_cast<unsigned>(cnt);
     const unsigned off1 = c;
     const unsigned off2 = 257u * c;
@@ -28,6 +35,70 @@ QUILLON_CLONES void dotunn(const int* map, const unsigned char* tex, int cnt, un
         buffer[o] = static_cast<unsigned char>(tex[(m + off1) & 65535] + tex[(m + off2) & 65535] +
                                                tex[(m + off3) & 65535]);
     }
+}
+
+namespace {
+
+#if defined(QUILLON_BUMP_X86)
+// Lane q of the three layers: each texel is read straight into its byte lane
+// (pinsrb from memory), which costs less than building bytes in registers or a gather.
+// Offsets wrap as 16-bit numbers, so the low 16 bits of the map value and of the
+// scroll are all that count.
+template <int q>
+__attribute__((target("avx2"), always_inline)) inline void layerlane(const int* map, const unsigned char* tex,
+                                                                    const uint16_t (&off)[3], __m128i (&t)[3]) {
+    const uint16_t m = static_cast<uint16_t>(map[q]);
+    for (int k = 0; k < 3; ++k) t[k] = _mm_insert_epi8(t[k], tex[static_cast<uint16_t>(m + off[k])], q);
+}
+
+template <int... q>
+__attribute__((target("avx2"), always_inline)) inline __m128i layers16(const int* map, const unsigned char* tex,
+                                                                      const uint16_t (&off)[3],
+                                                                      std::integer_sequence<int, q...>) {
+    __m128i t[3] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128()};
+    (layerlane<q>(map, tex, off, t), ...);   // the three layers' inserts interleave
+    return _mm_add_epi8(_mm_add_epi8(t[0], t[1]), t[2]);   // wraps as the plain sum's cast does
+}
+
+__attribute__((target("avx2"))) void dotunn_avx2(const int* map, const unsigned char* tex, int cnt,
+                                                 unsigned char* buffer) {
+    // The scrolls in full before they are cut to 16 bits: cnt >> 1 of a cnt past 65535
+    // is not that of its low 16 bits.
+    const unsigned c = static_cast<unsigned>(cnt);
+    const uint16_t off[3] = {static_cast<uint16_t>(c), static_cast<uint16_t>(257u * c),
+                             static_cast<uint16_t>(256u * c - (c >> 1))};
+    static_assert(frame_plane % 16 == 0);
+    for (int o = 0; o < frame_plane; o += 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(buffer + o),
+                         layers16(map + o, tex, off, std::make_integer_sequence<int, 16>{}));
+}
+#endif
+
+struct layers_path {
+    const char* name;
+    bool (*runs)();
+    void (*layers)(const int*, const unsigned char*, int, unsigned char*);
+};
+
+const layers_path layers_paths[] = {
+    {"plain", path_always, dotunn_plain},
+#if defined(QUILLON_BUMP_X86)
+    {"avx2", path_has_avx2, dotunn_avx2},
+#endif
+};
+
+constinit path_table<layers_path> layers_table(layers_paths);
+
+}  // namespace
+
+std::vector<const char*> dotunn_paths() { return layers_table.names(); }
+
+bool dotunn_path_select(const char* name) { return layers_table.select(name); }
+
+const char* dotunn_path_current() { return layers_table.current().name; }
+
+void dotunn(const int* map, const unsigned char* tex, int cnt, unsigned char* buffer) {
+    layers_table.current().layers(map, tex, cnt, buffer);
 }
 
 // The walk is recursive only through s, which is always the value just stored at

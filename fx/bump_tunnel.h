@@ -1,6 +1,7 @@
 // The bump tunnel: three scrolling copies of the tunnel texture summed into a relief,
 // smoothed, and shaded by two moving light spots over a bump-displaced texture.
 #pragma once
+#include <vector>
 
 // The show's ninth effect; returns when the music has passed its cue.
 void tunnelfx();
@@ -10,6 +11,13 @@ void tunnelfx();
 void scaletunneltex();
 // The three tunnel layers for frame cnt into the 320x200 height plane.
 void dotunn(const int* map, const unsigned char* tex, int cnt, unsigned char* buffer);
+// The baseline loop of dotunn; the instruction-set paths of dotunn, baseline ("plain")
+// first, the best one this CPU runs the default. Chosen by name so that tests run every
+// path this machine has; select is false (and changes nothing) for a path it cannot run.
+void dotunn_plain(const int* map, const unsigned char* tex, int cnt, unsigned char* buffer);
+std::vector<const char*> dotunn_paths();
+bool dotunn_path_select(const char* name);
+const char* dotunn_path_current();
 // Recursive in-place smoothing of the plane, walked backwards over offsets 63679..322.
 void smooth8(unsigned char* bf);
 // The light's column and row for the path angle rad (a figure of eight).

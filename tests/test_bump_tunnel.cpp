@@ -80,6 +80,42 @@ TEST(BumpTunnel, SmoothingIsThePlainBackwardWalk) {
     }
 }
 
+// Every layers path gives the plain loop's bytes: on map values of any size and sign
+// (only their low 16 bits count), some at the ends of the texture and some that carry
+// out of the angle byte, and on counts whose halves and multiples wrap, past 65535 and
+// up to the largest int. The texture is exactly 65536 bytes, so a read past it shows
+// under the sanitizer.
+TEST(BumpTunnel, EveryLayersPathGivesThePlainBytes) {
+    const std::vector<const char*> paths = dotunn_paths();
+    ASSERT_FALSE(paths.empty());
+    EXPECT_STREQ(paths.front(), "plain");
+    EXPECT_STREQ(dotunn_path_current(), paths.back());   // the best path is the default
+    EXPECT_FALSE(dotunn_path_select("no-such-path"));
+    const std::vector<unsigned char> t = noise(65536, 11);
+    std::vector<int> m(64000);
+    uint32_t seed = 12;
+    for (int i = 0; i < 64000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const int kind = i % 5;
+        m[i] = kind == 0   ? static_cast<int>(seed)                               // anything at all
+               : kind == 1 ? 65535 - static_cast<int>(seed >> 28)                 // the texture's last bytes
+               : kind == 2 ? static_cast<int>(seed >> 28)                         // its first
+               : kind == 3 ? static_cast<int>(((seed >> 16) & 0xff00) | 0xff)     // an angle byte about to carry
+                           : static_cast<int>(seed >> 16);
+    }
+    for (const int cnt : {0, 1, 2, 77, 255, 256, 257, 65535, 65536, 65537, 123457, 131071, 2147483647}) {
+        std::vector<unsigned char> want(64000, 1), got(64000, 2);
+        ASSERT_TRUE(dotunn_path_select("plain"));
+        dotunn(m.data(), t.data(), cnt, want.data());
+        for (const char* path : paths) {
+            ASSERT_TRUE(dotunn_path_select(path));
+            dotunn(m.data(), t.data(), cnt, got.data());
+            ASSERT_EQ(got, want) << path << " cnt " << cnt;
+        }
+    }
+    dotunn_path_select(paths.back());
+}
+
 TEST(BumpTunnel, LightPathRestartsAfter210Frames) {
     double rad = 0.0;
     for (int f = 0; f < 209; ++f) rad = nextrad(rad);

@@ -3,7 +3,9 @@
 // and fills every newly visible stretch with a gradient from the terrain in front.
 #include "fx/voxel.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 
@@ -11,6 +13,12 @@
 #include "main/shared_tables.h"
 #include "video/cpu_clones.h"
 #include "video/frames.h"
+#include "video/path_table.h"
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__EMSCRIPTEN__)
+#define QUILLON_VOXEL_X86 1
+#include <immintrin.h>
+#endif
 
 voxbuf sux[320];
 unsigned char colourplanes[3][65793];
@@ -108,15 +116,45 @@ QUILLON_CLONES void dotexture(int i1, int j1) {
     hmap[65792] = hmap[65536];
 }
 
-void dovoxel1(int x0, int y0, int x1, int y1, int hy, int s) {
-    // Differences taken at 32 bits so that ends on either side of a coordinate wrap
-    // still give the short step between them.
-    const int32_t dx = static_cast<int32_t>(static_cast<uint32_t>(x1) - static_cast<uint32_t>(x0)) / 320;
-    const int32_t dy = static_cast<int32_t>(static_cast<uint32_t>(y1) - static_cast<uint32_t>(y0)) / 320;
-    uint32_t px = static_cast<uint32_t>(x1);
-    uint32_t py = static_cast<uint32_t>(y1);
-    unsigned char* red = vesabuffer;
-    for (int c = 319; c >= 0; --c, px -= static_cast<uint32_t>(dx), py -= static_cast<uint32_t>(dy)) {
+namespace {
+
+// Fills rows from `top` of column c up the screen, `rows` of them, from colour (r, g, b)
+// growing by (dr, dg, db) a row; returns the colour after the last row. Two rows a step:
+// the spans are short (8 rows on average) and end where no branch predictor can guess,
+// so fewer steps mean fewer wrong guesses.
+inline rgbvar fillspan(int c, int top, int rows, rgbvar v, rgbvar dv) {
+    int r = v.r, g = v.g, b = v.b;
+    unsigned char* o = vesabuffer + mul320[top] + c;
+    int left = rows;
+    for (; left >= 2; left -= 2, o -= 640) {
+        o[0] = static_cast<unsigned char>(r >> 16);
+        o[frame_plane] = static_cast<unsigned char>(g >> 16);
+        o[2 * frame_plane] = static_cast<unsigned char>(b >> 16);
+        r += dv.r;
+        g += dv.g;
+        b += dv.b;
+        o[-320] = static_cast<unsigned char>(r >> 16);
+        o[frame_plane - 320] = static_cast<unsigned char>(g >> 16);
+        o[2 * frame_plane - 320] = static_cast<unsigned char>(b >> 16);
+        r += dv.r;
+        g += dv.g;
+        b += dv.b;
+    }
+    if (left) {
+        o[0] = static_cast<unsigned char>(r >> 16);
+        o[frame_plane] = static_cast<unsigned char>(g >> 16);
+        o[2 * frame_plane] = static_cast<unsigned char>(b >> 16);
+        r += dv.r;
+        g += dv.g;
+        b += dv.b;
+    }
+    return {r, g, b};
+}
+
+// The slice column by column from 319 down, sampling (px, py) and stepping back by
+// (dx, dy).
+void slice_plain(uint32_t px, uint32_t py, uint32_t dx, uint32_t dy, int hy, int s) {
+    for (int c = 319; c >= 0; --c, px -= dx, py -= dy) {
         voxbuf& col = sux[c];
         const int h = sampleat(hmap, px, py) >> 16;
         // 64-bit: at distance 0 the product exceeds 32 bits; the row it gives lies far
@@ -138,46 +176,211 @@ void dovoxel1(int x0, int y0, int x1, int y1, int hy, int s) {
                 col.b = sample(colourplanes[2], hk, hfx, hfy);
             }
             const int rows = col.y - static_cast<int>(d);
-            const int dr = (now.r - col.r) / rows;
-            const int dg = (now.g - col.g) / rows;
-            const int db = (now.b - col.b) / rows;
-            // Two rows a step: the spans are short (8 rows on average) and end where
-            // no branch predictor can guess, so fewer steps mean fewer wrong guesses.
-            int r = col.r, g = col.g, b = col.b;
-            unsigned char* o = red + mul320[col.y] + c;
-            int left = rows;
-            for (; left >= 2; left -= 2, o -= 640) {
-                o[0] = static_cast<unsigned char>(r >> 16);
-                o[frame_plane] = static_cast<unsigned char>(g >> 16);
-                o[2 * frame_plane] = static_cast<unsigned char>(b >> 16);
-                r += dr;
-                g += dg;
-                b += db;
-                o[-320] = static_cast<unsigned char>(r >> 16);
-                o[frame_plane - 320] = static_cast<unsigned char>(g >> 16);
-                o[2 * frame_plane - 320] = static_cast<unsigned char>(b >> 16);
-                r += dr;
-                g += dg;
-                b += db;
-            }
-            if (left) {
-                o[0] = static_cast<unsigned char>(r >> 16);
-                o[frame_plane] = static_cast<unsigned char>(g >> 16);
-                o[2 * frame_plane] = static_cast<unsigned char>(b >> 16);
-                r += dr;
-                g += dg;
-                b += db;
-            }
-            col.r = r;
-            col.g = g;
-            col.b = b;
-            col.y = static_cast<int>(d);
+            const rgbvar step = {(now.r - col.r) / rows, (now.g - col.g) / rows, (now.b - col.b) / rows};
+            const rgbvar end = fillspan(c, col.y, rows, {col.r, col.g, col.b}, step);
+            col = {static_cast<int>(d), end.r, end.g, end.b};
         } else {
             col.r = -static_cast<int>(k);
             col.g = frac(px);
             col.b = frac(py);
         }
     }
+}
+
+#if defined(QUILLON_VOXEL_X86)
+// Eight columns at a time: the sample points, heights, rows and colours of a group in
+// vector lanes (gathers fetch the texel pairs), the new state of its columns written
+// back at once, and the group's spans drawn together, a screen row of eight columns
+// at a time: neighbouring columns' spans mostly overlap, and one loop per group ends
+// where a loop per column would be guessed wrong.
+static_assert(sizeof(voxbuf) == 16, "two columns' states in 256 bits");
+
+// Bilinear values of plane p at texels k with fractions fx, fy. Each gather reads four
+// bytes: p[k] and p[k + 1] from k, p[k + 256] and p[k + 257] from k + 254, so that for
+// texel 65535 the last byte read is the plane's last, p[65792].
+__attribute__((target("avx2"))) inline __m256i sample8(const unsigned char* p, __m256i k, __m256i fx, __m256i fy) {
+    const __m256i low = _mm256_set1_epi32(255);
+    const __m256i upper = _mm256_i32gather_epi32(reinterpret_cast<const int*>(p), k, 1);
+    const __m256i lower = _mm256_i32gather_epi32(reinterpret_cast<const int*>(p + 254), k, 1);
+    const __m256i a = _mm256_and_si256(upper, low), b = _mm256_and_si256(_mm256_srli_epi32(upper, 8), low);
+    const __m256i c = _mm256_and_si256(_mm256_srli_epi32(lower, 16), low), d = _mm256_srli_epi32(lower, 24);
+    const __m256i top = _mm256_add_epi32(_mm256_slli_epi32(a, 8), _mm256_mullo_epi32(_mm256_sub_epi32(b, a), fx));
+    const __m256i bottom = _mm256_add_epi32(_mm256_slli_epi32(c, 8), _mm256_mullo_epi32(_mm256_sub_epi32(d, c), fx));
+    return _mm256_add_epi32(_mm256_slli_epi32(top, 8), _mm256_mullo_epi32(_mm256_sub_epi32(bottom, top), fy));
+}
+
+// n / rows truncated toward zero, through doubles: every int32 quotient of a divisor
+// of at least 1 comes out exact (the rounded quotient never reaches the next integer).
+__attribute__((target("avx2"))) inline __m256i divide8(__m256i n, __m256d rows_lo, __m256d rows_hi) {
+    const __m128i lo = _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(n)), rows_lo));
+    const __m128i hi = _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(n, 1)), rows_hi));
+    return _mm256_set_m128i(hi, lo);
+}
+
+// The largest and smallest of eight lanes, in every lane.
+__attribute__((target("avx2"))) inline __m256i hmax8(__m256i v) {
+    v = _mm256_max_epi32(v, _mm256_permute2x128_si256(v, v, 1));
+    v = _mm256_max_epi32(v, _mm256_shuffle_epi32(v, 0x4e));
+    return _mm256_max_epi32(v, _mm256_shuffle_epi32(v, 0xb1));
+}
+__attribute__((target("avx2"))) inline __m256i hmin8(__m256i v) {
+    v = _mm256_min_epi32(v, _mm256_permute2x128_si256(v, v, 1));
+    v = _mm256_min_epi32(v, _mm256_shuffle_epi32(v, 0x4e));
+    return _mm256_min_epi32(v, _mm256_shuffle_epi32(v, 0xb1));
+}
+
+// The lanes hold the columns c0 + 0, 2, 4, 6, 1, 3, 5, 7: the order in which the 4x4
+// transposes of two voxbufs a 256-bit load give them.
+__attribute__((target("avx2"))) void slice_avx2(uint32_t x1, uint32_t y1, uint32_t dx, uint32_t dy, int hy, int s) {
+    static constexpr int lanecol[8] = {0, 2, 4, 6, 1, 3, 5, 7};
+    const __m256i lanes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanecol));
+    // Column c samples (x1, y1) - (319 - c) (dx, dy), wrapping at 32 bits.
+    __m256i px = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(x1 - 319u * dx)),
+                                  _mm256_mullo_epi32(lanes, _mm256_set1_epi32(static_cast<int>(dx))));
+    __m256i py = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(y1 - 319u * dy)),
+                                  _mm256_mullo_epi32(lanes, _mm256_set1_epi32(static_cast<int>(dy))));
+    const __m256i stepx = _mm256_set1_epi32(static_cast<int>(8u * dx)), stepy = _mm256_set1_epi32(static_cast<int>(8u * dy));
+    const __m256i low = _mm256_set1_epi32(255), row = _mm256_set1_epi32(0xff00), texels = _mm256_set1_epi32(0xffff);
+    const __m256i zero = _mm256_setzero_si256(), none = _mm256_set1_epi32(-1), one = _mm256_set1_epi32(1);
+    const __m256i camera = _mm256_set1_epi32(hy), scale = _mm256_set1_epi32(s), horizon = _mm256_set1_epi32(128);
+    // Byte 2 of each lane (bits 16..23, the colour) to bytes 0..3 (red), 4..7 (green),
+    // 8..11 (blue) of its half; byte 0 of each lane (the row mask) to 12..15.
+    const __m256i pick_r = _mm256_setr_epi8(2, 6, 10, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                            2, 6, 10, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m256i pick_g = _mm256_setr_epi8(-1, -1, -1, -1, 2, 6, 10, 14, -1, -1, -1, -1, -1, -1, -1, -1,
+                                            -1, -1, -1, -1, 2, 6, 10, 14, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m256i pick_b = _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, 2, 6, 10, 14, -1, -1, -1, -1,
+                                            -1, -1, -1, -1, -1, -1, -1, -1, 2, 6, 10, 14, -1, -1, -1, -1);
+    const __m256i pick_m = _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 4, 8, 12,
+                                            -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 4, 8, 12);
+    for (int c0 = 0; c0 < 320; c0 += 8, px = _mm256_add_epi32(px, stepx), py = _mm256_add_epi32(py, stepy)) {
+        const __m256i k = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(py, 8), row),
+                                          _mm256_and_si256(_mm256_srli_epi32(px, 16), low));
+        const __m256i fx = _mm256_and_si256(_mm256_srli_epi32(px, 8), low);
+        const __m256i fy = _mm256_and_si256(_mm256_srli_epi32(py, 8), low);
+        const __m256i h = _mm256_srai_epi32(sample8(hmap, k, fx, fy), 16);
+        const __m256i d = _mm256_add_epi32(_mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(h, camera), scale), 11),
+                                           horizon);
+
+        __m256i* cols = reinterpret_cast<__m256i*>(sux + c0);
+        const __m256i m0 = _mm256_loadu_si256(cols), m1 = _mm256_loadu_si256(cols + 1);
+        const __m256i m2 = _mm256_loadu_si256(cols + 2), m3 = _mm256_loadu_si256(cols + 3);
+        const __m256i t0 = _mm256_unpacklo_epi32(m0, m1), t1 = _mm256_unpackhi_epi32(m0, m1);
+        const __m256i t2 = _mm256_unpacklo_epi32(m2, m3), t3 = _mm256_unpackhi_epi32(m2, m3);
+        const __m256i y = _mm256_unpacklo_epi64(t0, t2), r = _mm256_unpackhi_epi64(t0, t2);
+        const __m256i g = _mm256_unpacklo_epi64(t1, t3), b = _mm256_unpackhi_epi64(t1, t3);
+
+        const __m256i visible = _mm256_and_si256(_mm256_cmpgt_epi32(y, d), _mm256_cmpgt_epi32(d, zero));
+        const unsigned shown = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(visible)));
+        // Hidden columns remember the point.
+        __m256i ny = y, nr = _mm256_sub_epi32(zero, k), ng = fx, nb = fy;
+        if (shown) {
+            const __m256i nowr = sample8(colourplanes[0], k, fx, fy);
+            const __m256i nowg = sample8(colourplanes[1], k, fx, fy);
+            const __m256i nowb = sample8(colourplanes[2], k, fx, fy);
+            const __m256i fresh = _mm256_cmpeq_epi32(r, none);
+            const __m256i marked = _mm256_andnot_si256(fresh, _mm256_cmpgt_epi32(zero, r));
+            __m256i startr = r, startg = g, startb = b;
+            if (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_and_si256(marked, visible)))) {
+                // A marker's texel is 0..65535; the mask only keeps any other value
+                // from reading outside the planes.
+                const __m256i hk = _mm256_and_si256(_mm256_sub_epi32(zero, r), texels);
+                startr = _mm256_blendv_epi8(startr, sample8(colourplanes[0], hk, g, b), marked);
+                startg = _mm256_blendv_epi8(startg, sample8(colourplanes[1], hk, g, b), marked);
+                startb = _mm256_blendv_epi8(startb, sample8(colourplanes[2], hk, g, b), marked);
+            }
+            startr = _mm256_blendv_epi8(startr, nowr, fresh);
+            startg = _mm256_blendv_epi8(startg, nowg, fresh);
+            startb = _mm256_blendv_epi8(startb, nowb, fresh);
+            const __m256i rows = _mm256_blendv_epi8(one, _mm256_sub_epi32(y, d), visible);
+            const __m256d rows_lo = _mm256_cvtepi32_pd(_mm256_castsi256_si128(rows));
+            const __m256d rows_hi = _mm256_cvtepi32_pd(_mm256_extracti128_si256(rows, 1));
+            const __m256i stepr = divide8(_mm256_sub_epi32(nowr, startr), rows_lo, rows_hi);
+            const __m256i stepg = divide8(_mm256_sub_epi32(nowg, startg), rows_lo, rows_hi);
+            const __m256i stepb = divide8(_mm256_sub_epi32(nowb, startb), rows_lo, rows_hi);
+            // The colour after the span: rows steps added to the start, as the fill does.
+            ny = _mm256_blendv_epi8(y, d, visible);
+            nr = _mm256_blendv_epi8(nr, _mm256_add_epi32(startr, _mm256_mullo_epi32(rows, stepr)), visible);
+            ng = _mm256_blendv_epi8(ng, _mm256_add_epi32(startg, _mm256_mullo_epi32(rows, stepg)), visible);
+            nb = _mm256_blendv_epi8(nb, _mm256_add_epi32(startb, _mm256_mullo_epi32(rows, stepb)), visible);
+            // The spans of the group row by row, from the highest old top down to the
+            // lowest new one: each row of the eight columns in one blend of eight bytes
+            // per plane. A lane's colour at row t is its start plus (top - t) steps.
+            const __m256i hiy = hmax8(_mm256_blendv_epi8(_mm256_set1_epi32(INT32_MIN), y, visible));
+            const __m256i lod = hmin8(_mm256_blendv_epi8(_mm256_set1_epi32(INT32_MAX), d, visible));
+            const int top = _mm256_cvtsi256_si32(hiy), bottom = _mm256_cvtsi256_si32(lod);
+            const __m256i back = _mm256_sub_epi32(hiy, y);
+            __m256i vr = _mm256_sub_epi32(startr, _mm256_mullo_epi32(back, stepr));
+            __m256i vg = _mm256_sub_epi32(startg, _mm256_mullo_epi32(back, stepg));
+            __m256i vb = _mm256_sub_epi32(startb, _mm256_mullo_epi32(back, stepb));
+            unsigned char* o = vesabuffer + mul320[top] + c0;
+            for (int t = top; t > bottom; --t, o -= 320) {
+                const __m256i at = _mm256_set1_epi32(t);
+                const __m256i in = _mm256_andnot_si256(_mm256_cmpgt_epi32(at, y), _mm256_and_si256(_mm256_cmpgt_epi32(at, d), visible));
+                const __m256i bytes = _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(vr, pick_r), _mm256_shuffle_epi8(vg, pick_g)),
+                                                      _mm256_or_si256(_mm256_shuffle_epi8(vb, pick_b), _mm256_shuffle_epi8(in, pick_m)));
+                const __m128i lo = _mm256_castsi256_si128(bytes), hi = _mm256_extracti128_si256(bytes, 1);
+                const __m128i rg = _mm_unpacklo_epi8(lo, hi), bm = _mm_unpackhi_epi8(lo, hi);
+                const __m128i mask = _mm_unpackhi_epi64(bm, bm);
+                __m128i* pr = reinterpret_cast<__m128i*>(o);
+                __m128i* pg = reinterpret_cast<__m128i*>(o + frame_plane);
+                __m128i* pb = reinterpret_cast<__m128i*>(o + 2 * frame_plane);
+                _mm_storel_epi64(pr, _mm_blendv_epi8(_mm_loadl_epi64(pr), rg, mask));
+                _mm_storel_epi64(pg, _mm_blendv_epi8(_mm_loadl_epi64(pg), _mm_unpackhi_epi64(rg, rg), mask));
+                _mm_storel_epi64(pb, _mm_blendv_epi8(_mm_loadl_epi64(pb), bm, mask));
+                vr = _mm256_add_epi32(vr, stepr);
+                vg = _mm256_add_epi32(vg, stepg);
+                vb = _mm256_add_epi32(vb, stepb);
+            }
+        }
+        const __m256i u0 = _mm256_unpacklo_epi32(ny, nr), u1 = _mm256_unpackhi_epi32(ny, nr);
+        const __m256i u2 = _mm256_unpacklo_epi32(ng, nb), u3 = _mm256_unpackhi_epi32(ng, nb);
+        _mm256_storeu_si256(cols, _mm256_unpacklo_epi64(u0, u2));
+        _mm256_storeu_si256(cols + 1, _mm256_unpackhi_epi64(u0, u2));
+        _mm256_storeu_si256(cols + 2, _mm256_unpacklo_epi64(u1, u3));
+        _mm256_storeu_si256(cols + 3, _mm256_unpackhi_epi64(u1, u3));
+    }
+}
+#endif
+
+struct slice_path {
+    const char* name;
+    bool (*runs)();
+    void (*slice)(uint32_t, uint32_t, uint32_t, uint32_t, int, int);
+};
+
+const slice_path slice_paths[] = {
+    {"plain", path_always, nullptr},
+#if defined(QUILLON_VOXEL_X86)
+    {"avx2", path_has_avx2, slice_avx2},
+#endif
+};
+
+constinit path_table<slice_path> paths(slice_paths);
+
+}  // namespace
+
+std::vector<const char*> dovoxel1_paths() { return paths.names(); }
+
+bool dovoxel1_path_select(const char* name) { return paths.select(name); }
+
+const char* dovoxel1_path_current() { return paths.current().name; }
+
+void dovoxel1(int x0, int y0, int x1, int y1, int hy, int s) {
+    // Differences taken at 32 bits so that ends on either side of a coordinate wrap
+    // still give the short step between them.
+    const int32_t dx = static_cast<int32_t>(static_cast<uint32_t>(x1) - static_cast<uint32_t>(x0)) / 320;
+    const int32_t dy = static_cast<int32_t>(static_cast<uint32_t>(y1) - static_cast<uint32_t>(y0)) / 320;
+    const uint32_t px = static_cast<uint32_t>(x1), py = static_cast<uint32_t>(y1);
+    const uint32_t sx = static_cast<uint32_t>(dx), sy = static_cast<uint32_t>(dy);
+    // The vector paths work the rows out in 32 bits: only where (H - hy) s fits for
+    // every height 0..255, so not at distance 0.
+    const int64_t reach = std::max(std::abs(int64_t{hy}), std::abs(255 - int64_t{hy}));
+    const slice_path& p = paths.current();
+    if (p.slice && reach * std::abs(int64_t{s}) <= INT32_MAX)
+        p.slice(px, py, sx, sy, hy, s);
+    else
+        slice_plain(px, py, sx, sy, hy, s);
 }
 
 void dovoxel(int x0, int y0, double angle) {

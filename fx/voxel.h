@@ -2,6 +2,7 @@
 // prepared buffers. Map coordinates are 16.16 texels: bits 16..23 the texel, bits 8..15
 // the bilinear fraction.
 #pragma once
+#include <vector>
 
 // The show's sixth effect; returns when the music has passed its cue.
 void voxelfx();
@@ -30,6 +31,13 @@ void voxelguardrows();   // fills colourplanes from cmap
 void dotexture(int i1, int j1);
 void dovoxel(int x0, int y0, double angle);   // draws the landscape, then blitnoblur
 void dovoxel1(int x0, int y0, int x1, int y1, int hy, int s);
+
+// The instruction-set paths of dovoxel1, baseline ("plain") first; the best one this
+// CPU runs is the default. Chosen by name so that tests run every path this machine
+// has; select is false (and changes nothing) for a path it cannot run.
+std::vector<const char*> dovoxel1_paths();
+bool dovoxel1_path_select(const char* name);
+const char* dovoxel1_path_current();
 
 namespace fx {
 void _tables();   // refills stab1 and stab2 for the height plasma

@@ -179,6 +179,15 @@ TEST_F(Voxel, SlicesAreThePlainRowByRowFill) {
     for (unsigned char& b : c) b = static_cast<unsigned char>((seed = seed * 1103515245u + 12345u) >> 16);
     voxelguardrows();
     fx::_tables();
+    const std::vector<const char*> paths = dovoxel1_paths();
+    ASSERT_FALSE(paths.empty());
+    EXPECT_STREQ(paths.front(), "plain");
+    EXPECT_STREQ(dovoxel1_path_current(), paths.back());   // the best path is the default
+    EXPECT_FALSE(dovoxel1_path_select("no-such-path"));
+    for (const char* path : paths) {
+    SCOPED_TRACE(path);
+    ASSERT_TRUE(dovoxel1_path_select(path));
+    std::fill(f.frame(), f.frame() + 192000, 0);
     std::vector<unsigned char> want(192000, 0);
     voxbuf cols[320];
     int lengths[2] = {0, 0};
@@ -206,6 +215,89 @@ TEST_F(Voxel, SlicesAreThePlainRowByRowFill) {
     }
     EXPECT_GT(lengths[0], 0);
     EXPECT_GT(lengths[1], 0);
+    }
+    dovoxel1_path_select(paths.back());
+}
+
+// Every path against the plain slice from column states of every kind side by side
+// (no colour yet, hidden-point markers at texels 0, 1, 65535 and between, stored
+// colours, tops from row 2 to 199), over a frame of noise that must stay where no span
+// goes: rows equal to a column's top, one row above it, at and below row 0, down to
+// row 1; sample points on the maps' last texel and fractions, slices running either
+// way and across the coordinate wrap, and perspective factors too large for 32 bits.
+TEST_F(Voxel, EveryPathGivesThePlainSliceFromAnyColumnState) {
+    uint32_t seed = 17;
+    const auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+    for (unsigned char& b : c) b = static_cast<unsigned char>(next());
+    for (unsigned char& b : h) b = static_cast<unsigned char>(next());
+    voxelguardrows();
+    struct slice {
+        int x0, y0, x1, y1, hy, s;
+    };
+    const int last = static_cast<int>(0xffffffffu);   // texel 255, fractions 255
+    std::vector<slice> slices = {
+        {0, 0, 0, 0, 100, 2048},          {last, last, last, last, 60, 2048},
+        {last, 0, last - 320 * 3000, 7 << 16, 150, 1500},
+        {0x7fff0000, -0x7fff0000, -0x7fff0000, 0x7fff0000, 130, 4000},   // across the wrap
+        {0, 0, 1 << 24, -(1 << 24), 0, 6400}, {5, 5, 5, 5, 100, 1677721600},  // beyond 32 bits
+        {0, 0, 320 << 16, 0, -200, 3000000},  {0, 0, 320 << 16, 0, 255, 8000000}};
+    // Factors whose products with ground 200 high (texel 3, 3) are just past 2^32:
+    // kept to 32 bits they would put the point in sight.
+    for (const int k : {771, 772, 1027, 1028}) h[k] = 200;
+    for (const int hy : {-50, 0, 20, 100})
+        slices.push_back({3 << 16, 3 << 16, 3 << 16, 3 << 16, hy, static_cast<int>(((1ll << 32) + 199 - hy) / (200 - hy))});
+    for (int k = 0; k < 120; ++k)
+        slices.push_back({static_cast<int>(next() << 8), static_cast<int>(next() << 8), static_cast<int>(next() << 8),
+                          static_cast<int>(next() << 8), static_cast<int>(next() % 300) - 20,
+                          static_cast<int>(next() % 3000) + 1});
+    for (const char* path : dovoxel1_paths()) {
+        ASSERT_TRUE(dovoxel1_path_select(path));
+        int visible = 0, hidden = 0, marked = 0, fresh = 0;
+        for (const slice& sl : slices) {
+            voxbuf cols[320];
+            for (int x = 0; x < 320; ++x) {
+                const int y = 2 + static_cast<int>(next() % 198);
+                switch (next() % 6) {
+                    case 0: cols[x] = {y, -1, 0, 0}; break;
+                    case 1: cols[x] = {y, 0, 0, 0}; break;   // a marker of texel 0: black
+                    case 2: cols[x] = {y, -65535, 255, 255}; break;
+                    case 3:
+                        cols[x] = {y, -static_cast<int>(next() % 65536), static_cast<int>(next() % 256),
+                                   static_cast<int>(next() % 256)};
+                        break;
+                    default:
+                        cols[x] = {y, static_cast<int>(next() % (256 << 16)), static_cast<int>(next() % (256 << 16)),
+                                   static_cast<int>(next() % (256 << 16))};
+                }
+                sux[x] = cols[x];
+            }
+            const std::vector<voxbuf> before(cols, cols + 320);
+            std::vector<unsigned char> want(192000);
+            for (unsigned char& b : want) b = static_cast<unsigned char>(next());
+            std::copy(want.begin(), want.end(), f.frame());
+            plain_slice(want.data(), cols, sl.x0, sl.y0, sl.x1, sl.y1, sl.hy, sl.s);
+            dovoxel1(sl.x0, sl.y0, sl.x1, sl.y1, sl.hy, sl.s);
+            for (int x = 0; x < 320; ++x) {
+                ASSERT_EQ(sux[x].y, cols[x].y) << path << " " << sl.x0 << " " << x;
+                ASSERT_EQ(sux[x].r, cols[x].r) << path << " " << sl.x0 << " " << x;
+                ASSERT_EQ(sux[x].g, cols[x].g) << path << " " << sl.x0 << " " << x;
+                ASSERT_EQ(sux[x].b, cols[x].b) << path << " " << sl.x0 << " " << x;
+            }
+            const auto at = std::mismatch(want.begin(), want.end(), f.frame());
+            ASSERT_TRUE(at.first == want.end()) << path << " " << sl.x0 << " at " << (at.first - want.begin());
+            for (int x = 0; x < 320; ++x) {
+                const bool shown = cols[x].y < before[x].y;
+                ++(shown ? visible : hidden);
+                marked += shown && before[x].r < -1;
+                fresh += shown && before[x].r == -1;
+            }
+        }
+        EXPECT_GT(visible, 5000) << path;
+        EXPECT_GT(hidden, 5000) << path;
+        EXPECT_GT(marked, 1000) << path;
+        EXPECT_GT(fresh, 500) << path;
+    }
+    dovoxel1_path_select(dovoxel1_paths().back());
 }
 
 TEST_F(Voxel, RowEqualToTheColumnTopIsHiddenOneAboveFillsOneRow) {

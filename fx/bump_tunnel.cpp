@@ -153,6 +153,85 @@ inline void bumppixel(unsigned char* out, const unsigned char* lmap, const unsig
     out[frame_plane + o] = static_cast<unsigned char>(e + l2);
 }
 
+void firstrow(unsigned char* out, const unsigned char* lmap, const unsigned char* emap1, int lx, int ly,
+              const unsigned char* h) {
+    for (int col = 0; col < 320; ++col)
+        bumppixel(out, lmap, emap1, lx, ly, col, 0, col, col > 0 ? h[col - 1] : 0, h[col + 1], 0, h[col + 320]);
+}
+
+#if defined(QUILLON_BUMP_X86)
+// Lane q of 16 pixels' texel, first light and second light, each read straight into
+// its byte lane as the layers' texels are.
+template <int q>
+__attribute__((target("avx2"), always_inline)) inline void shadelane(const unsigned char* lmap,
+                                                                    const unsigned char* emap1,
+                                                                    const uint16_t* const (&at)[3],
+                                                                    __m128i (&v)[3]) {
+    v[0] = _mm_insert_epi8(v[0], emap1[at[0][q]], q);
+    v[1] = _mm_insert_epi8(v[1], lmap[at[1][q]], q);
+    v[2] = _mm_insert_epi8(v[2], lmap[at[2][q]], q);
+}
+
+template <int... q>
+__attribute__((target("avx2"), always_inline)) inline void shade16(const unsigned char* lmap,
+                                                                  const unsigned char* emap1,
+                                                                  const uint16_t* const (&at)[3], unsigned char* red,
+                                                                  std::integer_sequence<int, q...>) {
+    __m128i v[3] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128()};
+    (shadelane<q>(lmap, emap1, at, v), ...);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(red), _mm_add_epi8(v[0], v[1]));   // wraps: not saturated
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(red + frame_plane), _mm_add_epi8(v[0], v[2]));
+}
+
+// The rows after the first. Every mask of the offsets is a byte's own wrap (255) or
+// one bit less (127), so the offsets of 16 pixels are made in byte lanes, each high
+// byte beside its low one as a 16-bit offset; the texture's 7-bit column goes in
+// doubled and the word is halved. The lookups then fill the red and green bytes 16 at
+// a time.
+__attribute__((target("avx2"))) void bump_avx2(const unsigned char* lmap, const unsigned char* emap1, int lx, int ly,
+                                               const unsigned char* h) {
+    unsigned char* const out = vesabuffer;
+    firstrow(out, lmap, emap1, lx, ly, h);
+    alignas(16) uint16_t texel[320], light1[320], light2[320];
+    const uint16_t* const at[3] = {texel, light1, light2};
+    const __m128i step = _mm_setr_epi8(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16);
+    const __m128i k1 = _mm_set1_epi8(static_cast<char>(lx + 128)), k2 = _mm_set1_epi8(static_cast<char>(lx + 128 - 320));
+    const __m128i low7 = _mm_set1_epi8(127);
+    const auto load = [](const unsigned char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    for (int row = 1; row < 199; ++row) {
+        const unsigned char* c = h + 320 * row;
+        const __m128i v1 = _mm_set1_epi8(static_cast<char>(ly + 128 - (row + 1)));
+        const __m128i v2 = _mm_set1_epi8(static_cast<char>(ly + 128 + (row + 1) - 200));
+        const __m128i v3 = _mm_set1_epi8(static_cast<char>(-(row + 1)));
+        for (int col = 0; col < 320; col += 16) {
+            const __m128i x1 = _mm_add_epi8(step, _mm_set1_epi8(static_cast<char>(col)));   // col + 1
+            __m128i gx = _mm_sub_epi8(load(c + col - 1), load(c + col + 1));
+            __m128i gy = _mm_sub_epi8(load(c + col - 320), load(c + col + 320));
+            gx = _mm_add_epi8(gx, gx);
+            gx = _mm_add_epi8(gx, gx);
+            gy = _mm_add_epi8(gy, gy);
+            gy = _mm_add_epi8(gy, gy);
+            const __m128i u1 = _mm_sub_epi8(_mm_add_epi8(gx, k1), x1), w1 = _mm_add_epi8(gy, v1);
+            const __m128i u2 = _mm_add_epi8(_mm_add_epi8(gx, k2), x1), w2 = _mm_add_epi8(gy, v2);
+            __m128i u3 = _mm_sub_epi8(gx, x1);
+            u3 = _mm_add_epi8(u3, u3);
+            const __m128i w3 = _mm_and_si128(_mm_add_epi8(gy, v3), low7);
+            const auto store = [](uint16_t* p, __m128i lo, __m128i hi) {
+                _mm_store_si128(reinterpret_cast<__m128i*>(p), lo);
+                _mm_store_si128(reinterpret_cast<__m128i*>(p + 8), hi);
+            };
+            store(light1 + col, _mm_unpacklo_epi8(u1, w1), _mm_unpackhi_epi8(u1, w1));
+            store(light2 + col, _mm_unpacklo_epi8(u2, w2), _mm_unpackhi_epi8(u2, w2));
+            store(texel + col, _mm_srli_epi16(_mm_unpacklo_epi8(u3, w3), 1), _mm_srli_epi16(_mm_unpackhi_epi8(u3, w3), 1));
+        }
+        for (int col = 0; col < 320; col += 16) {
+            const uint16_t* const here[3] = {at[0] + col, at[1] + col, at[2] + col};
+            shade16(lmap, emap1, here, out + 320 * row + col, std::make_integer_sequence<int, 16>{});
+        }
+    }
+}
+#endif
+
 }  // namespace
 
 // The first row looks one row above the plane and the first pixel one byte before it;
@@ -160,11 +239,10 @@ inline void bumppixel(unsigned char* out, const unsigned char* lmap, const unsig
 // pass (in vectors), look them up in a second and split the red and green bytes into
 // their planes in a third (in vectors): a row of single bytes stored alternately into
 // two planes costs the CPU twice the time of one stream of pairs.
-QUILLON_CLONES void _bump(const unsigned char* lmap, const unsigned char* emap1, int lx, int ly,
-                          const unsigned char* h) {
+QUILLON_CLONES void _bump_plain(const unsigned char* lmap, const unsigned char* emap1, int lx, int ly,
+                                const unsigned char* h) {
     unsigned char* const out = vesabuffer;
-    for (int col = 0; col < 320; ++col)
-        bumppixel(out, lmap, emap1, lx, ly, col, 0, col, col > 0 ? h[col - 1] : 0, h[col + 1], 0, h[col + 320]);
+    firstrow(out, lmap, emap1, lx, ly, h);
     uint16_t light1[320], light2[320], texel[320];
     uint16_t both[320];   // red in the low byte, green in the high one (sums wrap: not saturated)
     for (int row = 1; row < 199; ++row) {
@@ -188,6 +266,35 @@ QUILLON_CLONES void _bump(const unsigned char* lmap, const unsigned char* emap1,
             green[col] = static_cast<unsigned char>(both[col] >> 8);
         }
     }
+}
+
+namespace {
+
+struct shade_path {
+    const char* name;
+    bool (*runs)();
+    void (*shade)(const unsigned char*, const unsigned char*, int, int, const unsigned char*);
+};
+
+const shade_path shade_paths[] = {
+    {"plain", path_always, _bump_plain},
+#if defined(QUILLON_BUMP_X86)
+    {"avx2", path_has_avx2, bump_avx2},
+#endif
+};
+
+constinit path_table<shade_path> shade_table(shade_paths);
+
+}  // namespace
+
+std::vector<const char*> bump_paths() { return shade_table.names(); }
+
+bool bump_path_select(const char* name) { return shade_table.select(name); }
+
+const char* bump_path_current() { return shade_table.current().name; }
+
+void _bump(const unsigned char* lmap, const unsigned char* emap1, int lx, int ly, const unsigned char* h) {
+    shade_table.current().shade(lmap, emap1, lx, ly, h);
 }
 
 }  // namespace fx

@@ -28,4 +28,9 @@ double nextrad(double rad);
 namespace fx {
 // Bump shading of rows 0..198 into the red and green planes of vesabuffer.
 void _bump(const unsigned char* lmap, const unsigned char* emap1, int lx, int ly, const unsigned char* h);
+// The baseline loop of _bump and the paths of _bump, as dotunn's are.
+void _bump_plain(const unsigned char* lmap, const unsigned char* emap1, int lx, int ly, const unsigned char* h);
+std::vector<const char*> bump_paths();
+bool bump_path_select(const char* name);
+const char* bump_path_current();
 }  // namespace fx

@@ -1,6 +1,7 @@
 // Bump tunnel: texture scaling, layers, smoothing, light path and shading.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -167,6 +168,46 @@ TEST_F(BumpShading, EveryPixelIsItsFormula) {
             }
     }
     for (int i = 128000; i < 192000; ++i) ASSERT_EQ(frame[i], 0);
+}
+
+// Every shading path gives the plain loop's bytes over the whole frame (row 199 and
+// the blue plane left as they were): on reliefs with the steepest slopes both ways
+// (stripes and a checkerboard of 0 and 255), noise, flat ones and a ramp, with lights
+// inside and far outside the screen so that every offset wraps in both directions.
+// The tables are exactly their size, so a read past one shows under the sanitizer.
+TEST_F(BumpShading, EveryPathGivesThePlainBytes) {
+    const std::vector<const char*> paths = fx::bump_paths();
+    ASSERT_FALSE(paths.empty());
+    EXPECT_STREQ(paths.front(), "plain");
+    EXPECT_STREQ(fx::bump_path_current(), paths.back());   // the best path is the default
+    EXPECT_FALSE(fx::bump_path_select("no-such-path"));
+    const std::vector<unsigned char> l = noise(65536, 21), e = noise(16384, 22);
+    std::vector<std::vector<unsigned char>> reliefs = {noise(64000, 23), std::vector<unsigned char>(64000, 0),
+                                                       std::vector<unsigned char>(64000, 255)};
+    std::vector<unsigned char> checker(64000), stripes(64000), ramp(64000);
+    for (int i = 0; i < 64000; ++i) {
+        checker[i] = (i / 320 + i % 320) % 2 ? 255 : 0;
+        stripes[i] = (i % 320) % 2 ? 0 : 255;
+        ramp[i] = static_cast<unsigned char>(i / 320 + 3 * (i % 320));
+    }
+    reliefs.insert(reliefs.end(), {checker, stripes, ramp});
+    const std::pair<int, int> lights[] = {{60, 40}, {260, 160}, {161, 99}, {0, 0}, {319, 199}, {-700, 1000}, {1234, -567}};
+    for (size_t r = 0; r < reliefs.size(); ++r)
+        for (const auto& [lx, ly] : lights) {
+            std::vector<unsigned char> want(192000, 0x5a), got(192000, 0xa5);
+            ASSERT_TRUE(fx::bump_path_select("plain"));
+            vesabuffer = want.data();
+            fx::_bump(l.data(), e.data(), lx, ly, reliefs[r].data());
+            for (const char* path : paths) {
+                std::fill(got.begin(), got.end(), 0x5a);
+                ASSERT_TRUE(fx::bump_path_select(path));
+                vesabuffer = got.data();
+                fx::_bump(l.data(), e.data(), lx, ly, reliefs[r].data());
+                ASSERT_EQ(got, want) << path << " relief " << r << " light " << lx << "," << ly;
+            }
+        }
+    vesabuffer = frame.data();
+    fx::bump_path_select(paths.back());
 }
 
 TEST_F(BumpShading, SumsWrapInsteadOfSaturating) {

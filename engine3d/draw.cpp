@@ -90,6 +90,10 @@ void dis_tria(int trianum, TOBJECT* obj) {
     interpola_lato(t.v1, t.v2, t.txv1, t.txv2, obj);
     interpola_lato(t.v2, t.v3, t.txv2, t.txv3, obj);
     interpola_lato(t.v3, t.v1, t.txv3, t.txv1, obj);
+    if (dis_linea == dis_linea_texture_gouraud) {
+        dis_linee_texture_gouraud(miny, maxy, obj);   // the same calls, without one per row
+        return;
+    }
     for (int y = miny; y <= maxy; y++)
         if (scan[y].lx <= 0x13FFFFF) dis_linea(y, obj);
 }

@@ -1,6 +1,8 @@
 // Triangle ordering, back-face culling and rasterisation through the current pair of
 // routines: an edge interpolator that walks edges into scan, a span filler per row.
 #pragma once
+#include <vector>
+
 #include "engine3d/records.h"
 
 using interpola_lato_fn = void (*)(int v1, int v2, int vtx1, int vtx2, TOBJECT* obj);
@@ -40,3 +42,12 @@ void dis_linea_texture_gouraud(int y, TOBJECT* obj);
 void dis_linea_env(int y, TOBJECT* obj);
 void dis_linea_texture_env(int y, TOBJECT* obj);
 void dis_linea_texture_zbuf(int y, TOBJECT* obj);
+
+// dis_linea_texture_gouraud over the rows miny..maxy of the current triangle that the
+// drawer would hand it, in one call.
+void dis_linee_texture_gouraud(int miny, int maxy, TOBJECT* obj);
+// Its instruction-set paths, baseline ("plain") first, the best one this CPU runs the
+// default; select is false (and changes nothing) for a path this CPU cannot run.
+std::vector<const char*> dis_linea_texture_gouraud_paths();
+bool dis_linea_texture_gouraud_path_select(const char* name);
+const char* dis_linea_texture_gouraud_path_current();

@@ -1,0 +1,134 @@
+// The instruction-set paths of the 3D engine's inner routines against their plain
+// loops, on tiny rasters and on cases chosen to reach every clip and clamp.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine3d/draw.h"
+#include "engine3d/engine_setup.h"
+#include "main/shared_tables.h"
+
+namespace {
+
+uint32_t next(uint32_t& seed) { return seed = seed * 1103515245u + 12345u; }
+int wrap_add(int a, int b) { return static_cast<int>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
+
+// A frame with every byte value, a 256x64 texture of random texels and the engine
+// tables; dest_3d points at the frame for the test's lifetime.
+struct span_target {
+    std::vector<unsigned char> frame = std::vector<unsigned char>(192000);
+    std::vector<unsigned char> texture = std::vector<unsigned char>(256 * 64 * 4);
+    TOBJECT obj{};
+    unsigned char* saved = dest_3d;
+    span_target() {
+        for (int y = 0; y < 200; y++) mul320[y] = 320u * static_cast<unsigned>(y);
+        calc_lightmap();
+        uint32_t seed = 7;
+        for (unsigned char& t : texture) t = static_cast<unsigned char>(next(seed) >> 24);
+        for (size_t i = 0; i < frame.size(); i++) frame[i] = static_cast<unsigned char>(i * 31);
+        obj.texture = texture.data();
+        obj.texwidth = 256, obj.texheight = 64, obj.texwidthbits = 8, obj.texheightbits = 6;
+        dest_3d = frame.data();
+    }
+    ~span_target() { dest_3d = saved; }
+};
+
+// Rows of the span table that reach each case of a filler: ends in one column, spans
+// of 1 to 12 columns anywhere along the row (first and last column included), spans
+// that start left of the screen and end at or left of column 0 or just past it, spans
+// cut at 319, ends far outside the 16.16 range and ends given in the wrong order; the
+// attributes run from the middle of the lightmap to both clamps, and to values that
+// wrap the brightness and the texture coordinates.
+std::vector<TSCAN> span_cases() {
+    std::vector<TSCAN> rows;
+    uint32_t seed = 1;
+    auto attrs = [&](TSCAN& s) {
+        const uint32_t kind = next(seed) >> 29;
+        auto pick = [&](int lo, int hi) { return lo + static_cast<int>((next(seed) >> 8) % static_cast<uint32_t>(hi - lo + 1)); };
+        s.lu = static_cast<int>(next(seed)), s.ru = static_cast<int>(next(seed));
+        s.lv = static_cast<int>(next(seed)), s.rv = static_cast<int>(next(seed));
+        if (kind < 3) {   // texels near each other, as a small triangle has them
+            s.lu = pick(0, 255) << 16, s.ru = s.lu + pick(-8 << 16, 8 << 16);
+            s.lv = pick(0, 63) << 16, s.rv = s.lv + pick(-8 << 16, 8 << 16);
+        }
+        s.lgouraud_lum = pick(0, 255) << 16, s.rgouraud_lum = pick(0, 255) << 16;
+        if (kind == 5) s.lgouraud_lum = static_cast<int>(next(seed)), s.rgouraud_lum = static_cast<int>(next(seed));
+        if (kind == 6) s.lgouraud_lum = INT_MIN, s.rgouraud_lum = INT_MAX, s.lu = INT_MAX, s.ru = INT_MIN;
+    };
+    for (int k = 0; k < 3000; k++) {
+        TSCAN s{};
+        const int len = static_cast<int>(next(seed) >> 16) % 13;
+        const int x = static_cast<int>(next(seed) >> 16) % 340 - 10;
+        s.lx = x * 65536 + static_cast<int>(next(seed) >> 16);
+        s.rx = wrap_add(s.lx, len * 65536 + static_cast<int>(next(seed) >> 20) - 2048);
+        attrs(s);
+        rows.push_back(s);
+    }
+    const int ends[][2] = {{-10 << 16, 0},          {-10 << 16, 1 << 16},      {-10 << 16, -1 << 16},
+                           {0, 0},                   {319 << 16, 319 << 16},    {318 << 16, 319 << 16},
+                           {300 << 16, 400 << 16},   {-40 << 16, 400 << 16},    {0, 319 << 16},
+                           {316 << 16, 319 << 16},   {313 << 16, 319 << 16},    {5 << 16, 3 << 16},
+                           {INT_MIN, INT_MAX},       {-0x7FFFFFFF, 0x13FFFFF},  {0x13FFFFF, INT_MAX},
+                           {INT_MIN, INT_MIN + 5},   {319 << 16, 320 << 16},    {(7 << 16) + 3, (8 << 16) - 1}};
+    for (auto& e : ends)
+        for (int k = 0; k < 6; k++) {
+            TSCAN s{};
+            s.lx = e[0], s.rx = e[1];
+            attrs(s);
+            rows.push_back(s);
+        }
+    return rows;
+}
+
+
+
+}  // namespace
+
+// Every path of the textured Gouraud filler paints the plain loop's bytes, row by row
+// and over whole triangles' rows, on every row of the screen (the first and the last
+// included, where the blue plane ends at the block's last byte).
+TEST(EnginePaths, TexturedGouraudSpansGiveThePlainBytes) {
+    const std::vector<const char*> paths = dis_linea_texture_gouraud_paths();
+    ASSERT_FALSE(paths.empty());
+    EXPECT_STREQ(paths.front(), "plain");
+    EXPECT_STREQ(dis_linea_texture_gouraud_path_current(), paths.back());   // the best path is the default
+    EXPECT_FALSE(dis_linea_texture_gouraud_path_select("no-such-path"));
+    const std::vector<TSCAN> rows = span_cases();
+    for (const char* path : paths) {
+        if (std::string(path) == "plain") continue;
+        span_target want, got;
+        for (size_t k = 0; k < rows.size(); k++) {
+            const int y = static_cast<int>(k % 200);
+            scan[y] = rows[k];
+            ASSERT_TRUE(dis_linea_texture_gouraud_path_select("plain"));
+            dest_3d = want.frame.data();
+            dis_linea_texture_gouraud(y, &want.obj);
+            ASSERT_TRUE(dis_linea_texture_gouraud_path_select(path));
+            dest_3d = got.frame.data();
+            dis_linea_texture_gouraud(y, &got.obj);
+            if (got.frame != want.frame) {
+                const auto at = std::mismatch(got.frame.begin(), got.frame.end(), want.frame.begin());
+                FAIL() << path << " row case " << k << " (lx " << rows[k].lx << ", rx " << rows[k].rx << ") at byte "
+                       << (at.first - got.frame.begin()) << ": " << int(*at.first) << " not " << int(*at.second);
+            }
+        }
+        // Whole tables at once, through the drawer's row loop: rows whose left end lies
+        // at 320 or beyond are left alone.
+        for (size_t k = 0; k + 200 <= rows.size(); k += 200) {
+            for (int y = 0; y < 200; y++) scan[y] = rows[k + static_cast<size_t>(y)];
+            scan[7].lx = 0x1400000, scan[8].lx = 0x7FFFFFFF;
+            ASSERT_TRUE(dis_linea_texture_gouraud_path_select("plain"));
+            dest_3d = want.frame.data();
+            dis_linee_texture_gouraud(0, 199, &want.obj);
+            ASSERT_TRUE(dis_linea_texture_gouraud_path_select(path));
+            dest_3d = got.frame.data();
+            dis_linee_texture_gouraud(0, 199, &got.obj);
+            ASSERT_TRUE(got.frame == want.frame) << path << " table from case " << k;
+        }
+    }
+    dis_linea_texture_gouraud_path_select(paths.back());
+}

@@ -77,41 +77,58 @@ void voxelguardrows() {
     }
 }
 
+namespace {
+
 // Along a stored row (point-reversed, so x runs from 255 down to 0) each of the three
 // table terms walks its table with a fixed stride: +1, -1 and -2 entries. Copies laid
 // out in that order, unrolled past the wrap, turn every term into a forward run that
-// the row reads with plain vector loads.
-QUILLON_CLONES void dotexture(int i1, int j1) {
-    int up2[768];           // stab2[k & 511]
-    int down1[768];         // stab1[-k & 511]
-    int down1by2[2][512];   // stab1[2 * (-k & 255) + parity]
+// the row reads with plain vector loads. T holds the terms and their sum: 16 bits
+// where the tables' values allow it give twice the lanes.
+template <typename T>
+[[gnu::always_inline]] inline void plasmarows(int i1, int j1) {
+    T up2[768];           // stab2[k & 511]
+    T down1[768];         // stab1[-k & 511]
+    T down1by2[2][512];   // stab1[2 * (-k & 255) + parity]
     for (unsigned k = 0; k < 768; ++k) {
-        up2[k] = stab2[k & 511];
-        down1[k] = stab1[(0u - k) & 511];
+        up2[k] = static_cast<T>(stab2[k & 511]);
+        down1[k] = static_cast<T>(stab1[(0u - k) & 511]);
     }
     for (unsigned k = 0; k < 512; ++k)
-        for (unsigned parity = 0; parity < 2; ++parity) down1by2[parity][k] = stab1[2 * ((0u - k) & 255) + parity];
+        for (unsigned parity = 0; parity < 2; ++parity)
+            down1by2[parity][k] = static_cast<T>(stab1[2 * ((0u - k) & 255) + parity]);
     for (int y = 0; y < 256; ++y) {
         const int p = stab2[(j1 + y) & 511];
         const int q = stab2[(i1 + y) & 511];
         const int r = stab1[y];
-        const int w = stab2[(r + y) & 511];
+        const T w = static_cast<T>(stab2[(r + y) & 511]);
         // Stored index j holds x = 255 - j: the terms' indices are 2y - 255 + q + j,
         // r + 255 - j and 510 - y + p - 2j, modulo 512.
         const unsigned u = static_cast<unsigned>(y);
-        const int* t1 = up2 + ((2 * u - 255u + static_cast<unsigned>(q)) & 511);
-        const int* t2 = down1 + ((0u - static_cast<unsigned>(r) - 255u) & 511);
+        const T* t1 = up2 + ((2 * u - 255u + static_cast<unsigned>(q)) & 511);
+        const T* t2 = down1 + ((0u - static_cast<unsigned>(r) - 255u) & 511);
         const unsigned c0 = (510u - u + static_cast<unsigned>(p)) & 511;
-        const int* t3 = down1by2[c0 & 1] + ((0u - (c0 >> 1)) & 255);
+        const T* t3 = down1by2[c0 & 1] + ((0u - (c0 >> 1)) & 255);
         // Stored point-reversed: offsets 65536 down to 1; offset 0 is never written.
         unsigned char* row = hmap + 65281 - 256 * y;
         for (int j = 0; j < 256; ++j) {
-            int h = (t1[j] + t2[j] + t3[j] + w) >> 2;
+            T h = static_cast<T>(static_cast<T>(t1[j] + t2[j] + t3[j] + w) >> 2);
             if (h > 245) h = 245;
             if (h < 10) h = 10;
             row[j] = static_cast<unsigned char>(h);
         }
     }
+}
+
+}  // namespace
+
+QUILLON_CLONES void dotexture(int i1, int j1) {
+    // Four terms of at most 2^13 in size sum within 16 bits.
+    bool narrow = true;
+    for (int k = 0; k < 512; ++k) narrow &= stab1[k] >= -8192 && stab1[k] < 8192 && stab2[k] >= -8192 && stab2[k] < 8192;
+    if (narrow)
+        plasmarows<int16_t>(i1, j1);
+    else
+        plasmarows<int>(i1, j1);
     std::memcpy(hmap + 65536, hmap + 65280, 256);
     hmap[65792] = hmap[65536];
 }

@@ -89,12 +89,17 @@ TEST_F(Voxel, TablesAndColourMapGuardRows) {
 
 TEST_F(Voxel, HeightPlasmaIsClampedReversedAndGuarded) {
     h[0] = 77;
-    for (int k = 0; k < 512; ++k) stab1[k] = stab2[k] = -60;
-    dotexture(0, 0);
-    for (int k = 1; k < 65793; ++k) ASSERT_EQ(h[k], 10) << k;
-    for (int k = 0; k < 512; ++k) stab1[k] = stab2[k] = 300;
-    dotexture(0, 0);
-    for (int k = 1; k < 65793; ++k) ASSERT_EQ(h[k], 245) << k;
+    // Flat tables on both sides of the widest ones whose four terms sum in 16 bits.
+    for (const auto& [v1, v2] : {std::pair{-60, -60}, std::pair{300, 300}, std::pair{8191, 8191},
+                                 std::pair{-8192, -8192}, std::pair{8192, 8192}, std::pair{-8193, -8192},
+                                 std::pair{-8192, -8193}, std::pair{40000, 40000}, std::pair{-40000, -40000}}) {
+        for (int k = 0; k < 512; ++k) {
+            stab1[k] = v1;
+            stab2[k] = v2;
+        }
+        dotexture(0, 0);
+        for (int k = 1; k < 65793; ++k) ASSERT_EQ(h[k], v1 > 0 ? 245 : 10) << v1 << "," << v2 << " at " << k;
+    }
     EXPECT_EQ(h[0], 77);   // never written
 
     fx::_tables();
@@ -111,15 +116,25 @@ TEST_F(Voxel, HeightPlasmaIsClampedReversedAndGuarded) {
 
 // The plasma as the formula reads, pixel by pixel, against the one the effect draws
 // from its unrolled table copies: noise tables (every entry different, both clamps
-// reached), phases of both parities, negative and past the table's end.
+// reached) of the show's range, of the widest range summed in 16 bits, of a wider one,
+// and of the show's range with one entry of each table far outside 16 bits; phases of
+// both parities, negative and past the table's end.
 TEST_F(Voxel, HeightPlasmaIsThePlainLoop) {
     uint32_t seed = 9;
-    for (int k = 0; k < 512; ++k) {
-        stab1[k] = static_cast<int>((seed = seed * 1103515245u + 12345u) >> 16) % 800 - 200;
-        stab2[k] = static_cast<int>((seed = seed * 1103515245u + 12345u) >> 16) % 800 - 200;
-    }
+    struct range {
+        int low, span;
+        int* spike;   // one entry far outside 16 bits, or none
+    };
+    for (const auto& [low, span, spike] : {range{-200, 800, nullptr}, range{-8192, 16384, nullptr},
+                                           range{-30000, 60000, nullptr}, range{-200, 800, stab1},
+                                           range{-200, 800, stab2 + 511}})
     for (const auto& [i1, j1] : {std::pair{0, 0}, std::pair{399, -199}, std::pair{-1, 512}, std::pair{511, -513},
                                  std::pair{1000001, -77777}}) {
+        for (int k = 0; k < 512; ++k) {
+            stab1[k] = static_cast<int>((seed = seed * 1103515245u + 12345u) >> 8) % span + low;
+            stab2[k] = static_cast<int>((seed = seed * 1103515245u + 12345u) >> 8) % span + low;
+        }
+        if (spike) *spike = -40000;
         std::vector<unsigned char> want(65793, 0);
         for (int y = 0; y < 256; ++y) {
             const int p = stab2[(j1 + y) & 511], q = stab2[(i1 + y) & 511], r = stab1[y], w = stab2[(r + y) & 511];
@@ -132,7 +147,7 @@ TEST_F(Voxel, HeightPlasmaIsThePlainLoop) {
         want[65792] = want[65536];
         h[0] = want[0] = 0;
         dotexture(i1, j1);
-        ASSERT_EQ(h, want) << i1 << "," << j1;
+        ASSERT_EQ(h, want) << low << ": " << i1 << "," << j1;
         EXPECT_GT(std::count(h.begin() + 1, h.end(), 10), 0);
         EXPECT_GT(std::count(h.begin() + 1, h.end(), 245), 0);
     }

@@ -103,4 +103,6 @@ private:
     std::vector<uint8_t> changed_, row_state_;
     unsigned frame_ = 0;
     bool drawn_valid_ = false;
+    const unsigned char* drawn_from_ = nullptr;   // the memory drawn_ copies
+    uint64_t watch_look_ = 0;                     // our last look at which pages were written
 };

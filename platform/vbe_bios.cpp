@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
 #include "platform/screen.h"
 #include "platform/video_recorder.h"
+#include "platform/vram_watch.h"
 
 namespace {
 
@@ -21,7 +23,16 @@ constexpr uint32_t min_vram = 4u << 20;
 unsigned char conventional[conventional_size];
 
 vbe_card card = vbe_default_card();
-std::unique_ptr<uint32_t[]> vram;   // whole words so the 32-bit presentations may store words
+// Whole words so the 32-bit presentations may store words; whole pages so the window
+// can watch which of them are written.
+constexpr std::size_t vram_alignment = 0x10000;
+struct vram_free {
+    void operator()(uint32_t* p) const {
+        vram_watch_region(nullptr, 0);
+        std::free(p);
+    }
+};
+std::unique_ptr<uint32_t[], vram_free> vram;
 uint32_t vram_bytes = 0;
 vbe_current_mode current;
 const vbe_card_mode* current_card_mode = nullptr;
@@ -249,7 +260,14 @@ void vbe_card_install(const vbe_card& c) {
     for (const auto& m : card.modes)
         need = std::max<uint32_t>(need, static_cast<uint32_t>(m.width * m.height * bytes_per_pixel(m)));
     vram_bytes = (need + 0xFFFF) & ~0xFFFFu;
-    vram = std::make_unique<uint32_t[]>(vram_bytes / 4);
+    vram.reset();
+    vram.reset(static_cast<uint32_t*>(std::aligned_alloc(vram_alignment, vram_bytes)));
+    if (!vram) {
+        std::fputs("quillon: no memory for the video card\n", stderr);
+        std::exit(1);
+    }
+    std::memset(vram.get(), 0, vram_bytes);
+    vram_watch_region(reinterpret_cast<unsigned char*>(vram.get()), vram_bytes);
     std::memset(conventional, 0, sizeof conventional);
     const char oem[] = "Quillon virtual VBE card";
     std::memcpy(conventional + oem_string_at, oem, sizeof oem);

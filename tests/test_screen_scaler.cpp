@@ -3,13 +3,17 @@
 // source format, every instruction-set path against plain loops at whole and
 // fractional factors per axis, and the picture's letterboxed rectangle.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/screen_scaler.h"
+#include "platform/vram_watch.h"
 
 namespace {
 
@@ -399,4 +403,50 @@ TEST(ScreenScaler, DrawChangesKeepsTheTargetExactFrameAfterFrame) {
             }
         }
     }
+}
+
+// Source memory under the write watch, rows of 1280 bytes straddling its pages: rows
+// that move, one written long after it went still, again while its page rests
+// writable, rewritten with what it held, a one-colour row turning another colour, a
+// burst of writes anywhere, then quiet. The kept target equals a plain draw every frame.
+TEST(ScreenScaler, DrawChangesStaysExactWhereItTrustsUnwrittenPages) {
+    constexpr int w = 320, h = 16, row = w * 4;
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const size_t size = (static_cast<size_t>(row) * h + page - 1) / page * page;
+    unsigned char* memory = static_cast<unsigned char*>(std::aligned_alloc(page, size));
+    std::memset(memory, 0x20, size);
+    vram_watch_region(memory, size);
+    source_view s;
+    s.mode.graphics = true;
+    s.mode.width = w;
+    s.mode.height = h;
+    s.mode.bits_per_pixel = 32;
+    s.mode.green_size = 8;
+    s.mode.bytes_per_line = row;
+    s.mode.memory = memory;
+    const screen_rect dest{0, 0, 480, 24};
+    screen_scaler scaler;
+    scaler.configure(s.mode, dest, {}, false);
+    target t(480, 24);
+    uint32_t lcg = 99;
+    for (int frame = 0; frame < 700; ++frame) {
+        SCOPED_TRACE(frame);
+        if (frame < 400) memory[(frame % 4) * row + frame % row] = static_cast<unsigned char>(frame);   // rows 0-3
+        if (frame == 100 || frame == 103) memory[8 * row + 600] = static_cast<unsigned char>(frame);
+        if (frame == 300) memory[8 * row + 600] = 103;   // what it holds
+        if (frame == 200) std::memset(memory + 12 * row, 0x55, row);
+        if (frame >= 500 && frame < 520) {
+            lcg = lcg * 1103515245u + 12345u;
+            memory[(lcg >> 8) % (row * h)] = static_cast<unsigned char>(lcg >> 24);
+        }
+        const screen_rect band = scaler.draw_changes(s.mode, t.data(), t.w * 4);
+        target plain(480, 24);
+        draw(s, plain, dest);
+        ASSERT_EQ(t.pixels, plain.pixels);
+        if (frame >= 600) {
+            EXPECT_EQ(band.h, 0);
+        }
+    }
+    vram_watch_region(nullptr, 0);
+    std::free(memory);
 }

@@ -108,7 +108,7 @@ void dotunn(const int* map, const unsigned char* tex, int cnt, unsigned char* bu
 // The two shifts fold into one, ((2s + t) >> 3 + u) >> 1 = (2s + t + 8u) >> 4 for
 // non-negative integers, so bf[P + 319] joins the vector terms and each step of the
 // chain is one add and one shift.
-QUILLON_CLONES void smooth8(unsigned char* bf) {
+QUILLON_CLONES void smooth8_plain(unsigned char* bf) {
     constexpr int first = 63679, last = 322, run = 256;
     int s = (bf[first] + bf[first + 1] + bf[first + 320] + bf[first - 321] + bf[first - 320] + bf[first - 319]) >> 3;
     s = (s + bf[first + 319]) >> 1;
@@ -125,6 +125,117 @@ QUILLON_CLONES void smooth8(unsigned char* bf) {
         }
     }
 }
+
+namespace {
+
+#if defined(QUILLON_BUMP_X86)
+__attribute__((target("avx2"))) inline __m256i widen16(const unsigned char* p) {
+    return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+
+// The terms of the 16 pixels from c on, as the plain loop sums them.
+__attribute__((target("avx2"))) inline void terms16(const unsigned char* c, uint16_t* terms) {
+    const __m256i near = _mm256_add_epi16(_mm256_add_epi16(widen16(c), widen16(c + 320)),
+                                          _mm256_add_epi16(widen16(c - 321), widen16(c - 320)));
+    const __m256i sum = _mm256_add_epi16(_mm256_add_epi16(near, widen16(c - 319)), _mm256_slli_epi16(widen16(c + 319), 3));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(terms), sum);
+}
+
+// The runs of the plain loop, with the chain through s in vectors too. A step takes s
+// to (2s + t) >> 4, never less for a larger s, and narrows any range of s to about an
+// eighth: from the two ends of s's range (0 and 239, which no step exceeds) five steps
+// mostly meet in one value, which is then exactly the walk's, whatever s was. So each
+// of 16 pixels is walked from both ends five steps ahead of it, in vectors; the few
+// pixels where the ends have not met (a flat relief may hold two values of s still)
+// are walked one by one afterwards, in the walk's order, from the byte above them. The
+// first run is walked as the plain loop walks it: its pixels five steps
+// ahead are not yet there.
+__attribute__((target("avx2"))) void smooth8_avx2(unsigned char* bf) {
+    constexpr int first = 63679, last = 322, run = 256, ahead = 5;
+    int s = (bf[first] + bf[first + 1] + bf[first + 320] + bf[first - 321] + bf[first - 320] + bf[first - 319]) >> 3;
+    s = (s + bf[first + 319]) >> 1;
+    bf[first] = static_cast<unsigned char>(s);
+    // A run's terms, then the previous run's first ones (the steps ahead of its top
+    // pixels); room to spare for a last block that runs past the run.
+    alignas(32) uint16_t terms[run + 32] = {};
+    for (int hi = first - 1; hi >= last; hi -= run) {
+        const int lo = hi - run + 1 > last ? hi - run + 1 : last;
+        const int n = hi - lo + 1;
+        uint16_t above[ahead - 1];
+        std::memcpy(above, terms, sizeof above);
+        for (int i = 0; i < n; i += 16) terms16(bf + lo + i, terms + i);
+        std::memcpy(terms + n, above, sizeof above);
+        if (hi == first - 1) {
+            for (int P = hi; P >= lo; --P) {
+                s = (2 * s + terms[P - lo]) >> 4;
+                bf[P] = static_cast<unsigned char>(s);
+            }
+            continue;
+        }
+        uint32_t open[run / 16];   // per block, the two bytes of each lane whose ends differ
+        const int blocks = (n + 15) / 16;
+        for (int b = 0; b < blocks; ++b) {
+            __m256i low = _mm256_setzero_si256(), high = _mm256_set1_epi16(239);
+            for (int j = ahead - 1; j >= 0; --j) {
+                const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(terms + 16 * b + j));
+                low = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(low, low), t), 4);
+                high = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(high, high), t), 4);
+            }
+            open[b] = ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(low, high)));
+            const __m128i bytes = _mm_packus_epi16(_mm256_castsi256_si128(low), _mm256_extracti128_si256(low, 1));
+            const int left = n - 16 * b;
+            if (left >= 16) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(bf + lo + 16 * b), bytes);
+            } else {   // the run's last, short block: only its own pixels
+                alignas(16) unsigned char part[16];
+                _mm_store_si128(reinterpret_cast<__m128i*>(part), bytes);
+                std::memcpy(bf + lo + 16 * b, part, static_cast<size_t>(left));
+                open[b] &= (1u << (2 * left)) - 1;
+            }
+        }
+        // A block's open pixels are walked from its highest to its lowest, the settled
+        // ones between them included (they come out the same), carrying s from one
+        // such stretch into the next when they meet.
+        int below = -1;   // the lowest pixel walked last, whose value s holds
+        for (int b = blocks - 1; b >= 0; --b) {
+            const uint32_t m = open[b] & 0x55555555u;
+            if (m == 0) continue;
+            const int top = lo + 16 * b + (31 - __builtin_clz(m)) / 2, bottom = lo + 16 * b + __builtin_ctz(m) / 2;
+            if (top + 1 != below) s = bf[top + 1];
+            for (int P = top; P >= bottom; --P) {
+                s = (2 * s + terms[P - lo]) >> 4;
+                bf[P] = static_cast<unsigned char>(s);
+            }
+            below = bottom;
+        }
+    }
+}
+#endif
+
+struct smooth_path {
+    const char* name;
+    bool (*runs)();
+    void (*smooth)(unsigned char*);
+};
+
+const smooth_path smooth_paths[] = {
+    {"plain", path_always, smooth8_plain},
+#if defined(QUILLON_BUMP_X86)
+    {"avx2", path_has_avx2, smooth8_avx2},
+#endif
+};
+
+constinit path_table<smooth_path> smooth_table(smooth_paths);
+
+}  // namespace
+
+std::vector<const char*> smooth8_paths() { return smooth_table.names(); }
+
+bool smooth8_path_select(const char* name) { return smooth_table.select(name); }
+
+const char* smooth8_path_current() { return smooth_table.current().name; }
+
+void smooth8(unsigned char* bf) { smooth_table.current().smooth(bf); }
 
 void lightpath(double rad, int* lx, int* ly) {
     *ly = static_cast<int>(100 + 60 * std::cos(rad));

@@ -20,6 +20,11 @@ bool dotunn_path_select(const char* name);
 const char* dotunn_path_current();
 // Recursive in-place smoothing of the plane, walked backwards over offsets 63679..322.
 void smooth8(unsigned char* bf);
+// The baseline loop of smooth8 and the paths of smooth8, as dotunn's are.
+void smooth8_plain(unsigned char* bf);
+std::vector<const char*> smooth8_paths();
+bool smooth8_path_select(const char* name);
+const char* smooth8_path_current();
 // The light's column and row for the path angle rad (a figure of eight).
 void lightpath(double rad, int* lx, int* ly);
 // The next path angle: one step on, back to exactly 0 after a turn.

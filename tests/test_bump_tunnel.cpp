@@ -81,6 +81,41 @@ TEST(BumpTunnel, SmoothingIsThePlainBackwardWalk) {
     }
 }
 
+// Every smoothing path gives the plain loop's bytes: on noise, on the brightest plane
+// (the running value at its highest), on flat bands of every value (some, such as 14,
+// hold two running values still, so the walk from both ends never settles and whole
+// runs are walked pixel by pixel), on such a band with specks in it, and on bands whose
+// edges fall anywhere in a run or a block of 16.
+TEST(BumpTunnel, EverySmoothingPathGivesThePlainBytes) {
+    const std::vector<const char*> paths = smooth8_paths();
+    ASSERT_FALSE(paths.empty());
+    EXPECT_STREQ(paths.front(), "plain");
+    EXPECT_STREQ(smooth8_path_current(), paths.back());   // the best path is the default
+    EXPECT_FALSE(smooth8_path_select("no-such-path"));
+    std::vector<std::vector<unsigned char>> reliefs = {noise(64000, 31), std::vector<unsigned char>(64000, 255),
+                                                       std::vector<unsigned char>(64000, 14)};
+    std::vector<unsigned char> bands(64000), specks(64000, 14), steps(64000);
+    const std::vector<unsigned char> n = noise(64000, 32);
+    for (int i = 0; i < 64000; ++i) {
+        bands[i] = static_cast<unsigned char>(i / 247);
+        if (n[i] < 4) specks[i] = n[i];
+        steps[i] = static_cast<unsigned char>(i / 997 % 2 ? 14 * (i / 997 % 19) : n[i]);
+    }
+    reliefs.insert(reliefs.end(), {bands, specks, steps});
+    for (size_t r = 0; r < reliefs.size(); ++r) {
+        std::vector<unsigned char> want = reliefs[r];
+        ASSERT_TRUE(smooth8_path_select("plain"));
+        smooth8(want.data());
+        for (const char* path : paths) {
+            std::vector<unsigned char> got = reliefs[r];
+            ASSERT_TRUE(smooth8_path_select(path));
+            smooth8(got.data());
+            ASSERT_EQ(got, want) << path << " relief " << r;
+        }
+    }
+    smooth8_path_select(paths.back());
+}
+
 // Every layers path gives the plain loop's bytes: on map values of any size and sign
 // (only their low 16 bits count), some at the ends of the texture and some that carry
 // out of the angle byte, and on counts whose halves and multiples wrap, past 65535 and

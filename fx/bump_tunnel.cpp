@@ -272,15 +272,19 @@ void firstrow(unsigned char* out, const unsigned char* lmap, const unsigned char
 
 #if defined(QUILLON_BUMP_X86)
 // Lane q of 16 pixels' texel, first light and second light, each read straight into
-// its byte lane as the layers' texels are.
+// its byte lane as the layers' texels are. Loads bound this loop, so the offsets are
+// read four at a time, as one 64-bit word, and taken apart in registers.
 template <int q>
 __attribute__((target("avx2"), always_inline)) inline void shadelane(const unsigned char* lmap,
                                                                     const unsigned char* emap1,
                                                                     const uint16_t* const (&at)[3],
                                                                     __m128i (&v)[3]) {
-    v[0] = _mm_insert_epi8(v[0], emap1[at[0][q]], q);
-    v[1] = _mm_insert_epi8(v[1], lmap[at[1][q]], q);
-    v[2] = _mm_insert_epi8(v[2], lmap[at[2][q]], q);
+    uint64_t w[3];
+    for (int k = 0; k < 3; ++k) std::memcpy(&w[k], at[k] + (q & ~3), sizeof w[k]);
+    constexpr int shift = 16 * (q & 3);
+    v[0] = _mm_insert_epi8(v[0], emap1[static_cast<uint16_t>(w[0] >> shift)], q);
+    v[1] = _mm_insert_epi8(v[1], lmap[static_cast<uint16_t>(w[1] >> shift)], q);
+    v[2] = _mm_insert_epi8(v[2], lmap[static_cast<uint16_t>(w[2] >> shift)], q);
 }
 
 template <int... q>

@@ -25,6 +25,16 @@ unsigned char colourplanes[3][65793];
 
 namespace {
 
+#if defined(QUILLON_VOXEL_X86)
+// The colour planes interleaved for the vector path, so that three gathers of four
+// bytes fetch the four neighbours of a point in all three planes: from word k of
+// redgreen (red[k], green[k]) the bytes red[k], green[k], red[k + 1], green[k + 1];
+// from word k of blues (blue[k], blue[k + 256]) blue[k], blue[k + 256], blue[k + 1],
+// blue[k + 257].
+uint16_t redgreen[65793];
+uint16_t blues[65537];
+#endif
+
 // The neighbours k + 1 and k + 256 are plain offsets: column 255 reads column 0 of the
 // next row and row 255 reads the guard row that follows each plane.
 inline int sample(const unsigned char* p, unsigned k, int fx, int fy) {
@@ -75,6 +85,11 @@ void voxelguardrows() {
         std::memcpy(plane + 65536, plane + 65280, 256);
         plane[65792] = plane[65536];
     }
+#if defined(QUILLON_VOXEL_X86)
+    const unsigned char *r = colourplanes[0], *g = colourplanes[1], *b = colourplanes[2];
+    for (unsigned k = 0; k < 65793; ++k) redgreen[k] = static_cast<uint16_t>(r[k] | g[k] << 8);
+    for (unsigned k = 0; k < 65537; ++k) blues[k] = static_cast<uint16_t>(b[k] | b[k + 256] << 8);
+#endif
 }
 
 namespace {
@@ -226,6 +241,28 @@ __attribute__((target("avx2"))) inline __m256i sample8(const unsigned char* p, _
     return _mm256_add_epi32(_mm256_slli_epi32(top, 8), _mm256_mullo_epi32(_mm256_sub_epi32(bottom, top), fy));
 }
 
+__attribute__((target("avx2"))) inline __m256i lerp8(__m256i top, __m256i bottom, __m256i fy) {
+    return _mm256_add_epi32(_mm256_slli_epi32(top, 8), _mm256_mullo_epi32(_mm256_sub_epi32(bottom, top), fy));
+}
+
+// The bilinear colours of the three planes at texels k with fractions fx, fy (each
+// 0..255). A row's value 256 a + (b - a) fx is a (256 - fx) + b fx: one multiply-add of
+// the byte pair against the weight pair.
+__attribute__((target("avx2"))) inline void colours8(__m256i k, __m256i fx, __m256i fy, __m256i& r, __m256i& g,
+                                                     __m256i& b) {
+    const __m256i weights = _mm256_or_si256(_mm256_sub_epi32(_mm256_set1_epi32(256), fx), _mm256_slli_epi32(fx, 16));
+    const __m256i words = _mm256_set1_epi32(0x00ff00ff);
+    const __m256i up = _mm256_i32gather_epi32(reinterpret_cast<const int*>(redgreen), k, 2);
+    const __m256i down = _mm256_i32gather_epi32(reinterpret_cast<const int*>(redgreen + 256), k, 2);
+    const __m256i blue = _mm256_i32gather_epi32(reinterpret_cast<const int*>(blues), k, 2);
+    r = lerp8(_mm256_madd_epi16(_mm256_and_si256(up, words), weights),
+              _mm256_madd_epi16(_mm256_and_si256(down, words), weights), fy);
+    g = lerp8(_mm256_madd_epi16(_mm256_and_si256(_mm256_srli_epi32(up, 8), words), weights),
+              _mm256_madd_epi16(_mm256_and_si256(_mm256_srli_epi32(down, 8), words), weights), fy);
+    b = lerp8(_mm256_madd_epi16(_mm256_and_si256(blue, words), weights),
+              _mm256_madd_epi16(_mm256_and_si256(_mm256_srli_epi32(blue, 8), words), weights), fy);
+}
+
 // n / rows truncated toward zero, through doubles: every int32 quotient of a divisor
 // of at least 1 comes out exact (the rounded quotient never reaches the next integer).
 __attribute__((target("avx2"))) inline __m256i divide8(__m256i n, __m256d rows_lo, __m256d rows_hi) {
@@ -292,9 +329,8 @@ __attribute__((target("avx2"))) void slice_avx2(uint32_t x1, uint32_t y1, uint32
         // Hidden columns remember the point.
         __m256i ny = y, nr = _mm256_sub_epi32(zero, k), ng = fx, nb = fy;
         if (shown) {
-            const __m256i nowr = sample8(colourplanes[0], k, fx, fy);
-            const __m256i nowg = sample8(colourplanes[1], k, fx, fy);
-            const __m256i nowb = sample8(colourplanes[2], k, fx, fy);
+            __m256i nowr, nowg, nowb;
+            colours8(k, fx, fy, nowr, nowg, nowb);
             const __m256i fresh = _mm256_cmpeq_epi32(r, none);
             const __m256i marked = _mm256_andnot_si256(fresh, _mm256_cmpgt_epi32(zero, r));
             __m256i startr = r, startg = g, startb = b;
@@ -302,9 +338,11 @@ __attribute__((target("avx2"))) void slice_avx2(uint32_t x1, uint32_t y1, uint32
                 // A marker's texel is 0..65535; the mask only keeps any other value
                 // from reading outside the planes.
                 const __m256i hk = _mm256_and_si256(_mm256_sub_epi32(zero, r), texels);
-                startr = _mm256_blendv_epi8(startr, sample8(colourplanes[0], hk, g, b), marked);
-                startg = _mm256_blendv_epi8(startg, sample8(colourplanes[1], hk, g, b), marked);
-                startb = _mm256_blendv_epi8(startb, sample8(colourplanes[2], hk, g, b), marked);
+                __m256i hr, hg, hb;
+                colours8(hk, g, b, hr, hg, hb);
+                startr = _mm256_blendv_epi8(startr, hr, marked);
+                startg = _mm256_blendv_epi8(startg, hg, marked);
+                startb = _mm256_blendv_epi8(startb, hb, marked);
             }
             startr = _mm256_blendv_epi8(startr, nowr, fresh);
             startg = _mm256_blendv_epi8(startg, nowg, fresh);

@@ -24,6 +24,11 @@ render_pair render_pair_of(const TOBJECT* obj);
 
 void new_render_type(TOBJECT* obj);
 void qsort_triangoli(int lo, int hi, TOBJECT* obj);
+// Its two forms, the plain quicksort first and the one that gives the same order
+// faster the default; tests choose by name.
+std::vector<const char*> qsort_triangoli_paths();
+bool qsort_triangoli_path_select(const char* name);
+const char* qsort_triangoli_path_current();
 void radixsort_triangoli(TOBJECT* obj);
 void dis_all_tria(TOBJECT* obj);
 int da_disegnare(int trianum, TOBJECT* obj);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <climits>
 #include <cstdint>
 #include <string>
@@ -131,4 +132,65 @@ TEST(EnginePaths, TexturedGouraudSpansGiveThePlainBytes) {
         }
     }
     dis_linea_texture_gouraud_path_select(paths.back());
+}
+
+// Every form of the depth sort leaves the triangles in the plain quicksort's order,
+// ties included: keys from narrow ranges (every pattern of a few entries comes up),
+// wrapped and extreme keys, whole objects and ranges that start inside the array.
+TEST(EnginePaths, DepthSortsGiveThePlainQuicksortsOrder) {
+    const std::vector<const char*> paths = qsort_triangoli_paths();
+    ASSERT_FALSE(paths.empty());
+    EXPECT_STREQ(paths.front(), "plain");
+    EXPECT_STREQ(qsort_triangoli_path_current(), paths.back());   // the best form is the default
+    EXPECT_FALSE(qsort_triangoli_path_select("no-such-path"));
+    uint32_t seed = 9;
+    std::vector<std::vector<TTRIA>> cases;
+    const int spreads[] = {1, 2, 3, 4, 5, 8, 40, 1 << 30};
+    for (int n : {0, 1, 2, 3, 4, 5, 6, 7, 9, 12, 17, 33, 100, 2574})
+        for (int spread : spreads) {
+            std::vector<TTRIA> t(static_cast<size_t>(n));
+            for (int k = 0; k < n; k++) {
+                t[static_cast<size_t>(k)] = TTRIA{k, k + 1, k + 2, k, 0, 0, 0};   // v1 tags the entry
+                const uint32_t r = next(seed);
+                t[static_cast<size_t>(k)].zmedio = static_cast<int>((r >> 8) % static_cast<uint32_t>(spread)) - spread / 2;
+                if ((r & 255) == 0) t[static_cast<size_t>(k)].zmedio = (r & 256) ? INT_MIN : INT_MAX;
+            }
+            cases.push_back(t);
+        }
+    // Every arrangement of the keys 0..n-1 in n entries, for n up to 6: each pattern of
+    // equal and unequal keys a short range can have.
+    for (int n = 2; n <= 6; n++) {
+        int count = 1;
+        for (int k = 0; k < n; k++) count *= n;
+        for (int c = 0; c < count; c++) {
+            std::vector<TTRIA> t(static_cast<size_t>(n));
+            for (int k = 0, rest = c; k < n; k++, rest /= n) t[static_cast<size_t>(k)] = TTRIA{k, 0, 0, 0, 0, 0, rest % n};
+            cases.push_back(t);
+        }
+    }
+    for (const char* path : paths) {
+        if (std::string(path) == "plain") continue;
+        for (size_t c = 0; c < cases.size(); c++) {
+            const int n = static_cast<int>(cases[c].size());
+            const int starts[] = {0, n / 3};
+            for (int lo : starts) {
+                std::vector<TTRIA> want = cases[c], got = cases[c];
+                TOBJECT obj{};
+                obj.num_tria = n;
+                ASSERT_TRUE(qsort_triangoli_path_select("plain"));
+                obj.tria = want.data();
+                qsort_triangoli(lo, n - 1, &obj);
+                ASSERT_TRUE(qsort_triangoli_path_select(path));
+                obj.tria = got.data();
+                qsort_triangoli(lo, n - 1, &obj);
+                for (int k = 0; k < n; k++)
+                    ASSERT_EQ(got[static_cast<size_t>(k)].v1, want[static_cast<size_t>(k)].v1)
+                        << path << " case " << c << " (" << n << " entries from " << lo << ") at " << k;
+                if (n > 0) {
+                    ASSERT_EQ(std::memcmp(got.data(), want.data(), got.size() * sizeof(TTRIA)), 0);
+                }
+            }
+        }
+    }
+    qsort_triangoli_path_select(paths.back());
 }

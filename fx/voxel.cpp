@@ -271,6 +271,18 @@ __attribute__((target("avx2"))) inline __m256i divide8(__m256i n, __m256d rows_l
     return _mm256_set_m128i(hi, lo);
 }
 
+// Whether the visible lanes' numerators and divisors all lie strictly within 2^24,
+// where single precision divides exactly just as double does (the show's colour
+// differences stay below 255 x 65536).
+__attribute__((target("avx2"))) inline __m256i beyond24(__m256i v) {
+    const __m256i high = _mm256_set1_epi32((1 << 24) - 1), low = _mm256_set1_epi32(-((1 << 24) - 1));
+    return _mm256_or_si256(_mm256_cmpgt_epi32(v, high), _mm256_cmpgt_epi32(low, v));
+}
+__attribute__((target("avx2"))) inline bool within24(__m256i a, __m256i b, __m256i c, __m256i rows, __m256i visible) {
+    const __m256i out = _mm256_or_si256(_mm256_or_si256(beyond24(a), beyond24(b)), _mm256_or_si256(beyond24(c), beyond24(rows)));
+    return _mm256_testz_si256(out, visible);
+}
+
 // The largest and smallest of eight lanes, in every lane.
 __attribute__((target("avx2"))) inline __m256i hmax8(__m256i v) {
     v = _mm256_max_epi32(v, _mm256_permute2x128_si256(v, v, 1));
@@ -348,11 +360,21 @@ __attribute__((target("avx2"))) void slice_avx2(uint32_t x1, uint32_t y1, uint32
             startg = _mm256_blendv_epi8(startg, nowg, fresh);
             startb = _mm256_blendv_epi8(startb, nowb, fresh);
             const __m256i rows = _mm256_blendv_epi8(one, _mm256_sub_epi32(y, d), visible);
-            const __m256d rows_lo = _mm256_cvtepi32_pd(_mm256_castsi256_si128(rows));
-            const __m256d rows_hi = _mm256_cvtepi32_pd(_mm256_extracti128_si256(rows, 1));
-            const __m256i stepr = divide8(_mm256_sub_epi32(nowr, startr), rows_lo, rows_hi);
-            const __m256i stepg = divide8(_mm256_sub_epi32(nowg, startg), rows_lo, rows_hi);
-            const __m256i stepb = divide8(_mm256_sub_epi32(nowb, startb), rows_lo, rows_hi);
+            const __m256i spanr = _mm256_sub_epi32(nowr, startr), spang = _mm256_sub_epi32(nowg, startg);
+            const __m256i spanb = _mm256_sub_epi32(nowb, startb);
+            __m256i stepr, stepg, stepb;
+            if (within24(spanr, spang, spanb, rows, visible)) {
+                const __m256 rowsf = _mm256_cvtepi32_ps(rows);
+                stepr = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(spanr), rowsf));
+                stepg = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(spang), rowsf));
+                stepb = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(spanb), rowsf));
+            } else {
+                const __m256d rows_lo = _mm256_cvtepi32_pd(_mm256_castsi256_si128(rows));
+                const __m256d rows_hi = _mm256_cvtepi32_pd(_mm256_extracti128_si256(rows, 1));
+                stepr = divide8(spanr, rows_lo, rows_hi);
+                stepg = divide8(spang, rows_lo, rows_hi);
+                stepb = divide8(spanb, rows_lo, rows_hi);
+            }
             // The colour after the span: rows steps added to the start, as the fill does.
             ny = _mm256_blendv_epi8(y, d, visible);
             nr = _mm256_blendv_epi8(nr, _mm256_add_epi32(startr, _mm256_mullo_epi32(rows, stepr)), visible);

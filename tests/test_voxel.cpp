@@ -236,7 +236,7 @@ TEST_F(Voxel, SlicesAreThePlainRowByRowFill) {
 
 // Every path against the plain slice from column states of every kind side by side
 // (no colour yet, hidden-point markers at texels 0, 1, 65535 and between, stored
-// colours, tops from row 2 to 199), over a frame of noise that must stay where no span
+// colours, near and far from the map's, tops from row 2 to 199), over a frame of noise that must stay where no span
 // goes: rows equal to a column's top, one row above it, at and below row 0, down to
 // row 1; sample points on the maps' last texel and fractions, slices running either
 // way and across the coordinate wrap, and perspective factors too large for 32 bits.
@@ -280,9 +280,13 @@ TEST_F(Voxel, EveryPathGivesThePlainSliceFromAnyColumnState) {
                         cols[x] = {y, -static_cast<int>(next() % 65536), static_cast<int>(next() % 256),
                                    static_cast<int>(next() % 256)};
                         break;
-                    default:
+                    case 4:
                         cols[x] = {y, static_cast<int>(next() % (256 << 16)), static_cast<int>(next() % (256 << 16)),
                                    static_cast<int>(next() % (256 << 16))};
+                        break;
+                    default:   // far from any colour the effect makes: differences past 2^24
+                        cols[x] = {y, static_cast<int>(next() << 7), static_cast<int>(next() << 6),
+                                   -static_cast<int>(next() << 6)};
                 }
                 sux[x] = cols[x];
             }

@@ -128,6 +128,13 @@ const effectframe routines[] = {
     // The voxel frame's two steps: the height plasma and the 25 slices over it.
     {"voxelfx dotexture", [] { dotexture(399, -199); }},
     {"voxelfx dovoxel", [] { dovoxel(14481 * 50, 14481 * 50, 0.0); }},
+    {"voxelfx dovoxel plain",
+     [] {
+         const char* best = dovoxel1_path_current();
+         dovoxel1_path_select("plain");
+         dovoxel(14481 * 50, 14481 * 50, 0.0);
+         dovoxel1_path_select(best);
+     }},
 };
 
 void BM_frame(benchmark::State& state, void (*run)()) {

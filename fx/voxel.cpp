@@ -227,22 +227,23 @@ void slice_plain(uint32_t px, uint32_t py, uint32_t dx, uint32_t dy, int hy, int
 // where a loop per column would be guessed wrong.
 static_assert(sizeof(voxbuf) == 16, "two columns' states in 256 bits");
 
-// Bilinear values of plane p at texels k with fractions fx, fy. Each gather reads four
-// bytes: p[k] and p[k + 1] from k, p[k + 256] and p[k + 257] from k + 254, so that for
-// texel 65535 the last byte read is the plane's last, p[65792].
-__attribute__((target("avx2"))) inline __m256i sample8(const unsigned char* p, __m256i k, __m256i fx, __m256i fy) {
+// The bilinear value from a texel's two rows, 256 top + (bottom - top) fy.
+__attribute__((target("avx2"))) inline __m256i lerp8(__m256i top, __m256i bottom, __m256i fy) {
+    return _mm256_add_epi32(_mm256_slli_epi32(top, 8), _mm256_mullo_epi32(_mm256_sub_epi32(bottom, top), fy));
+}
+
+// Bilinear heights at texels k with fractions fx, fy. Each gather reads four bytes:
+// hmap[k] and hmap[k + 1] from k, hmap[k + 256] and hmap[k + 257] from k + 254, so that
+// for texel 65535 the last byte read is the map's last, hmap[65792].
+__attribute__((target("avx2"))) inline __m256i height8(__m256i k, __m256i fx, __m256i fy) {
     const __m256i low = _mm256_set1_epi32(255);
-    const __m256i upper = _mm256_i32gather_epi32(reinterpret_cast<const int*>(p), k, 1);
-    const __m256i lower = _mm256_i32gather_epi32(reinterpret_cast<const int*>(p + 254), k, 1);
+    const __m256i upper = _mm256_i32gather_epi32(reinterpret_cast<const int*>(hmap), k, 1);
+    const __m256i lower = _mm256_i32gather_epi32(reinterpret_cast<const int*>(hmap + 254), k, 1);
     const __m256i a = _mm256_and_si256(upper, low), b = _mm256_and_si256(_mm256_srli_epi32(upper, 8), low);
     const __m256i c = _mm256_and_si256(_mm256_srli_epi32(lower, 16), low), d = _mm256_srli_epi32(lower, 24);
     const __m256i top = _mm256_add_epi32(_mm256_slli_epi32(a, 8), _mm256_mullo_epi32(_mm256_sub_epi32(b, a), fx));
     const __m256i bottom = _mm256_add_epi32(_mm256_slli_epi32(c, 8), _mm256_mullo_epi32(_mm256_sub_epi32(d, c), fx));
-    return _mm256_add_epi32(_mm256_slli_epi32(top, 8), _mm256_mullo_epi32(_mm256_sub_epi32(bottom, top), fy));
-}
-
-__attribute__((target("avx2"))) inline __m256i lerp8(__m256i top, __m256i bottom, __m256i fy) {
-    return _mm256_add_epi32(_mm256_slli_epi32(top, 8), _mm256_mullo_epi32(_mm256_sub_epi32(bottom, top), fy));
+    return lerp8(top, bottom, fy);
 }
 
 // The bilinear colours of the three planes at texels k with fractions fx, fy (each
@@ -324,7 +325,7 @@ __attribute__((target("avx2"))) void slice_avx2(uint32_t x1, uint32_t y1, uint32
                                           _mm256_and_si256(_mm256_srli_epi32(px, 16), low));
         const __m256i fx = _mm256_and_si256(_mm256_srli_epi32(px, 8), low);
         const __m256i fy = _mm256_and_si256(_mm256_srli_epi32(py, 8), low);
-        const __m256i h = _mm256_srai_epi32(sample8(hmap, k, fx, fy), 16);
+        const __m256i h = _mm256_srai_epi32(height8(k, fx, fy), 16);
         const __m256i d = _mm256_add_epi32(_mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(h, camera), scale), 11),
                                            horizon);
 

@@ -27,7 +27,7 @@ extern unsigned char colourplanes[3][65793];
 constexpr unsigned char hmap_origin_height = 128;
 
 int bilinear(const unsigned char* plane, int x, int y);     // 16.16 value
-void voxelguardrows();   // fills colourplanes from cmap
+void voxelguardrows();   // fills colourplanes (and the slices' interleaved copies) from cmap
 void dotexture(int i1, int j1);
 void dovoxel(int x0, int y0, double angle);   // draws the landscape, then blitnoblur
 void dovoxel1(int x0, int y0, int x1, int y1, int hy, int s);

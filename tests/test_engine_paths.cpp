@@ -11,6 +11,7 @@
 
 #include "engine3d/draw.h"
 #include "engine3d/engine_setup.h"
+#include "engine3d/projection.h"
 #include "main/shared_tables.h"
 
 namespace {
@@ -193,4 +194,73 @@ TEST(EnginePaths, DepthSortsGiveThePlainQuicksortsOrder) {
         }
     }
     qsort_triangoli_path_select(paths.back());
+}
+
+// Every projection path gives the plain one's screen positions, depths, brightness and
+// environment texels: vertices anywhere (products that wrap, a vertex at the camera so
+// that zt is 0, points on both sides of it), counts that leave every tail of a vector,
+// every object angle family and both shading flags.
+TEST(EnginePaths, ProjectionPathsGiveThePlainValues) {
+    const std::vector<const char*> paths = convert_vertex3d_to_vertex2d_paths();
+    ASSERT_FALSE(paths.empty());
+    EXPECT_STREQ(paths.front(), "plain");
+    EXPECT_STREQ(convert_vertex3d_to_vertex2d_path_current(), paths.back());   // the best path is the default
+    EXPECT_FALSE(convert_vertex3d_to_vertex2d_path_select("no-such-path"));
+    precalc_sinn_coss();
+    const int saved_sort = rt_sort_type;
+    rt_sort_type = 1;
+    uint32_t seed = 21;
+    auto pick = [&](int lo, int hi) { return lo + static_cast<int>((next(seed) >> 8) % static_cast<uint32_t>(hi - lo + 1)); };
+    for (const char* path : paths) {
+        if (std::string(path) == "plain") continue;
+        for (int round = 0; round < 120; round++) {
+            const int n = round % 20 + (round >= 100 ? 1289 : 0);
+            const int range = round % 3 == 0 ? 1 << 30 : round % 3 == 1 ? 3000 : 40;
+            std::vector<TVERTEX3D> v3(static_cast<size_t>(n));
+            for (TVERTEX3D& v : v3) {
+                v.x = pick(-range, range), v.y = pick(-range, range), v.z = pick(-range, range);
+                v.nx = pick(-range, range), v.ny = pick(-range, range), v.nz = pick(-range, range);
+                v.modulo_normale = pick(1, round % 2 ? 40 : 1 << 20);
+                v.envu = v.envv = 77;
+            }
+            TCAMERA cam{};
+            cam.x0 = pick(-500, 500), cam.y0 = pick(-500, 500), cam.z0 = pick(-3000, 3000);
+            cam.rx0 = pick(0, 359), cam.ry0 = pick(0, 359), cam.rz0 = pick(0, 359);
+            TOBJECT obj{};
+            obj.num_vertex = n;
+            obj.rx0 = round % 5 == 0 ? 0 : pick(0, 359), obj.ry0 = pick(0, 359), obj.rz0 = pick(0, 359);
+            obj.x0 = pick(-100, 100), obj.y0 = pick(-100, 100), obj.z0 = pick(-100, 100);
+            if (n > 3) {   // one vertex at the camera, one just in front, one just behind
+                v3[1] = TVERTEX3D{0, 0, 0, 1, 1, 1, 1, 0, 0};
+                obj.rx0 = obj.ry0 = obj.rz0 = 0, obj.x0 = cam.x0, obj.y0 = cam.y0, obj.z0 = cam.z0;
+                v3[2].x = v3[2].y = 3, v3[2].z = -1, v3[3].x = -5, v3[3].z = 1;
+            }
+            obj.rt_gouraud = round % 4 != 3;
+            obj.rt_env = round % 4 >= 2;
+            obj.envwidth = 128, obj.envheight = 64, obj.envwidthbits = 7, obj.envheightbits = 6;
+            std::vector<TTRIA> tria;
+            for (int t = 0; t + 2 < n; t++) tria.push_back(TTRIA{t, t + 1, t + 2, 0, 0, 0, 0});
+            obj.tria = tria.data(), obj.num_tria = static_cast<int>(tria.size());
+            std::vector<TVERTEX3D> want3 = v3, got3 = v3;
+            std::vector<TVERTEX2D> want2(static_cast<size_t>(n), TVERTEX2D{9, 9, 9, 9}), got2 = want2;
+            std::vector<TTRIA> want_t = tria;
+            ASSERT_TRUE(convert_vertex3d_to_vertex2d_path_select("plain"));
+            obj.vertex3d = want3.data(), obj.vertex2d = want2.data(), obj.tria = want_t.data();
+            convert_vertex3d_to_vertex2d(&obj, cam);
+            ASSERT_TRUE(convert_vertex3d_to_vertex2d_path_select(path));
+            obj.vertex3d = got3.data(), obj.vertex2d = got2.data(), obj.tria = tria.data();
+            convert_vertex3d_to_vertex2d(&obj, cam);
+            for (int j = 0; j < n; j++) {
+                const TVERTEX2D &w = want2[static_cast<size_t>(j)], &g = got2[static_cast<size_t>(j)];
+                ASSERT_TRUE(w.x == g.x && w.y == g.y && w.zdist == g.zdist && w.gouraud_lum == g.gouraud_lum)
+                    << path << " round " << round << " vertex " << j << ": " << g.x << "," << g.y << "," << g.zdist << ","
+                    << g.gouraud_lum << " not " << w.x << "," << w.y << "," << w.zdist << "," << w.gouraud_lum;
+                ASSERT_EQ(got3[static_cast<size_t>(j)].envu, want3[static_cast<size_t>(j)].envu) << path << " round " << round;
+                ASSERT_EQ(got3[static_cast<size_t>(j)].envv, want3[static_cast<size_t>(j)].envv) << path << " round " << round;
+            }
+            for (size_t t = 0; t < tria.size(); t++) ASSERT_EQ(tria[t].zmedio, want_t[t].zmedio) << path << " round " << round;
+        }
+    }
+    rt_sort_type = saved_sort;
+    convert_vertex3d_to_vertex2d_path_select(paths.back());
 }

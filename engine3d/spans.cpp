@@ -2,6 +2,7 @@
 // in scan, interpolating the attributes per pixel. Textures tile (masks), lightmap
 // saturates without a branch, and columns are clipped to 0..319 whatever the ends.
 #include <cstdint>
+#include <cstring>
 
 #include "engine3d/draw.h"
 #include "engine3d/engine_setup.h"
@@ -108,10 +109,13 @@ void gouraud_rows_plain(int miny, int maxy, TOBJECT* obj) {
 }
 
 #if defined(QUILLON_SPANS_X86)
-// The same span with its three increments from one vector division in double: the
-// quotient of two 32-bit integers rounded to double never crosses an integer, so
-// truncating it gives the integer division exactly (and INT_MIN / -1 converts to
-// INT_MIN, the wrapped result). Three integer divisions were most of a span's time.
+// The textured Gouraud span four pixels a step. The three increments come from one
+// double division: the quotient of two 32-bit integers, rounded to double, never
+// crosses an integer, so truncating it gives the integer division (INT_MIN / -1
+// converts to INT_MIN, the wrapped result). Lane k starts at the left value plus k
+// increments, which is k wrapping additions. lightmap is clamp(j - 128, 0, 255), so the
+// saturating packs give its entries without a lookup. The texels are fetched one by
+// one: a gather costs this kind of CPU more than the four loads.
 struct gouraud_consts {
     const unsigned char* texture;
     unsigned char* dest;
@@ -120,6 +124,17 @@ struct gouraud_consts {
 
 gouraud_consts gouraud_consts_of(const TOBJECT* obj) {
     return {obj->texture, dest_3d, obj->texwidth - 1, obj->texheight - 1, (obj->texwidthbits + 2) & 31};
+}
+
+__attribute__((target("avx2"))) inline uint32_t texel_word(const unsigned char* texture, uint32_t offset) {
+    uint32_t w;
+    std::memcpy(&w, texture + offset, 4);   // bytes 0..2 and the unused byte 3
+    return w;
+}
+
+// lightmap entry ((b + byte) & 511), before the clamp.
+__attribute__((target("avx2"))) inline __m128i light_sse(__m128i b, __m128i byte) {
+    return _mm_sub_epi32(_mm_and_si128(_mm_add_epi32(b, byte), _mm_set1_epi32(511)), _mm_set1_epi32(128));
 }
 
 __attribute__((target("avx2"))) inline void gouraud_span_avx2(int y, const gouraud_consts& c) {
@@ -131,25 +146,68 @@ __attribute__((target("avx2"))) inline void gouraud_span_avx2(int y, const goura
     const __m256d diffs = _mm256_cvtepi32_pd(_mm_setr_epi32(wsub(s.ru, s.lu), wsub(s.rv, s.lv),
                                                             wsub(s.rgouraud_lum, s.lgouraud_lum), 0));
     const __m128i incs = _mm256_cvttpd_epi32(_mm256_div_pd(diffs, _mm256_set1_pd(divi)));
-    const int iu = _mm_cvtsi128_si32(incs), iv = _mm_extract_epi32(incs, 1), ig = _mm_extract_epi32(incs, 2);
-    int u = s.lu, v = s.lv, g = s.lgouraud_lum;
+    __m128i vals = _mm_setr_epi32(s.lu, s.lv, s.lgouraud_lum, 0);
     if (minx < 0) {
         if (maxx <= 0) return;
-        const int cols = wneg(minx);
-        u = wadd(u, wmul(iu, cols)), v = wadd(v, wmul(iv, cols)), g = wadd(g, wmul(ig, cols));
+        vals = _mm_add_epi32(vals, _mm_mullo_epi32(incs, _mm_set1_epi32(wneg(minx))));
         minx = 0;
     }
     if (maxx > 319) maxx = 319;
     if (minx > maxx) return;
+
+    const __m128i lane = _mm_setr_epi32(0, 1, 2, 3);
+    const __m128i iu = _mm_shuffle_epi32(incs, 0x00), iv = _mm_shuffle_epi32(incs, 0x55);
+    const __m128i ig = _mm_shuffle_epi32(incs, 0xAA);
+    __m128i u = _mm_add_epi32(_mm_shuffle_epi32(vals, 0x00), _mm_mullo_epi32(iu, lane));
+    __m128i v = _mm_add_epi32(_mm_shuffle_epi32(vals, 0x55), _mm_mullo_epi32(iv, lane));
+    __m128i g = _mm_add_epi32(_mm_shuffle_epi32(vals, 0xAA), _mm_mullo_epi32(ig, lane));
+    const __m128i u4 = _mm_slli_epi32(iu, 2), v4 = _mm_slli_epi32(iv, 2), g4 = _mm_slli_epi32(ig, 2);
+    const __m128i bytes = _mm_set1_epi32(255);
+    const __m128i texmaxx = _mm_set1_epi32(c.texmaxx), texmaxy = _mm_set1_epi32(c.texmaxy);
+    const __m128i texrow = _mm_cvtsi32_si128(c.texrow);
+    const __m128i lane4 = _mm_setr_epi8(0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3);
+
     unsigned char* d = c.dest + mul320[y] + minx;
-    for (int x = minx; x <= maxx; x++, d++) {
-        const unsigned char* t = c.texture + ((static_cast<uint32_t>((v >> 16) & c.texmaxy) << c.texrow) +
-                                              static_cast<uint32_t>((u >> 16) & c.texmaxx) * 4u);
-        const int b = g >> 16;
-        d[0] = lightmap[(b + t[0]) & 511];
-        d[64000] = lightmap[(b + t[1]) & 511];
-        d[128000] = lightmap[(b + t[2]) & 511];
-        u = wadd(u, iu), v = wadd(v, iv), g = wadd(g, ig);
+    for (int x = minx; x <= maxx; x += 4, d += 4) {
+        const __m128i off = _mm_add_epi32(_mm_sll_epi32(_mm_and_si128(_mm_srai_epi32(v, 16), texmaxy), texrow),
+                                          _mm_slli_epi32(_mm_and_si128(_mm_srai_epi32(u, 16), texmaxx), 2));
+        const __m128i t = _mm_setr_epi32(
+            static_cast<int>(texel_word(c.texture, static_cast<uint32_t>(_mm_cvtsi128_si32(off)))),
+            static_cast<int>(texel_word(c.texture, static_cast<uint32_t>(_mm_extract_epi32(off, 1)))),
+            static_cast<int>(texel_word(c.texture, static_cast<uint32_t>(_mm_extract_epi32(off, 2)))),
+            static_cast<int>(texel_word(c.texture, static_cast<uint32_t>(_mm_extract_epi32(off, 3)))));
+        const __m128i b = _mm_srai_epi32(g, 16);
+        const __m128i r = light_sse(b, _mm_and_si128(t, bytes));
+        const __m128i gr = light_sse(b, _mm_and_si128(_mm_srli_epi32(t, 8), bytes));
+        const __m128i bl = light_sse(b, _mm_and_si128(_mm_srli_epi32(t, 16), bytes));
+        // Four pixels of each plane in one word: red, green, blue, blue.
+        const __m128i px = _mm_packus_epi16(_mm_packs_epi32(r, gr), _mm_packs_epi32(bl, bl));
+        const int n = maxx - x + 1;
+        if (n >= 4) {
+            const uint32_t pr = static_cast<uint32_t>(_mm_cvtsi128_si32(px));
+            const uint32_t pg = static_cast<uint32_t>(_mm_extract_epi32(px, 1));
+            const uint32_t pb = static_cast<uint32_t>(_mm_extract_epi32(px, 2));
+            std::memcpy(d, &pr, 4), std::memcpy(d + 64000, &pg, 4), std::memcpy(d + 128000, &pb, 4);
+        } else {
+            // The last one to three pixels, over the bytes that are there: a word from
+            // the pixel's own row, or byte by byte at the row's end.
+            if (x + 4 <= 320) {
+                const __m128i keep = _mm_cmplt_epi8(lane4, _mm_set1_epi8(static_cast<char>(n)));
+                uint32_t wr, wg, wb;
+                std::memcpy(&wr, d, 4), std::memcpy(&wg, d + 64000, 4), std::memcpy(&wb, d + 128000, 4);
+                const __m128i old = _mm_setr_epi32(static_cast<int>(wr), static_cast<int>(wg), static_cast<int>(wb), 0);
+                const __m128i out = _mm_blendv_epi8(old, px, keep);
+                wr = static_cast<uint32_t>(_mm_cvtsi128_si32(out));
+                wg = static_cast<uint32_t>(_mm_extract_epi32(out, 1));
+                wb = static_cast<uint32_t>(_mm_extract_epi32(out, 2));
+                std::memcpy(d, &wr, 4), std::memcpy(d + 64000, &wg, 4), std::memcpy(d + 128000, &wb, 4);
+            } else {
+                alignas(16) unsigned char out[16];
+                _mm_store_si128(reinterpret_cast<__m128i*>(out), px);
+                for (int k = 0; k < n; k++) d[k] = out[k], d[64000 + k] = out[4 + k], d[128000 + k] = out[8 + k];
+            }
+        }
+        u = _mm_add_epi32(u, u4), v = _mm_add_epi32(v, v4), g = _mm_add_epi32(g, g4);
     }
 }
 

@@ -10,6 +10,9 @@
 #if defined(__x86_64__) && defined(__GNUC__)
 #define QUILLON_BUMP_X86 1
 #include <immintrin.h>
+#elif defined(__wasm_simd128__)
+#define QUILLON_BUMP_WASM 1
+#include <wasm_simd128.h>
 #endif
 
 #include "main/music.h"
@@ -17,6 +20,56 @@
 #include "video/cpu_clones.h"
 #include "video/frames.h"
 #include "video/path_table.h"
+
+namespace {
+
+// 16 bytes in a vector and the few operations on them that the layers and the shading
+// use, for x86 (compiled for AVX2, chosen at run time) and for the browser's wasm SIMD.
+#if defined(QUILLON_BUMP_X86)
+#define QUILLON_BUMP_PATH __attribute__((target("avx2")))
+#define QUILLON_BUMP_VEC __attribute__((target("avx2"), always_inline)) inline
+using vec16 = __m128i;
+QUILLON_BUMP_VEC vec16 zero16() { return _mm_setzero_si128(); }
+QUILLON_BUMP_VEC vec16 load16(const unsigned char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+QUILLON_BUMP_VEC void store16(unsigned char* p, vec16 v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+QUILLON_BUMP_VEC void store16(uint16_t* p, vec16 v) { _mm_store_si128(reinterpret_cast<__m128i*>(p), v); }
+// The byte at p into lane q (pinsrb from memory).
+template <int q>
+QUILLON_BUMP_VEC vec16 loadlane(vec16 v, const unsigned char* p) { return _mm_insert_epi8(v, *p, q); }
+QUILLON_BUMP_VEC vec16 splat8(int b) { return _mm_set1_epi8(static_cast<char>(b)); }
+QUILLON_BUMP_VEC vec16 count16() { return _mm_setr_epi8(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16); }
+QUILLON_BUMP_VEC vec16 add8(vec16 a, vec16 b) { return _mm_add_epi8(a, b); }
+QUILLON_BUMP_VEC vec16 sub8(vec16 a, vec16 b) { return _mm_sub_epi8(a, b); }
+QUILLON_BUMP_VEC vec16 and16(vec16 a, vec16 b) { return _mm_and_si128(a, b); }
+// The first (or last) 8 bytes of lo as 16-bit lanes, each with its byte of hi above it.
+QUILLON_BUMP_VEC vec16 pairs_first(vec16 lo, vec16 hi) { return _mm_unpacklo_epi8(lo, hi); }
+QUILLON_BUMP_VEC vec16 pairs_last(vec16 lo, vec16 hi) { return _mm_unpackhi_epi8(lo, hi); }
+QUILLON_BUMP_VEC vec16 halve16(vec16 v) { return _mm_srli_epi16(v, 1); }
+#elif defined(QUILLON_BUMP_WASM)
+#define QUILLON_BUMP_PATH
+#define QUILLON_BUMP_VEC inline
+using vec16 = v128_t;
+QUILLON_BUMP_VEC vec16 zero16() { return wasm_i8x16_splat(0); }
+QUILLON_BUMP_VEC vec16 load16(const unsigned char* p) { return wasm_v128_load(p); }
+QUILLON_BUMP_VEC void store16(unsigned char* p, vec16 v) { wasm_v128_store(p, v); }
+QUILLON_BUMP_VEC void store16(uint16_t* p, vec16 v) { wasm_v128_store(p, v); }
+template <int q>
+QUILLON_BUMP_VEC vec16 loadlane(vec16 v, const unsigned char* p) { return wasm_v128_load8_lane(p, v, q); }
+QUILLON_BUMP_VEC vec16 splat8(int b) { return wasm_i8x16_splat(static_cast<int8_t>(b)); }
+QUILLON_BUMP_VEC vec16 count16() { return wasm_i8x16_make(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16); }
+QUILLON_BUMP_VEC vec16 add8(vec16 a, vec16 b) { return wasm_i8x16_add(a, b); }
+QUILLON_BUMP_VEC vec16 sub8(vec16 a, vec16 b) { return wasm_i8x16_sub(a, b); }
+QUILLON_BUMP_VEC vec16 and16(vec16 a, vec16 b) { return wasm_v128_and(a, b); }
+QUILLON_BUMP_VEC vec16 pairs_first(vec16 lo, vec16 hi) {
+    return wasm_i8x16_shuffle(lo, hi, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+}
+QUILLON_BUMP_VEC vec16 pairs_last(vec16 lo, vec16 hi) {
+    return wasm_i8x16_shuffle(lo, hi, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
+}
+QUILLON_BUMP_VEC vec16 halve16(vec16 v) { return wasm_u16x8_shr(v, 1); }
+#endif
+
+}  // namespace
 
 void scaletunneltex() {
     std::memcpy(tex, textorg, 65536);
@@ -39,29 +92,25 @@ QUILLON_CLONES void dotunn_plain(const int* map, const unsigned char* tex, int c
 
 namespace {
 
-#if defined(QUILLON_BUMP_X86)
-// Lane q of the three layers: each texel is read straight into its byte lane
-// (pinsrb from memory), which costs less than building bytes in registers or a gather.
-// Offsets wrap as 16-bit numbers, so the low 16 bits of the map value and of the
-// scroll are all that count.
+#if defined(QUILLON_BUMP_X86) || defined(QUILLON_BUMP_WASM)
+// Lane q of the three layers: each texel is read straight into its byte lane, which
+// costs less than building bytes in registers or a gather. Offsets wrap as 16-bit
+// numbers, so the low 16 bits of the map value and of the scroll are all that count.
 template <int q>
-__attribute__((target("avx2"), always_inline)) inline void layerlane(const int* map, const unsigned char* tex,
-                                                                    const uint16_t (&off)[3], __m128i (&t)[3]) {
+QUILLON_BUMP_VEC void layerlane(const int* map, const unsigned char* tex, const uint16_t (&off)[3], vec16 (&t)[3]) {
     const uint16_t m = static_cast<uint16_t>(map[q]);
-    for (int k = 0; k < 3; ++k) t[k] = _mm_insert_epi8(t[k], tex[static_cast<uint16_t>(m + off[k])], q);
+    for (int k = 0; k < 3; ++k) t[k] = loadlane<q>(t[k], tex + static_cast<uint16_t>(m + off[k]));
 }
 
 template <int... q>
-__attribute__((target("avx2"), always_inline)) inline __m128i layers16(const int* map, const unsigned char* tex,
-                                                                      const uint16_t (&off)[3],
-                                                                      std::integer_sequence<int, q...>) {
-    __m128i t[3] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128()};
-    (layerlane<q>(map, tex, off, t), ...);   // the three layers' inserts interleave
-    return _mm_add_epi8(_mm_add_epi8(t[0], t[1]), t[2]);   // wraps as the plain sum's cast does
+QUILLON_BUMP_VEC vec16 layers16(const int* map, const unsigned char* tex, const uint16_t (&off)[3],
+                                std::integer_sequence<int, q...>) {
+    vec16 t[3] = {zero16(), zero16(), zero16()};
+    (layerlane<q>(map, tex, off, t), ...);   // the three layers' loads interleave
+    return add8(add8(t[0], t[1]), t[2]);      // wraps as the plain sum's cast does
 }
 
-__attribute__((target("avx2"))) void dotunn_avx2(const int* map, const unsigned char* tex, int cnt,
-                                                 unsigned char* buffer) {
+QUILLON_BUMP_PATH void dotunn_vec(const int* map, const unsigned char* tex, int cnt, unsigned char* buffer) {
     // The scrolls in full before they are cut to 16 bits: cnt >> 1 of a cnt past 65535
     // is not that of its low 16 bits.
     const unsigned c = static_cast<unsigned>(cnt);
@@ -69,8 +118,7 @@ __attribute__((target("avx2"))) void dotunn_avx2(const int* map, const unsigned 
                              static_cast<uint16_t>(256u * c - (c >> 1))};
     static_assert(frame_plane % 16 == 0);
     for (int o = 0; o < frame_plane; o += 16)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(buffer + o),
-                         layers16(map + o, tex, off, std::make_integer_sequence<int, 16>{}));
+        store16(buffer + o, layers16(map + o, tex, off, std::make_integer_sequence<int, 16>{}));
 }
 #endif
 
@@ -83,7 +131,9 @@ struct layers_path {
 const layers_path layers_paths[] = {
     {"plain", path_always, dotunn_plain},
 #if defined(QUILLON_BUMP_X86)
-    {"avx2", path_has_avx2, dotunn_avx2},
+    {"avx2", path_has_avx2, dotunn_vec},
+#elif defined(QUILLON_BUMP_WASM)
+    {"simd128", path_always, dotunn_vec},
 #endif
 };
 
@@ -270,32 +320,28 @@ void firstrow(unsigned char* out, const unsigned char* lmap, const unsigned char
         bumppixel(out, lmap, emap1, lx, ly, col, 0, col, col > 0 ? h[col - 1] : 0, h[col + 1], 0, h[col + 320]);
 }
 
-#if defined(QUILLON_BUMP_X86)
+#if defined(QUILLON_BUMP_X86) || defined(QUILLON_BUMP_WASM)
 // Lane q of 16 pixels' texel, first light and second light, each read straight into
 // its byte lane as the layers' texels are. Loads bound this loop, so the offsets are
 // read four at a time, as one 64-bit word, and taken apart in registers.
 template <int q>
-__attribute__((target("avx2"), always_inline)) inline void shadelane(const unsigned char* lmap,
-                                                                    const unsigned char* emap1,
-                                                                    const uint16_t* const (&at)[3],
-                                                                    __m128i (&v)[3]) {
+QUILLON_BUMP_VEC void shadelane(const unsigned char* lmap, const unsigned char* emap1, const uint16_t* const (&at)[3],
+                                vec16 (&v)[3]) {
     uint64_t w[3];
     for (int k = 0; k < 3; ++k) std::memcpy(&w[k], at[k] + (q & ~3), sizeof w[k]);
     constexpr int shift = 16 * (q & 3);
-    v[0] = _mm_insert_epi8(v[0], emap1[static_cast<uint16_t>(w[0] >> shift)], q);
-    v[1] = _mm_insert_epi8(v[1], lmap[static_cast<uint16_t>(w[1] >> shift)], q);
-    v[2] = _mm_insert_epi8(v[2], lmap[static_cast<uint16_t>(w[2] >> shift)], q);
+    v[0] = loadlane<q>(v[0], emap1 + static_cast<uint16_t>(w[0] >> shift));
+    v[1] = loadlane<q>(v[1], lmap + static_cast<uint16_t>(w[1] >> shift));
+    v[2] = loadlane<q>(v[2], lmap + static_cast<uint16_t>(w[2] >> shift));
 }
 
 template <int... q>
-__attribute__((target("avx2"), always_inline)) inline void shade16(const unsigned char* lmap,
-                                                                  const unsigned char* emap1,
-                                                                  const uint16_t* const (&at)[3], unsigned char* red,
-                                                                  std::integer_sequence<int, q...>) {
-    __m128i v[3] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128()};
+QUILLON_BUMP_VEC void shade16(const unsigned char* lmap, const unsigned char* emap1, const uint16_t* const (&at)[3],
+                              unsigned char* red, std::integer_sequence<int, q...>) {
+    vec16 v[3] = {zero16(), zero16(), zero16()};
     (shadelane<q>(lmap, emap1, at, v), ...);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(red), _mm_add_epi8(v[0], v[1]));   // wraps: not saturated
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(red + frame_plane), _mm_add_epi8(v[0], v[2]));
+    store16(red, add8(v[0], v[1]));   // wraps: not saturated
+    store16(red + frame_plane, add8(v[0], v[2]));
 }
 
 // The rows after the first. Every mask of the offsets is a byte's own wrap (255) or
@@ -303,41 +349,35 @@ __attribute__((target("avx2"), always_inline)) inline void shade16(const unsigne
 // byte beside its low one as a 16-bit offset; the texture's 7-bit column goes in
 // doubled and the word is halved. The lookups then fill the red and green bytes 16 at
 // a time.
-__attribute__((target("avx2"))) void bump_avx2(const unsigned char* lmap, const unsigned char* emap1, int lx, int ly,
-                                               const unsigned char* h) {
+QUILLON_BUMP_PATH void bump_vec(const unsigned char* lmap, const unsigned char* emap1, int lx, int ly,
+                                const unsigned char* h) {
     unsigned char* const out = vesabuffer;
     firstrow(out, lmap, emap1, lx, ly, h);
     alignas(16) uint16_t texel[320], light1[320], light2[320];
     const uint16_t* const at[3] = {texel, light1, light2};
-    const __m128i step = _mm_setr_epi8(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16);
-    const __m128i k1 = _mm_set1_epi8(static_cast<char>(lx + 128)), k2 = _mm_set1_epi8(static_cast<char>(lx + 128 - 320));
-    const __m128i low7 = _mm_set1_epi8(127);
-    const auto load = [](const unsigned char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    const vec16 step = count16(), k1 = splat8(lx + 128), k2 = splat8(lx + 128 - 320), low7 = splat8(127);
     for (int row = 1; row < 199; ++row) {
         const unsigned char* c = h + 320 * row;
-        const __m128i v1 = _mm_set1_epi8(static_cast<char>(ly + 128 - (row + 1)));
-        const __m128i v2 = _mm_set1_epi8(static_cast<char>(ly + 128 + (row + 1) - 200));
-        const __m128i v3 = _mm_set1_epi8(static_cast<char>(-(row + 1)));
+        const vec16 v1 = splat8(ly + 128 - (row + 1)), v2 = splat8(ly + 128 + (row + 1) - 200), v3 = splat8(-(row + 1));
         for (int col = 0; col < 320; col += 16) {
-            const __m128i x1 = _mm_add_epi8(step, _mm_set1_epi8(static_cast<char>(col)));   // col + 1
-            __m128i gx = _mm_sub_epi8(load(c + col - 1), load(c + col + 1));
-            __m128i gy = _mm_sub_epi8(load(c + col - 320), load(c + col + 320));
-            gx = _mm_add_epi8(gx, gx);
-            gx = _mm_add_epi8(gx, gx);
-            gy = _mm_add_epi8(gy, gy);
-            gy = _mm_add_epi8(gy, gy);
-            const __m128i u1 = _mm_sub_epi8(_mm_add_epi8(gx, k1), x1), w1 = _mm_add_epi8(gy, v1);
-            const __m128i u2 = _mm_add_epi8(_mm_add_epi8(gx, k2), x1), w2 = _mm_add_epi8(gy, v2);
-            __m128i u3 = _mm_sub_epi8(gx, x1);
-            u3 = _mm_add_epi8(u3, u3);
-            const __m128i w3 = _mm_and_si128(_mm_add_epi8(gy, v3), low7);
-            const auto store = [](uint16_t* p, __m128i lo, __m128i hi) {
-                _mm_store_si128(reinterpret_cast<__m128i*>(p), lo);
-                _mm_store_si128(reinterpret_cast<__m128i*>(p + 8), hi);
-            };
-            store(light1 + col, _mm_unpacklo_epi8(u1, w1), _mm_unpackhi_epi8(u1, w1));
-            store(light2 + col, _mm_unpacklo_epi8(u2, w2), _mm_unpackhi_epi8(u2, w2));
-            store(texel + col, _mm_srli_epi16(_mm_unpacklo_epi8(u3, w3), 1), _mm_srli_epi16(_mm_unpackhi_epi8(u3, w3), 1));
+            const vec16 x1 = add8(step, splat8(col));   // col + 1
+            vec16 gx = sub8(load16(c + col - 1), load16(c + col + 1));
+            vec16 gy = sub8(load16(c + col - 320), load16(c + col + 320));
+            gx = add8(gx, gx);
+            gx = add8(gx, gx);
+            gy = add8(gy, gy);
+            gy = add8(gy, gy);
+            const vec16 u1 = sub8(add8(gx, k1), x1), w1 = add8(gy, v1);
+            const vec16 u2 = add8(add8(gx, k2), x1), w2 = add8(gy, v2);
+            vec16 u3 = sub8(gx, x1);
+            u3 = add8(u3, u3);
+            const vec16 w3 = and16(add8(gy, v3), low7);
+            store16(light1 + col, pairs_first(u1, w1));
+            store16(light1 + col + 8, pairs_last(u1, w1));
+            store16(light2 + col, pairs_first(u2, w2));
+            store16(light2 + col + 8, pairs_last(u2, w2));
+            store16(texel + col, halve16(pairs_first(u3, w3)));
+            store16(texel + col + 8, halve16(pairs_last(u3, w3)));
         }
         for (int col = 0; col < 320; col += 16) {
             const uint16_t* const here[3] = {at[0] + col, at[1] + col, at[2] + col};
@@ -394,7 +434,9 @@ struct shade_path {
 const shade_path shade_paths[] = {
     {"plain", path_always, _bump_plain},
 #if defined(QUILLON_BUMP_X86)
-    {"avx2", path_has_avx2, bump_avx2},
+    {"avx2", path_has_avx2, bump_vec},
+#elif defined(QUILLON_BUMP_WASM)
+    {"simd128", path_always, bump_vec},
 #endif
 };
 

@@ -13,6 +13,7 @@
 
 #include "bench/bench_support.h"
 #include "engine3d/archive.h"
+#include "engine3d/draw.h"
 #include "engine3d/engine_setup.h"
 #include "engine3d/projection.h"
 #include "engine3d/script.h"
@@ -187,6 +188,21 @@ void BM_facemorph_frame(benchmark::State& state) {
                    std::to_string(numvertexmorph) + " vertices");
 }
 
+// The same frame through the engine's plain loops (spans, depth sort, projection), to
+// show what their faster paths save.
+void BM_facemorph_frame_plain(benchmark::State& state) {
+    const char* spans = dis_linea_texture_gouraud_path_current();
+    const char* sort = qsort_triangoli_path_current();
+    const char* projection = convert_vertex3d_to_vertex2d_path_current();
+    dis_linea_texture_gouraud_path_select("plain");
+    qsort_triangoli_path_select("plain");
+    convert_vertex3d_to_vertex2d_path_select("plain");
+    BM_facemorph_frame(state);
+    dis_linea_texture_gouraud_path_select(spans);
+    qsort_triangoli_path_select(sort);
+    convert_vertex3d_to_vertex2d_path_select(projection);
+}
+
 }  // namespace
 
 BENCHMARK(BM_copy_256000)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
@@ -195,5 +211,6 @@ BENCHMARK(BM_logo_frame)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportA
 BENCHMARK(BM_logo_plasma)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_barca_frame)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_facemorph_frame)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_facemorph_frame_plain)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
 BENCHMARK_MAIN();

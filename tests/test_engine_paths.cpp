@@ -210,7 +210,10 @@ TEST(EnginePaths, ProjectionPathsGiveThePlainValues) {
     const int saved_sort = rt_sort_type;
     rt_sort_type = 1;
     uint32_t seed = 21;
-    auto pick = [&](int lo, int hi) { return lo + static_cast<int>((next(seed) >> 8) % static_cast<uint32_t>(hi - lo + 1)); };
+    auto pick = [&](int lo, int hi) {   // lo..hi, in unsigned arithmetic since the range may pass INT_MAX
+        const uint32_t span = static_cast<uint32_t>(hi) - static_cast<uint32_t>(lo) + 1u;
+        return static_cast<int>(static_cast<uint32_t>(lo) + next(seed) % span);
+    };
     for (const char* path : paths) {
         if (std::string(path) == "plain") continue;
         for (int round = 0; round < 120; round++) {

@@ -8,6 +8,9 @@
 #if defined(__SSE2__) && defined(__GNUC__)
 #define QUILLON_LOGO_X86 1
 #include <immintrin.h>
+#elif defined(__wasm_simd128__)
+#define QUILLON_LOGO_WASM 1
+#include <wasm_simd128.h>
 #endif
 
 #include "engine3d/draw.h"
@@ -247,6 +250,59 @@ void logo_plasma_avx2(const logostate* s, unsigned char* frame) {
 }
 #endif
 
+#if defined(QUILLON_LOGO_WASM)
+// The SSE2 path's steps in wasm SIMD: the saturating narrow is the same clamp.
+void plasmarow_simd128(const plasma_row16& p, int s3row, int s1row, const unsigned char* e, unsigned char* r,
+                       unsigned char* g, unsigned char* b) {
+    const v128_t a0 = wasm_i16x8_splat(static_cast<int16_t>(s3row)), a1 = wasm_i16x8_splat(static_cast<int16_t>(s1row));
+    for (int X = 0; X < 320; X += 16) {
+        v128_t out[3][2];
+        const v128_t logo = wasm_v128_load(e + X);
+        for (int half = 0; half < 2; ++half) {
+            const int x = X + 8 * half;
+            const v128_t c0 = wasm_i16x8_shr(wasm_i16x8_add(a0, wasm_v128_load(p.s1 + x)), 2);
+            const v128_t c1 = wasm_i16x8_shr(wasm_i16x8_add(a1, wasm_v128_load(p.s2twice + x)), 2);
+            const v128_t c2 = wasm_i16x8_shr(wasm_i16x8_add(wasm_v128_load(p.s2 + x), wasm_v128_load(p.s3 + x)), 2);
+            const v128_t l = half ? wasm_u16x8_extend_high_u8x16(logo) : wasm_u16x8_extend_low_u8x16(logo);
+            out[0][half] = wasm_i16x8_add(wasm_i16x8_add(c0, l), c1);
+            out[1][half] = wasm_i16x8_add(wasm_i16x8_add(c1, l), c2);
+            out[2][half] = wasm_i16x8_add(wasm_i16x8_add(c2, l), c0);
+        }
+        wasm_v128_store(r + X, wasm_u8x16_narrow_i16x8(out[0][0], out[0][1]));
+        wasm_v128_store(g + X, wasm_u8x16_narrow_i16x8(out[1][0], out[1][1]));
+        wasm_v128_store(b + X, wasm_u8x16_narrow_i16x8(out[2][0], out[2][1]));
+    }
+}
+
+void envrow_simd128(const unsigned char* r, const unsigned char* g, const unsigned char* b, unsigned char* texel) {
+    auto reversed = [](const unsigned char* q) {
+        const v128_t v = wasm_v128_load(q);
+        return wasm_i8x16_shuffle(v, v, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+    };
+    const v128_t fourth = wasm_i32x4_splat(static_cast<int>(0xFF000000u)), zero = wasm_i32x4_splat(0);
+    for (int k = 0; k < 8; ++k) {
+        const int X = 304 - 16 * k;
+        const v128_t R = reversed(r + X), G = reversed(g + X), B = reversed(b + X);
+        const v128_t rg[2] = {wasm_i8x16_shuffle(R, G, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23),
+                              wasm_i8x16_shuffle(R, G, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31)};
+        const v128_t b0[2] = {wasm_i8x16_shuffle(B, zero, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23),
+                              wasm_i8x16_shuffle(B, zero, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31)};
+        for (int q = 0; q < 4; ++q) {
+            unsigned char* const at = texel + 64 * k + 16 * q;
+            const v128_t lo = rg[q >> 1], hi = b0[q >> 1];
+            const v128_t rgb = q & 1 ? wasm_i16x8_shuffle(lo, hi, 4, 12, 5, 13, 6, 14, 7, 15)
+                                     : wasm_i16x8_shuffle(lo, hi, 0, 8, 1, 9, 2, 10, 3, 11);
+            wasm_v128_store(at, wasm_v128_or(wasm_v128_and(wasm_v128_load(at), fourth), rgb));
+        }
+    }
+}
+
+void logo_plasma_simd128(const logostate* s, unsigned char* frame) {
+    if (!tables_.narrow) return logo_plasma_plain(s, frame);
+    plasma_frame(s, tables_.h, frame, plasmarow_simd128, envrow_simd128);
+}
+#endif
+
 struct plasma_path {
     const char* name;
     bool (*runs)();
@@ -258,6 +314,9 @@ const plasma_path plasma_paths[] = {
 #if defined(QUILLON_LOGO_X86)
     {"sse2", path_always, logo_plasma_sse2},
     {"avx2", path_has_avx2, logo_plasma_avx2},
+#endif
+#if defined(QUILLON_LOGO_WASM)
+    {"simd128", path_always, logo_plasma_simd128},
 #endif
 };
 

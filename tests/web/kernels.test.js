@@ -1,7 +1,7 @@
 // The wasm SIMD paths of the pixel kernels against their plain loops: the kernels' own
 // unit tests (tests/test_dune.cpp, test_pixels.cpp, test_metaballs.cpp,
-// test_raycast_tunnel.cpp, test_fx_paths.cpp, test_bump_tunnel.cpp) compiled for wasm
-// and run under node.
+// test_raycast_tunnel.cpp, test_fx_paths.cpp, test_bump_tunnel.cpp, test_scene_logo.cpp)
+// compiled for wasm and run under node.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');

@@ -178,30 +178,82 @@ QUILLON_CLONES void smooth8_plain(unsigned char* bf) {
 
 namespace {
 
+constexpr int smooth_ahead = 5;   // steps from both ends of s's range to a pixel
+
 #if defined(QUILLON_BUMP_X86)
-__attribute__((target("avx2"))) inline __m256i widen16(const unsigned char* p) {
+QUILLON_BUMP_VEC __m256i widen16(const unsigned char* p) {
     return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
 }
 
 // The terms of the 16 pixels from c on, as the plain loop sums them.
-__attribute__((target("avx2"))) inline void terms16(const unsigned char* c, uint16_t* terms) {
+QUILLON_BUMP_VEC void terms16(const unsigned char* c, uint16_t* terms) {
     const __m256i near = _mm256_add_epi16(_mm256_add_epi16(widen16(c), widen16(c + 320)),
                                           _mm256_add_epi16(widen16(c - 321), widen16(c - 320)));
     const __m256i sum = _mm256_add_epi16(_mm256_add_epi16(near, widen16(c - 319)), _mm256_slli_epi16(widen16(c + 319), 3));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(terms), sum);
 }
 
+// 16 pixels walked from both ends of s's range: their bytes from the lower end and a
+// bit for each pixel where the two ends have not met.
+struct walked16 {
+    vec16 bytes;
+    unsigned open;
+};
+
+QUILLON_BUMP_VEC walked16 walk16(const uint16_t* terms) {
+    __m256i low = _mm256_setzero_si256(), high = _mm256_set1_epi16(239);
+    for (int j = smooth_ahead - 1; j >= 0; --j) {
+        const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(terms + j));
+        low = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(low, low), t), 4);
+        high = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(high, high), t), 4);
+    }
+    const __m256i met = _mm256_cmpeq_epi16(low, high);
+    const unsigned same = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_packs_epi16(_mm256_castsi256_si128(met), _mm256_extracti128_si256(met, 1))));
+    return {_mm_packus_epi16(_mm256_castsi256_si128(low), _mm256_extracti128_si256(low, 1)), ~same & 0xffffu};
+}
+#elif defined(QUILLON_BUMP_WASM)
+QUILLON_BUMP_VEC void terms16(const unsigned char* c, uint16_t* terms) {
+    for (int k = 0; k < 16; k += 8) {
+        const unsigned char* p = c + k;
+        const v128_t near = wasm_i16x8_add(wasm_i16x8_add(wasm_u16x8_load8x8(p), wasm_u16x8_load8x8(p + 320)),
+                                           wasm_i16x8_add(wasm_u16x8_load8x8(p - 321), wasm_u16x8_load8x8(p - 320)));
+        wasm_v128_store(terms + k, wasm_i16x8_add(wasm_i16x8_add(near, wasm_u16x8_load8x8(p - 319)),
+                                                  wasm_i16x8_shl(wasm_u16x8_load8x8(p + 319), 3)));
+    }
+}
+
+struct walked16 {
+    vec16 bytes;
+    unsigned open;
+};
+
+QUILLON_BUMP_VEC walked16 walk16(const uint16_t* terms) {
+    v128_t low[2] = {wasm_i16x8_splat(0), wasm_i16x8_splat(0)}, high[2] = {wasm_i16x8_splat(239), wasm_i16x8_splat(239)};
+    for (int j = smooth_ahead - 1; j >= 0; --j)
+        for (int k = 0; k < 2; ++k) {
+            const v128_t t = wasm_v128_load(terms + 8 * k + j);
+            low[k] = wasm_u16x8_shr(wasm_i16x8_add(wasm_i16x8_add(low[k], low[k]), t), 4);
+            high[k] = wasm_u16x8_shr(wasm_i16x8_add(wasm_i16x8_add(high[k], high[k]), t), 4);
+        }
+    const unsigned same = wasm_i16x8_bitmask(wasm_i16x8_eq(low[0], high[0])) |
+                          wasm_i16x8_bitmask(wasm_i16x8_eq(low[1], high[1])) << 8;
+    return {wasm_u8x16_narrow_i16x8(low[0], low[1]), ~same & 0xffffu};
+}
+#endif
+
+#if defined(QUILLON_BUMP_X86) || defined(QUILLON_BUMP_WASM)
 // The runs of the plain loop, with the chain through s in vectors too. A step takes s
 // to (2s + t) >> 4, never less for a larger s, and narrows any range of s to about an
 // eighth: from the two ends of s's range (0 and 239, which no step exceeds) five steps
 // mostly meet in one value, which is then exactly the walk's, whatever s was. So each
 // of 16 pixels is walked from both ends five steps ahead of it, in vectors; the few
 // pixels where the ends have not met (a flat relief may hold two values of s still)
-// are walked one by one afterwards, in the walk's order, from the byte above them. The
-// first run is walked as the plain loop walks it: its pixels five steps
-// ahead are not yet there.
-__attribute__((target("avx2"))) void smooth8_avx2(unsigned char* bf) {
-    constexpr int first = 63679, last = 322, run = 256, ahead = 5;
+// are walked one by one afterwards, in the walk's order, from the byte above them.
+// The first run is walked as the plain loop walks it: the steps ahead of its top
+// pixels lie outside the walk.
+QUILLON_BUMP_PATH void smooth8_vec(unsigned char* bf) {
+    constexpr int first = 63679, last = 322, run = 256;
     int s = (bf[first] + bf[first + 1] + bf[first + 320] + bf[first - 321] + bf[first - 320] + bf[first - 319]) >> 3;
     s = (s + bf[first + 319]) >> 1;
     bf[first] = static_cast<unsigned char>(s);
@@ -211,7 +263,7 @@ __attribute__((target("avx2"))) void smooth8_avx2(unsigned char* bf) {
     for (int hi = first - 1; hi >= last; hi -= run) {
         const int lo = hi - run + 1 > last ? hi - run + 1 : last;
         const int n = hi - lo + 1;
-        uint16_t above[ahead - 1];
+        uint16_t above[smooth_ahead - 1];
         std::memcpy(above, terms, sizeof above);
         for (int i = 0; i < n; i += 16) terms16(bf + lo + i, terms + i);
         std::memcpy(terms + n, above, sizeof above);
@@ -222,25 +274,19 @@ __attribute__((target("avx2"))) void smooth8_avx2(unsigned char* bf) {
             }
             continue;
         }
-        uint32_t open[run / 16];   // per block, the two bytes of each lane whose ends differ
+        unsigned open[run / 16];   // per block of 16, a bit for each pixel whose ends differ
         const int blocks = (n + 15) / 16;
         for (int b = 0; b < blocks; ++b) {
-            __m256i low = _mm256_setzero_si256(), high = _mm256_set1_epi16(239);
-            for (int j = ahead - 1; j >= 0; --j) {
-                const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(terms + 16 * b + j));
-                low = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(low, low), t), 4);
-                high = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(high, high), t), 4);
-            }
-            open[b] = ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(low, high)));
-            const __m128i bytes = _mm_packus_epi16(_mm256_castsi256_si128(low), _mm256_extracti128_si256(low, 1));
+            const walked16 w = walk16(terms + 16 * b);
             const int left = n - 16 * b;
+            open[b] = w.open;
             if (left >= 16) {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(bf + lo + 16 * b), bytes);
+                store16(bf + lo + 16 * b, w.bytes);
             } else {   // the run's last, short block: only its own pixels
                 alignas(16) unsigned char part[16];
-                _mm_store_si128(reinterpret_cast<__m128i*>(part), bytes);
+                store16(part, w.bytes);
                 std::memcpy(bf + lo + 16 * b, part, static_cast<size_t>(left));
-                open[b] &= (1u << (2 * left)) - 1;
+                open[b] &= (1u << left) - 1;
             }
         }
         // A block's open pixels are walked from its highest to its lowest, the settled
@@ -248,9 +294,9 @@ __attribute__((target("avx2"))) void smooth8_avx2(unsigned char* bf) {
         // such stretch into the next when they meet.
         int below = -1;   // the lowest pixel walked last, whose value s holds
         for (int b = blocks - 1; b >= 0; --b) {
-            const uint32_t m = open[b] & 0x55555555u;
+            const unsigned m = open[b];
             if (m == 0) continue;
-            const int top = lo + 16 * b + (31 - __builtin_clz(m)) / 2, bottom = lo + 16 * b + __builtin_ctz(m) / 2;
+            const int top = lo + 16 * b + (31 - __builtin_clz(m)), bottom = lo + 16 * b + __builtin_ctz(m);
             if (top + 1 != below) s = bf[top + 1];
             for (int P = top; P >= bottom; --P) {
                 s = (2 * s + terms[P - lo]) >> 4;
@@ -271,7 +317,9 @@ struct smooth_path {
 const smooth_path smooth_paths[] = {
     {"plain", path_always, smooth8_plain},
 #if defined(QUILLON_BUMP_X86)
-    {"avx2", path_has_avx2, smooth8_avx2},
+    {"avx2", path_has_avx2, smooth8_vec},
+#elif defined(QUILLON_BUMP_WASM)
+    {"simd128", path_always, smooth8_vec},
 #endif
 };
 

@@ -153,6 +153,14 @@ void BM_logo_plasma(benchmark::State& state) {
     }
 }
 
+// The same pass through its plain loop, to show what the vector paths save.
+void BM_logo_plasma_plain(benchmark::State& state) {
+    const char* path = logo_plasma_path_current();
+    logo_plasma_path_select("plain");
+    BM_logo_plasma(state);
+    logo_plasma_path_select(path);
+}
+
 void BM_barca_frame(benchmark::State& state) {
     setup();
     barcastate s;
@@ -209,6 +217,7 @@ BENCHMARK(BM_copy_256000)->Unit(benchmark::kMicrosecond)->Repetitions(9)->Report
 BENCHMARK(BM_nblit32)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_logo_frame)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_logo_plasma)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_logo_plasma_plain)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_barca_frame)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_facemorph_frame)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_facemorph_frame_plain)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);

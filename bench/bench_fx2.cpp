@@ -121,6 +121,12 @@ const effectframe frames[] = {
 const effectframe routines[] = {
     {"dune _dotunn", [] { fx::_dotunn(map, tex, 777); }},
     {"dune _dotunn plain", [] { fx::_dotunn_plain(map, tex, 777); }},
+    {"dune _dotunn sse2",   // the pairs built in registers, where x86 has them
+     [] {
+         const char* best = fx::_dotunn_path_current();
+         if (fx::_dotunn_path_select("sse2")) fx::_dotunn(map, tex, 777);
+         fx::_dotunn_path_select(best);
+     }},
     {"djtunfx DoTexture", [] { DoTexture(map1, tex, textmap, 777, def1); }},
     {"djtunfx DoTexture plain", [] { DoTexture_plain(map1, tex, textmap, 777, def1); }},
     {"djtunfx fillblocks", [] { fillblocks(textmap); }},

@@ -4,12 +4,19 @@
 #include "fx/dune.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <utility>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "fx/texels.h"
 #include "main/music.h"
 #include "main/shared_tables.h"
 #include "video/frames.h"
+#include "video/path_table.h"
 
 double plasmat[256];
 double plasmat1[256];
@@ -43,36 +50,124 @@ void _dotunn_plain(const int* map, const unsigned char* tex, int cnt) {
     }
 }
 
-void _dotunn(const int* map, const unsigned char* tex, int cnt) {
+namespace {
+
+// The scrolls of the three layers, in full before any path cuts them to 16 bits: the
+// half of a count past 65535 is not the half of its low 16 bits.
+struct scrolls {
+    unsigned c, cn1, cn2;
+    explicit scrolls(int cnt)
+        : c(static_cast<unsigned>(cnt)),
+          cn1(256u * c - static_cast<unsigned>(cnt >> 1)),
+          cn2(cn1 + c) {}
+};
+
 #if defined(__SSE2__) || defined(__wasm_simd128__)
-    // The colours of 16 pixels are made and stored at once; byte adds wrap as the
-    // plain loop's casts do.
-    const unsigned c = static_cast<unsigned>(cnt);
-    const unsigned cn1 = 256u * c - static_cast<unsigned>(cnt >> 1);
-    const unsigned cn2 = cn1 + c;
-    unsigned char* red = vesabuffer;
-    unsigned char* green = vesabuffer + frame_plane;
-    unsigned char* blue = vesabuffer + 2 * frame_plane;
-    static_assert(frame_plane % 16 == 0);
-    for (int o = 0; o < frame_plane; o += 16) {
-        const bytes16 t1 = texels16(map + o, tex, cn1), t2 = texels16(map + o, tex, cn2),
-                      t3 = texels16(map + o, tex, c);
+// The colours of 16 pixels from their three layers, each made and stored at once; byte
+// adds wrap as the plain loop's casts do.
 #if defined(__SSE2__)
-        const __m128i sum = _mm_add_epi8(_mm_add_epi8(t1, t2), t3);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(red + o), _mm_add_epi8(sum, t1));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(green + o), sum);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(blue + o), _mm_add_epi8(sum, t3));
-#else
-        const v128_t sum = wasm_i8x16_add(wasm_i8x16_add(t1, t2), t3);
-        wasm_v128_store(red + o, wasm_i8x16_add(sum, t1));
-        wasm_v128_store(green + o, sum);
-        wasm_v128_store(blue + o, wasm_i8x16_add(sum, t3));
-#endif
-    }
-#else
-    _dotunn_plain(map, tex, cnt);
-#endif
+#define QUILLON_DUNE_VEC __attribute__((always_inline)) inline
+QUILLON_DUNE_VEC void colours16(unsigned char* red, int o, __m128i t1, __m128i t2, __m128i t3) {
+    const __m128i sum = _mm_add_epi8(_mm_add_epi8(t1, t2), t3);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(red + o), _mm_add_epi8(sum, t1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(red + frame_plane + o), sum);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(red + 2 * frame_plane + o), _mm_add_epi8(sum, t3));
 }
+#else
+#define QUILLON_DUNE_VEC inline
+QUILLON_DUNE_VEC void colours16(unsigned char* red, int o, v128_t t1, v128_t t2, v128_t t3) {
+    const v128_t sum = wasm_i8x16_add(wasm_i8x16_add(t1, t2), t3);
+    wasm_v128_store(red + o, wasm_i8x16_add(sum, t1));
+    wasm_v128_store(red + frame_plane + o, sum);
+    wasm_v128_store(red + 2 * frame_plane + o, wasm_i8x16_add(sum, t3));
+}
+#endif
+#endif
+
+#if defined(__SSE2__)
+// The texels built two at a time in registers (the x86-64 baseline).
+void dotunn_pairs(const int* map, const unsigned char* tex, int cnt) {
+    const scrolls s(cnt);
+    unsigned char* const red = vesabuffer;   // read once: the stores may alias it
+    static_assert(frame_plane % 16 == 0);
+    for (int o = 0; o < frame_plane; o += 16)
+        colours16(red, o, texels16(map + o, tex, s.cn1), texels16(map + o, tex, s.cn2),
+                  texels16(map + o, tex, s.c));
+}
+#endif
+
+#if (defined(__x86_64__) && defined(__GNUC__)) || defined(__wasm_simd128__)
+// Each texel read straight into its byte lane (pinsrb from memory, or wasm's
+// load8_lane), the three layers' loads interleaved: fewer instructions than building
+// pairs in registers. Offsets wrap at 65536, so only the low 16 bits of the map value
+// and of each scroll count.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define QUILLON_DUNE_LANES __attribute__((target("avx2")))
+#define QUILLON_DUNE_LANE __attribute__((target("avx2"), always_inline)) inline
+template <int q>
+QUILLON_DUNE_LANE __m128i loadlane(__m128i v, const unsigned char* p) { return _mm_insert_epi8(v, *p, q); }
+using lanes16 = __m128i;
+#else
+#define QUILLON_DUNE_LANES
+#define QUILLON_DUNE_LANE inline
+template <int q>
+QUILLON_DUNE_LANE v128_t loadlane(v128_t v, const unsigned char* p) { return wasm_v128_load8_lane(p, v, q); }
+using lanes16 = v128_t;
+#endif
+
+template <int q>
+QUILLON_DUNE_LANE void layerlane(const int* map, const unsigned char* tex, const uint16_t (&off)[3], lanes16 (&t)[3]) {
+    const uint16_t m = static_cast<uint16_t>(map[q]);
+    for (int k = 0; k < 3; ++k) t[k] = loadlane<q>(t[k], tex + static_cast<uint16_t>(m + off[k]));
+}
+
+template <int... q>
+QUILLON_DUNE_LANE void lanes_group(const int* map, const unsigned char* tex, const uint16_t (&off)[3],
+                                   unsigned char* red, int o, std::integer_sequence<int, q...>) {
+    lanes16 t[3] = {};
+    (layerlane<q>(map + o, tex, off, t), ...);   // the three layers' loads interleave
+    colours16(red, o, t[0], t[1], t[2]);
+}
+
+QUILLON_DUNE_LANES void dotunn_lanes(const int* map, const unsigned char* tex, int cnt) {
+    const scrolls s(cnt);
+    const uint16_t off[3] = {static_cast<uint16_t>(s.cn1), static_cast<uint16_t>(s.cn2), static_cast<uint16_t>(s.c)};
+    unsigned char* const red = vesabuffer;
+    static_assert(frame_plane % 16 == 0);
+    for (int o = 0; o < frame_plane; o += 16)
+        lanes_group(map, tex, off, red, o, std::make_integer_sequence<int, 16>{});
+}
+#endif
+
+struct tunnel_path {
+    const char* name;
+    bool (*runs)();
+    void (*colour)(const int*, const unsigned char*, int);
+};
+
+const tunnel_path tunnel_paths[] = {
+    {"plain", path_always, _dotunn_plain},
+#if defined(__SSE2__)
+    {"sse2", path_always, dotunn_pairs},
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+    {"avx2", path_has_avx2, dotunn_lanes},
+#elif defined(__wasm_simd128__)
+    {"simd128", path_always, dotunn_lanes},
+#endif
+};
+
+constinit path_table<tunnel_path> tunnel_table(tunnel_paths);
+
+}  // namespace
+
+std::vector<const char*> _dotunn_paths() { return tunnel_table.names(); }
+
+bool _dotunn_path_select(const char* name) { return tunnel_table.select(name); }
+
+const char* _dotunn_path_current() { return tunnel_table.current().name; }
+
+void _dotunn(const int* map, const unsigned char* tex, int cnt) { tunnel_table.current().colour(map, tex, cnt); }
 
 }  // namespace fx
 

@@ -1,6 +1,7 @@
 // The plasma tunnel with the particle field (the show's fourth effect) and the steps of
 // one frame, callable on prepared buffers.
 #pragma once
+#include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #elif defined(__wasm_simd128__)
@@ -20,8 +21,13 @@ void doparts(int cnt, int cnt1, int zoom, const unsigned char* lens);
 namespace fx {
 // Colours all three planes of vesabuffer from three scrolling samples of tex.
 void _dotunn(const int* map, const unsigned char* tex, int cnt);
-// The same one pixel at a time: the reference the fast path is held to.
+// The same one pixel at a time: the reference the fast paths are held to.
 void _dotunn_plain(const int* map, const unsigned char* tex, int cnt);
+// _dotunn's instruction-set paths, baseline ("plain") first; the last is the default.
+// A test or benchmark selects one by name (false if this CPU cannot run it).
+std::vector<const char*> _dotunn_paths();
+bool _dotunn_path_select(const char* name);
+const char* _dotunn_path_current();
 
 // One 8-pixel row of a particle added into one plane, each byte limited to 255.
 inline void addrow_plain(unsigned char* dst, const unsigned char* src) {

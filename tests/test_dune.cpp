@@ -97,31 +97,53 @@ TEST_F(Dune, TunnelSamplesThreeScrollingLayers) {
     EXPECT_EQ(f.red(6, 0), 0);
 }
 
-TEST_F(Dune, FastTunnelColouringMatchesThePlainLoop) {
-    // Full-range texels make the sums wrap; map values and counters at the int limits
-    // reach both ends of the texture and every lane of the 16-pixel groups.
+// Every path against the plain loop. Full-range texels make the sums wrap; map values
+// of either sign and any size (only their low 16 bits count), at the texture's ends and
+// in every lane of the 16-pixel groups, and counters whose halves and multiples wrap,
+// up to the int limits. The texture is exactly 65536 bytes, so a read past it shows
+// under the sanitizer.
+TEST_F(Dune, EveryTunnelColouringPathGivesThePlainBytes) {
+    const std::vector<const char*> paths = fx::_dotunn_paths();
+    ASSERT_FALSE(paths.empty());
+    EXPECT_STREQ(paths.front(), "plain");
+    EXPECT_STREQ(fx::_dotunn_path_current(), paths.back());   // the best path is the default
+    EXPECT_FALSE(fx::_dotunn_path_select("no-such-path"));
     std::mt19937 rng(16);
     std::vector<int> m(64000);
-    std::vector<unsigned char> t(131072);
-    for (int& v : m) v = static_cast<int>(rng());
+    for (int i = 0; i < 64000; ++i) {
+        const unsigned r = static_cast<unsigned>(rng());
+        const int kind = i % 5;
+        m[i] = kind == 0   ? static_cast<int>(r)                    // anything at all
+               : kind == 1 ? 65535 - static_cast<int>(r >> 28)      // the texture's last bytes
+               : kind == 2 ? static_cast<int>(r >> 28)              // its first
+               : kind == 3 ? -static_cast<int>(r >> 20)             // small negatives
+                           : static_cast<int>(r >> 16);
+    }
     m.front() = INT_MIN;
     m.back() = INT_MAX;
     m[1] = -1;
     m[63998] = 65535;
+    std::vector<unsigned char> t(65536);
     const auto texels = [&](int kind) {
         for (auto& b : t) b = kind == 0 ? static_cast<unsigned char>(rng()) : kind == 1 ? 255 : 0;
     };
     for (const int kind : {0, 1, 2}) {
         texels(kind);
-        for (const int cnt : {0, 1, 3, 777, 65535, -5, INT_MAX, INT_MIN}) {
+        for (const int cnt : {0, 1, 3, 255, 256, 777, 65535, 65536, 131071, -1, -5, -65537, INT_MAX, INT_MIN}) {
             std::fill(f.block.begin(), f.block.end(), 0x5a);
             fx::_dotunn_plain(m.data(), t.data(), cnt);
             const std::vector<unsigned char> want(f.block.begin(), f.block.end());
-            std::fill(f.block.begin(), f.block.end(), 0x5a);
-            fx::_dotunn(m.data(), t.data(), cnt);
-            for (size_t i = 0; i < want.size(); ++i) ASSERT_EQ(f.block[i], want[i]) << kind << " " << cnt << " " << i;
+            for (const char* path : paths) {
+                ASSERT_TRUE(fx::_dotunn_path_select(path));
+                std::fill(f.block.begin(), f.block.end(), 0xa5);
+                fx::_dotunn(m.data(), t.data(), cnt);
+                // Every byte of the three planes written, nothing past them.
+                for (size_t i = 0; i < want.size(); ++i)
+                    ASSERT_EQ(f.block[i], i < 3 * frame_plane ? want[i] : 0xa5) << path << " " << kind << " " << cnt << " " << i;
+            }
         }
     }
+    fx::_dotunn_path_select(paths.back());
 }
 
 TEST_F(Dune, FullTextureIsCappedAt252And189) {

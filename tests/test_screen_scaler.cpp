@@ -19,6 +19,19 @@ namespace {
 
 constexpr uint32_t border = 0xDEADBEEFu;
 
+// A graphics mode showing memory: w x h at bpp, rows of line bytes (0: no gap).
+vbe_current_mode memory_mode(int w, int h, int bpp, const unsigned char* memory, int green = 8, int line = 0) {
+    vbe_current_mode mode;
+    mode.graphics = true;
+    mode.width = w;
+    mode.height = h;
+    mode.bits_per_pixel = bpp;
+    mode.green_size = green;
+    mode.bytes_per_line = line ? line : w * ((bpp + 7) / 8);
+    mode.memory = memory;
+    return mode;
+}
+
 struct source_view {
     vbe_current_mode mode;
 };
@@ -26,13 +39,7 @@ struct source_view {
 struct source : source_view {
     std::vector<unsigned char> bytes;
     source(int w, int h, int bpp, std::vector<unsigned char> b, int green = 8) : bytes(std::move(b)) {
-        mode.graphics = true;
-        mode.width = w;
-        mode.height = h;
-        mode.bits_per_pixel = bpp;
-        mode.green_size = green;
-        mode.bytes_per_line = w * ((bpp + 7) / 8);
-        mode.memory = bytes.data();
+        mode = memory_mode(w, h, bpp, bytes.data(), green);
     }
 };
 
@@ -164,14 +171,8 @@ TEST(ScreenScaler, EveryPathGivesThePlainLoopsPixelsAtAnyFactors) {
             std::vector<unsigned char> memory(static_cast<size_t>(c.w * bytes + 12) * c.h);
             uint32_t seed = 7;
             for (auto& v : memory) v = static_cast<unsigned char>((seed = seed * 1103515245u + 12345u) >> 16);
-            vbe_current_mode m;
-            m.graphics = true;
-            m.width = c.w;
-            m.height = c.h;
-            m.bits_per_pixel = c.bpp;
-            m.green_size = c.green;
-            m.bytes_per_line = c.w * bytes + 12;   // the card's rows may be longer than the picture
-            m.memory = memory.data();
+            // The card's rows may be longer than the picture.
+            const vbe_current_mode m = memory_mode(c.w, c.h, c.bpp, memory.data(), c.green, c.w * bytes + 12);
             target t(c.target_w, c.target_h);
             draw(source_view{m}, t, c.dest, false, c.format);
             const std::string what = std::string(path) + " " + std::to_string(c.w) + "x" + std::to_string(c.h) + "x" +
@@ -416,14 +417,7 @@ TEST(ScreenScaler, DrawChangesStaysExactWhereItTrustsUnwrittenPages) {
     unsigned char* memory = static_cast<unsigned char*>(std::aligned_alloc(page, size));
     std::memset(memory, 0x20, size);
     vram_watch_region(memory, size);
-    source_view s;
-    s.mode.graphics = true;
-    s.mode.width = w;
-    s.mode.height = h;
-    s.mode.bits_per_pixel = 32;
-    s.mode.green_size = 8;
-    s.mode.bytes_per_line = row;
-    s.mode.memory = memory;
+    const source_view s{memory_mode(w, h, 32, memory)};
     const screen_rect dest{0, 0, 480, 24};
     screen_scaler scaler;
     scaler.configure(s.mode, dest, {}, false);

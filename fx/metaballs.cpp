@@ -254,11 +254,15 @@ inline void plasmarow(const plasma_row& p, int row0, int row1, const unsigned ch
 
 }  // namespace
 
+namespace {
+
+plasma_tables_kept tables_;
+
 // Computed upside down and mirrored (x, y count from the bottom right) while the logo
 // stays upright. Divisions by 4 are arithmetic shifts: stab2 holds negative values.
-QUILLON_CLONES void plasmalogo_plain(int i1, int j1, int k1) {
-    static plasma_tables t;
-    t.build();
+// The first and last rows are left black. row is a path's kernel for one row.
+template <typename Tables, typename Row>
+inline void plasma_field(int i1, int j1, int k1, const Tables& t, Row row) {
     unsigned char* r = vesabuffer;
     unsigned char* g = vesabuffer + frame_plane;
     unsigned char* bl = vesabuffer + 2 * frame_plane;
@@ -269,9 +273,8 @@ QUILLON_CLONES void plasmalogo_plain(int i1, int j1, int k1) {
         const int k2 = stab2[(k1 + y + 320) & 511];
         const int row0 = stab3[(j2 + y) & 511];
         const int row1 = stab1[(k2 + y) & 511];
-        const plasma_row p = plasma_row_at(t, k2, -y - i2, 2 * y + i2, j2);
         const int o = 320 * Y;
-        plasmarow(p, row0, row1, envlogo + o, r + o, g + o, bl + o);
+        row(plasma_row_at(t, k2, -y - i2, 2 * y + i2, j2), row0, row1, envlogo + o, r + o, g + o, bl + o);
     }
     for (int p = 0; p < 3; ++p) {
         std::memset(vesabuffer + p * frame_plane, 0, 320);
@@ -279,17 +282,22 @@ QUILLON_CLONES void plasmalogo_plain(int i1, int j1, int k1) {
     }
 }
 
+}  // namespace
+
+QUILLON_CLONES void plasmalogo_plain(int i1, int j1, int k1) {
+    tables_.refresh();
+    plasma_field(i1, j1, k1, tables_.t, plasmarow);
+}
+
 namespace {
 
 #if defined(QUILLON_BALLS_X86)
-void plasmarow_sse2(const plasma_tables& t, const plasma_tables16& h, const plasma_row& p, int row0, int row1,
-                    const unsigned char* e, unsigned char* r, unsigned char* g, unsigned char* b) {
-    const int16_t* const s1 = h.rev1 + (p.s1 - t.rev1);
-    const bool odd = std::less_equal<const int*>()(t.rev2_odd, p.s2twice) &&
-                     std::less<const int*>()(p.s2twice, t.rev2_odd + 768);
-    const int16_t* const s2twice = odd ? h.rev2_odd + (p.s2twice - t.rev2_odd) : h.rev2_even + (p.s2twice - t.rev2_even);
-    const int16_t* const s2 = h.fwd2 + (p.s2 - t.fwd2);
-    const int16_t* const s3 = h.rev3 + (p.s3 - t.rev3);
+void plasmarow_sse2(const plasma_row16& p, int row0, int row1, const unsigned char* e, unsigned char* r,
+                    unsigned char* g, unsigned char* b) {
+    const int16_t* const s1 = p.s1;
+    const int16_t* const s2twice = p.s2twice;
+    const int16_t* const s2 = p.s2;
+    const int16_t* const s3 = p.s3;
     const __m128i r0 = _mm_set1_epi16(static_cast<int16_t>(row0)), r1 = _mm_set1_epi16(static_cast<int16_t>(row1));
     const __m128i top = _mm_set1_epi16(255), zero = _mm_setzero_si128();
     auto load = [](const int16_t* q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)); };
@@ -315,31 +323,9 @@ void plasmarow_sse2(const plasma_tables& t, const plasma_tables16& h, const plas
 }
 
 void plasmalogo_sse2(int i1, int j1, int k1) {
-    static plasma_tables t;
-    static plasma_tables16 h;
-    t.build();
-    if (!h.copy(t)) {
-        plasmalogo_plain(i1, j1, k1);
-        return;
-    }
-    unsigned char* r = vesabuffer;
-    unsigned char* g = vesabuffer + frame_plane;
-    unsigned char* bl = vesabuffer + 2 * frame_plane;
-    for (int Y = 198; Y >= 1; --Y) {
-        const int y = 199 - Y;
-        const int i2 = stab1[(j1 + y) & 511];
-        const int j2 = stab1[(i1 + y) & 511];
-        const int k2 = stab2[(k1 + y + 320) & 511];
-        const int row0 = stab3[(j2 + y) & 511];
-        const int row1 = stab1[(k2 + y) & 511];
-        const plasma_row p = plasma_row_at(t, k2, -y - i2, 2 * y + i2, j2);
-        const int o = 320 * Y;
-        plasmarow_sse2(t, h, p, row0, row1, envlogo + o, r + o, g + o, bl + o);
-    }
-    for (int p = 0; p < 3; ++p) {
-        std::memset(vesabuffer + p * frame_plane, 0, 320);
-        std::memset(vesabuffer + p * frame_plane + 199 * 320, 0, 320);
-    }
+    tables_.refresh();
+    if (!tables_.narrow) return plasmalogo_plain(i1, j1, k1);
+    plasma_field(i1, j1, k1, tables_.h, plasmarow_sse2);
 }
 #endif
 

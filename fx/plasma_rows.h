@@ -5,6 +5,7 @@
 // loads; the values read are exactly those of the masked indices.
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 #include "main/shared_tables.h"
 
@@ -72,3 +73,24 @@ inline plasma_row16 plasma_row_at(const plasma_tables16& t, int k2, int a, int b
     return plasma_row16{t.rev1 + 1216 - (k2 & 511), (q & 1 ? t.rev2_odd : t.rev2_even) + (q >> 1),
                         t.fwd2 + ((b - 319) & 511), t.rev3 + 1216 - (j2 & 511)};
 }
+
+// Both copies of the tables, rebuilt only when the shared wave tables change (tests
+// change them; the show never does after the preload).
+struct plasma_tables_kept {
+    int seen[3][512];
+    bool built = false, narrow = false;   // narrow: the 16-bit copy holds every value
+    plasma_tables t;
+    plasma_tables16 h;
+
+    void refresh() {
+        if (built && std::memcmp(seen[0], stab1, sizeof seen[0]) == 0 &&
+            std::memcmp(seen[1], stab2, sizeof seen[1]) == 0 && std::memcmp(seen[2], stab3, sizeof seen[2]) == 0)
+            return;
+        std::memcpy(seen[0], stab1, sizeof seen[0]);
+        std::memcpy(seen[1], stab2, sizeof seen[1]);
+        std::memcpy(seen[2], stab3, sizeof seen[2]);
+        t.build();
+        narrow = h.copy(t);
+        built = true;
+    }
+};

@@ -78,28 +78,7 @@ void logo_setup(logostate* s, unsigned char* env) {
 
 namespace {
 
-// The wave tables as the rows read them, rebuilt only when the shared tables change
-// (tests change them; the show never does after the preload).
-struct logo_tables {
-    int seen[3][512];
-    bool built = false, narrow = false;   // narrow: the 16-bit copy holds every value
-    plasma_tables t;
-    plasma_tables16 h;
-
-    void refresh() {
-        if (built && std::memcmp(seen[0], stab1, sizeof seen[0]) == 0 &&
-            std::memcmp(seen[1], stab2, sizeof seen[1]) == 0 && std::memcmp(seen[2], stab3, sizeof seen[2]) == 0)
-            return;
-        std::memcpy(seen[0], stab1, sizeof seen[0]);
-        std::memcpy(seen[1], stab2, sizeof seen[1]);
-        std::memcpy(seen[2], stab3, sizeof seen[2]);
-        t.build();
-        narrow = h.copy(t);
-        built = true;
-    }
-};
-
-logo_tables tables_;
+plasma_tables_kept tables_;
 
 // One screen row, left to right: the pattern's counters run the other way.
 inline void plasmarow(const plasma_row& p, int s3row, int s1row, const unsigned char* __restrict e,

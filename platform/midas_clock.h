@@ -1,11 +1,13 @@
-// The clocks the kit's outputs run on. Headless, the frame clock drives the music: the
-// kit's frame listener moves it on to the time of each presented frame and fires the
-// syncs that fall before it. In a window the outputs run on a wall clock, which tests
-// replace with their own.
+// The clocks and the device the kit's outputs run on. Headless, the frame clock drives
+// the music: the kit's frame listener moves it on to the time of each presented frame
+// and fires the syncs that fall before it. In a window the outputs run on a wall clock
+// and the device output on an audio device, which tests replace with their own.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <string>
+#include <vector>
 
 void midas_on_frame(uint64_t presented);
 
@@ -20,6 +22,26 @@ struct midas_wall_clock {
 
 // The clock for outputs started from now on; null puts back the steady clock.
 void midas_use_clock(const midas_wall_clock* clock);
+
+// The audio device the device output plays on (SDL's), one stereo 16-bit output at a time.
+struct midas_audio_device {
+    using fill_fn = void (*)(int16_t* out, std::size_t frames);   // mixes frames into out
+    bool (*init)();   // the audio subsystem; false: no output can be had
+    void (*quit)();
+    void (*list)(std::vector<std::string>& names);   // output names for the set-up dialogue
+    // Opens the named output (null: the system default) at rate, asking for frames per
+    // buffer; returns the frames per buffer obtained, 0 when it cannot be opened. fill is
+    // called from the device's own thread, and only while playing.
+    int (*open)(const char* name, int rate, int frames, fill_fn fill);
+    void (*play)(bool playing);
+    void (*lock)();   // holds fill off until unlock
+    void (*unlock)();
+    void (*close)();
+    const char* (*error)();   // why the last init or open failed
+};
+
+// The device for outputs opened from now on; null puts back SDL's.
+void midas_use_device(const midas_audio_device* device);
 
 // The device output's volume (0..100) applied to what it plays: 100 leaves every sample
 // as it is, lower ones scale by the square of the fraction.

@@ -1,8 +1,8 @@
 // The sound kit's calls and its three outputs, each a record of routines chosen once at
 // MIDASstartup:
-//  - device: SDL2 audio, opened off the start-up path; the audio callback mixes, syncs
-//    wait in a queue until their row is heard (the device buffer ahead of the speaker)
-//    and a sync thread fires them;
+//  - device: SDL2 audio (or a test's device), opened off the start-up path; the audio
+//    callback mixes, syncs wait in a queue until their row is heard (the device buffer
+//    ahead of the speaker) and a sync thread fires them;
 //  - silent: --nosound in a window; a thread moves the song on the wall clock and sleeps
 //    until the next sync is due (or, when a tap listens, until more music is needed);
 //  - frame: headless; after each presented frame n the song moves on to n / frame rate
@@ -69,6 +69,47 @@ void steady_wake() {
 
 const midas_wall_clock steady_clock{steady_now, steady_wait_until, steady_wake};
 
+// SDL's audio: one device open at a time, its callback handing the stream to fill.
+SDL_AudioDeviceID sdl_id = 0;
+midas_audio_device::fill_fn sdl_fill = nullptr;
+
+bool sdl_init() { return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0; }
+void sdl_quit() { SDL_QuitSubSystem(SDL_INIT_AUDIO); }
+
+void sdl_list(std::vector<std::string>& names) {
+    const int n = SDL_GetNumAudioDevices(0);
+    for (int i = 0; i < n; ++i)
+        if (const char* name = SDL_GetAudioDeviceName(i, 0)) names.emplace_back(name);
+}
+
+void sdl_callback(void*, Uint8* stream, int len) {
+    sdl_fill(reinterpret_cast<int16_t*>(stream), static_cast<std::size_t>(len) / 4);
+}
+
+int sdl_open(const char* name, int rate, int frames, midas_audio_device::fill_fn fill) {
+    SDL_AudioSpec want{}, obtained{};
+    want.freq = rate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 2;
+    want.samples = static_cast<Uint16>(frames);
+    want.callback = sdl_callback;
+    sdl_fill = fill;
+    sdl_id = SDL_OpenAudioDevice(name, 0, &want, &obtained, SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+    return sdl_id ? std::max<int>(obtained.samples, 1) : 0;
+}
+
+void sdl_play(bool playing) { SDL_PauseAudioDevice(sdl_id, playing ? 0 : 1); }
+void sdl_lock() { SDL_LockAudioDevice(sdl_id); }
+void sdl_unlock() { SDL_UnlockAudioDevice(sdl_id); }
+
+void sdl_close() {
+    SDL_CloseAudioDevice(sdl_id);
+    sdl_id = 0;
+}
+
+const midas_audio_device sdl_device{sdl_init, sdl_quit,   sdl_list,  sdl_open, sdl_play,
+                                    sdl_lock, sdl_unlock, sdl_close, SDL_GetError};
+
 struct kit_output {
     bool (*open)();                            // false: this output cannot play
     void (*list)(std::vector<std::string>&);   // output names for the set-up dialogue
@@ -86,7 +127,8 @@ struct kit_state {
     bool config_bad = false;
     const kit_output* out = nullptr;
     int rate = 48000;
-    bool sdl_audio = false;
+    const midas_audio_device* device = &sdl_device;
+    bool device_init = false;   // device->init succeeded; quit at close
     bool open = false;
     bool quit_hooked = false;
 
@@ -254,10 +296,10 @@ void silent_close() {}
 const kit_output silent_output{silent_open, no_list, silent_start, silent_stop,
                                silent_locked, silent_pause, silent_moved, silent_wake, silent_close};
 
-// ---- device output: SDL2 audio ------------------------------------------------------
+// ---- device output: an audio device (SDL's) ----------------------------------------
 
 struct {
-    SDL_AudioDeviceID id = 0;
+    bool open = false;
     int frames = 0;   // frames per device buffer, as obtained
     std::thread opener;
     std::mutex handover;   // the states below, between the opener and the kit's calls
@@ -267,11 +309,9 @@ struct {
 } device_out;
 
 
-void device_callback(void*, Uint8* stream, int len) {
-    const std::size_t frames = static_cast<std::size_t>(len) / 4;
+void device_fill(int16_t* out, std::size_t frames) {
     // This block is heard after the one the device is playing now.
     due_context c{music_now() + frames_to_ns(static_cast<uint64_t>(device_out.frames)), kit.song ? kit.song->position() : 0};
-    auto* out = reinterpret_cast<int16_t*>(stream);
     advance(out, frames, sink_due, &c);
     // What is heard at the volume set: after the taps, so recordings keep the music as it is.
     midas_apply_volume(out, 2 * frames, kit.muted.load() ? 0 : kit.volume.load());
@@ -289,20 +329,14 @@ void sync_thread() {
 }
 
 bool open_device(const char* name) {
-    SDL_AudioSpec want{}, obtained{};
-    want.freq = kit.config.rate;
-    want.format = AUDIO_S16SYS;
-    want.channels = 2;
-    want.samples = static_cast<Uint16>(kit.config.buffer);
-    want.callback = device_callback;
-    device_out.id = SDL_OpenAudioDevice(name, 0, &want, &obtained, SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
-    if (device_out.id) device_out.frames = obtained.samples;
-    return device_out.id != 0;
+    device_out.frames = kit.device->open(name, kit.config.rate, kit.config.buffer, device_fill);
+    device_out.open = device_out.frames > 0;
+    return device_out.open;
 }
 
-bool init_sdl_audio() {
-    if (!kit.sdl_audio) kit.sdl_audio = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-    return kit.sdl_audio;
+bool init_device() {
+    if (!kit.device_init) kit.device_init = kit.device->init();
+    return kit.device_init;
 }
 
 // Under device_out.handover.
@@ -310,7 +344,7 @@ void device_start_now() {
     device_out.started = true;
     device_out.running.store(true);
     device_out.sync_thread = std::thread(sync_thread);
-    if (!kit.paused.load()) SDL_PauseAudioDevice(device_out.id, 0);
+    if (!kit.paused.load()) kit.device->play(true);
 }
 
 // Opening a device can take a while (a sound server, a busy card): the show does not
@@ -318,7 +352,7 @@ void device_start_now() {
 // it cannot be had.
 void device_opener() {
     bool ok = false;
-    if (init_sdl_audio()) {
+    if (init_device()) {
         if (!kit.config.device.empty()) {
             ok = open_device(kit.config.device.c_str());
             if (!ok && !g_options.audio_device.empty())
@@ -334,7 +368,7 @@ void device_opener() {
         device_out.opened = true;
         if (device_out.want_start) device_start_now();
     } else {
-        std::fprintf(stderr, "quillon: sound output failed (%s); the show goes on without sound\n", SDL_GetError());
+        std::fprintf(stderr, "quillon: sound output failed (%s); the show goes on without sound\n", kit.device->error());
         device_out.failed = true;
         if (device_out.want_start) silent_start();
     }
@@ -347,10 +381,7 @@ bool device_open() {
 }
 
 void device_list(std::vector<std::string>& names) {
-    if (!init_sdl_audio()) return;
-    const int n = SDL_GetNumAudioDevices(0);
-    for (int i = 0; i < n; ++i)
-        if (const char* name = SDL_GetAudioDeviceName(i, 0)) names.emplace_back(name);
+    if (init_device()) kit.device->list(names);
 }
 
 void device_start() {
@@ -366,7 +397,7 @@ void device_stop() {
     if (device_out.failed) {
         silent_stop();
     } else if (device_out.started) {
-        SDL_PauseAudioDevice(device_out.id, 1);
+        kit.device->play(false);
         device_out.started = false;
         device_out.running.store(false);
         kit.wall->wake();
@@ -379,9 +410,9 @@ void device_locked(void (*fn)(void*), void* arg) {
     if (device_out.failed) {
         silent_locked(fn, arg);
     } else if (device_out.opened) {
-        SDL_LockAudioDevice(device_out.id);
+        kit.device->lock();
         fn(arg);
-        SDL_UnlockAudioDevice(device_out.id);
+        kit.device->unlock();
     } else {
         fn(arg);   // not open yet: nothing renders
     }
@@ -393,7 +424,7 @@ void device_moved() {
 
 void device_pause(bool paused) {
     std::lock_guard<std::mutex> lock(device_out.handover);
-    if (device_out.started) SDL_PauseAudioDevice(device_out.id, paused ? 1 : 0);
+    if (device_out.started) kit.device->play(!paused);
     kit.wall->wake();
 }
 
@@ -402,8 +433,8 @@ void device_wake() { kit.wall->wake(); }
 void device_close() {
     if (device_out.opener.joinable()) device_out.opener.join();
     device_stop();
-    if (device_out.id) SDL_CloseAudioDevice(device_out.id);
-    device_out.id = 0;
+    if (device_out.open) kit.device->close();
+    device_out.open = false;
     device_out.opened = device_out.failed = false;
 }
 
@@ -422,8 +453,8 @@ void stop_playing() {
 void close_output() {
     stop_playing();
     if (kit.out) kit.out->close();
-    if (kit.sdl_audio) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    kit.sdl_audio = false;
+    if (kit.device_init) kit.device->quit();
+    kit.device_init = false;
     midas_wav_finish();
     kit.open = false;
 }
@@ -461,6 +492,8 @@ void midas_on_frame(uint64_t presented) {
 }
 
 void midas_use_clock(const midas_wall_clock* clock) { kit.wall = clock ? clock : &steady_clock; }
+
+void midas_use_device(const midas_audio_device* device) { kit.device = device ? device : &sdl_device; }
 
 int MIDASstartup() {
     const std::string path = midas_config_path();

@@ -1,7 +1,7 @@
 // The sound kit's outputs on their own: the sync queue; the frame output, mixed or only
 // timed, cueing at the same frames; the silent output asleep until the next sync on a
-// clock of the test's own; the device output (SDL's dummy driver) firing a sync when
-// its due time comes; the volume of what is heard.
+// clock of the test's own; the device output, on a device and a clock of the test's
+// own, firing a sync when its due time comes; the volume of what is heard.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -16,21 +16,34 @@
 #include "platform/midas.h"
 #include "platform/midas_clock.h"
 #include "platform/midas_config.h"
+#include "platform/midas_player.h"
+#include "platform/midas_song.h"
 #include "platform/midas_sync_queue.h"
 #include "platform/options.h"
+#include "temp_dir.h"
 #include "xm_fixture.h"
 
 namespace {
 
 using call = std::tuple<unsigned, unsigned, unsigned>;   // value, order, row
 
+int64_t fake_now();
+
 std::mutex calls_lock;
 std::condition_variable calls_cv;
 std::vector<call> calls;
+std::vector<int64_t> call_times;   // the test's clock at each call
 void record(unsigned value, unsigned order, unsigned row) {
     std::lock_guard<std::mutex> lock(calls_lock);
     calls.emplace_back(value, order, row);
+    call_times.push_back(fake_now());
     calls_cv.notify_all();
+}
+
+void clear_calls() {
+    std::lock_guard<std::mutex> lock(calls_lock);
+    calls.clear();
+    call_times.clear();
 }
 
 bool wait_for_calls(std::size_t n) {
@@ -40,7 +53,7 @@ bool wait_for_calls(std::size_t n) {
 
 TEST(SoundQueue, FiresWhatIsDueInOrderAndHoldsTheRest) {
     midas_sync_queue q;
-    calls.clear();
+    clear_calls();
     ASSERT_TRUE(q.push(0x99, 0, 4, 100));
     ASSERT_TRUE(q.push(0x01, 0, 8, 200));
     ASSERT_TRUE(q.push(0x99, 0, 12, 200));
@@ -52,7 +65,7 @@ TEST(SoundQueue, FiresWhatIsDueInOrderAndHoldsTheRest) {
     EXPECT_EQ(calls, (std::vector<call>{{0x99, 0, 4}, {0x01, 0, 8}, {0x99, 0, 12}}));
 
     // A seek: what was queued before is dropped, what comes after fires.
-    calls.clear();
+    clear_calls();
     q.push(0x99, 1, 0, 10);
     q.drop_queued();
     q.push(0x42, 2, 5, 20);
@@ -66,8 +79,8 @@ TEST(SoundQueue, FiresWhatIsDueInOrderAndHoldsTheRest) {
     EXPECT_EQ(q.fire_due(midas_sync_queue::never - 1, record), midas_sync_queue::never);
 }
 
-std::string write_module(const std::string& name, const xm_song& song) {
-    const std::string path = std::string(QUILLON_BINARY_DIR) + "/" + name;
+std::string write_module(const temp_dir& dir, const xm_song& song) {
+    const std::string path = dir.at("song.xm");
     auto bytes = xm_write(song);
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -97,9 +110,9 @@ std::vector<std::pair<uint64_t, call>> frame_cues(const std::string& path, int f
     g_options = options{};
     g_options.headless = true;
     g_options.fps = fps;
-    const std::string wav = std::string(QUILLON_BINARY_DIR) + "/test_sound_outputs.wav";
-    if (mixed) g_options.wav = wav;   // someone listens: the song is mixed
-    calls.clear();
+    const temp_dir dir("quillon-sound-outputs");
+    if (mixed) g_options.wav = dir.at("heard.wav");   // someone listens: the song is mixed
+    clear_calls();
     kit_run run(path);
     if (seek_cue > 0) {
         EXPECT_NE(MIDASseekSync(1, 0x99, seek_cue), 0);
@@ -112,12 +125,12 @@ std::vector<std::pair<uint64_t, call>> frame_cues(const std::string& path, int f
     }
     run.close();
     g_options = options{};
-    std::remove(wav.c_str());
     return cues;
 }
 
 TEST(SoundFrameOutput, TimedCuesLandOnTheFramesMixingGives) {
-    const std::string path = write_module("test_sound_outputs_frames.xm", cue_song());
+    const temp_dir dir("quillon-sound-outputs");
+    const std::string path = write_module(dir, cue_song());
     using cue = std::pair<uint64_t, call>;
     EXPECT_EQ(frame_cues(path, 70, false, 0),
               (std::vector<cue>{{34, {0x99, 0, 4}}, {68, {0x01, 0, 8}}, {101, {0x99, 0, 12}}, {101, {0x99, 0, 12}}}));
@@ -128,7 +141,6 @@ TEST(SoundFrameOutput, TimedCuesLandOnTheFramesMixingGives) {
             EXPECT_FALSE(timed.empty());
             EXPECT_EQ(timed, frame_cues(path, fps, true, seek));
         }
-    std::remove(path.c_str());
 }
 
 // A clock that moves only when the test says, and shows when the kit sleeps on it.
@@ -193,12 +205,13 @@ void reset_fake() {
 int64_t after_frame(int64_t f) { return (f * 1000000000 + 47999) / 48000; }
 
 TEST(SoundSilentOutput, SleepsUntilTheNextSyncIsDue) {
-    const std::string path = write_module("test_sound_outputs_silent.xm", cue_song());
+    const temp_dir dir("quillon-sound-outputs");
+    const std::string path = write_module(dir, cue_song());
     g_options = options{};
     g_options.nosound = true;
     reset_fake();
     midas_use_clock(&fake_wall);
-    calls.clear();
+    clear_calls();
     kit_run run(path);
     // Each sleep lasts exactly until the block that holds the next sync's row start.
     const int64_t start = 1000;
@@ -233,20 +246,19 @@ TEST(SoundSilentOutput, SleepsUntilTheNextSyncIsDue) {
     run.close();
     midas_use_clock(nullptr);
     g_options = options{};
-    std::remove(path.c_str());
 }
 
 TEST(SoundSilentOutput, ListenedToItMixesAheadInBlocks) {
     // With --wav the song is mixed: ahead of the clock, in blocks a tap takes at once,
     // so it wakes some twenty times a second of music, not a thousand.
-    const std::string path = write_module("test_sound_outputs_silent_wav.xm", cue_song());
-    const std::string wav = std::string(QUILLON_BINARY_DIR) + "/test_sound_outputs_silent.wav";
+    const temp_dir dir("quillon-sound-outputs");
+    const std::string path = write_module(dir, cue_song());
     g_options = options{};
     g_options.nosound = true;
-    g_options.wav = wav;
+    g_options.wav = dir.at("heard.wav");
     reset_fake();
     midas_use_clock(&fake_wall);
-    calls.clear();
+    clear_calls();
     kit_run run(path);
     int64_t t = 1000;
     while (t < 1000 + 3000000000) {
@@ -259,40 +271,118 @@ TEST(SoundSilentOutput, ListenedToItMixesAheadInBlocks) {
     run.close();
     midas_use_clock(nullptr);
     g_options = options{};
-    std::remove(path.c_str());
-    std::remove(wav.c_str());
+}
+
+// An audio device that plays only when the test says: each call of mix() is the device
+// taking one buffer, under its lock as a real device's thread would.
+struct fake_device {
+    std::mutex lock;   // held while fill runs
+    std::mutex m;
+    std::condition_variable cv;
+    midas_audio_device::fill_fn fill = nullptr;
+    bool playing = false;
+    std::vector<int16_t> buffer;
+} device;
+
+constexpr int device_frames = 1024;
+
+bool device_init() { return true; }
+void device_quit() {}
+void device_list(std::vector<std::string>& names) { names.emplace_back("test device"); }
+int device_open(const char*, int rate, int, midas_audio_device::fill_fn fill) {
+    EXPECT_EQ(rate, 48000);
+    std::lock_guard<std::mutex> guard(device.m);
+    device.fill = fill;
+    device.buffer.assign(2 * device_frames, 0);
+    return device_frames;
+}
+void device_play(bool playing) {
+    std::lock_guard<std::mutex> guard(device.m);
+    device.playing = playing;
+    device.cv.notify_all();
+}
+void device_lock() { device.lock.lock(); }
+void device_unlock() { device.lock.unlock(); }
+void device_close() {
+    std::lock_guard<std::mutex> guard(device.m);
+    device.fill = nullptr;
+    device.playing = false;
+}
+const char* device_error() { return "no error"; }
+
+const midas_audio_device test_device{device_init, device_quit,   device_list,  device_open, device_play,
+                                     device_lock, device_unlock, device_close, device_error};
+
+bool wait_until_playing() {
+    std::unique_lock<std::mutex> guard(device.m);
+    return device.cv.wait_for(guard, std::chrono::seconds(20), [] { return device.playing; });
+}
+
+void mix() {
+    std::lock_guard<std::mutex> hold(device.lock);
+    device.fill(device.buffer.data(), device_frames);
+}
+
+// The frames at which the mixer finds each sync's row, mixed a device buffer at a time.
+std::vector<uint64_t> sync_frames(const std::string& path) {
+    midas_module* module = midas_module_read(path.c_str());
+    EXPECT_NE(module, nullptr);
+    std::vector<uint64_t> frames;
+    if (!module) return frames;
+    auto song = midas_song_mixed(module, 48000, false);
+    std::vector<int16_t> out(2 * device_frames);
+    while (!song->ended())
+        song->advance(out.data(), device_frames,
+                      [](const midas_event& e, void* f) { static_cast<std::vector<uint64_t>*>(f)->push_back(e.frame); },
+                      &frames);
+    midas_module_free(module);
+    return frames;
 }
 
 TEST(SoundDeviceOutput, SyncWaitsForItsTimeBehindTheDeviceBuffer) {
-    // SDL's dummy driver plays at real time; the music's clock is the test's and stands
-    // still, so every mixed block is due one device buffer from now.
-    const std::string path = write_module("test_sound_outputs_device.xm", cue_song());
+    // The device takes a buffer each time one buffer's length has passed on the test's
+    // clock; every block it takes is heard one buffer after that moment, and each sync
+    // must fire exactly when its row is heard.
+    const temp_dir dir("quillon-sound-outputs");
+    const std::string path = write_module(dir, cue_song());
     g_options = options{};
     reset_fake();
     midas_use_clock(&fake_wall);
-    calls.clear();
+    midas_use_device(&test_device);
+    clear_calls();
     kit_run run(path);
+    ASSERT_TRUE(wait_until_playing());
+    const int64_t start = 1000;
+    const int64_t buffer_ns = device_frames * int64_t{1000000000} / 48000;
     // The sync thread looks again one device buffer later (or when a sync is due), not
     // every millisecond.
-    const int64_t start = 1000;
-    EXPECT_GE(next_sleep() - start, after_frame(64));
-    // The music clock moves only when the sync thread is asleep, one look at a time:
-    // each block is then due one buffer after the moment it was mixed.
-    for (int looks = 0; looks < 100000; ++looks) {
+    EXPECT_EQ(next_sleep(), start + buffer_ns);
+    int blocks = 0;
+    for (;; ++blocks) {
         {
             std::lock_guard<std::mutex> lock(calls_lock);
-            if (calls.size() >= 4) break;
+            if (calls.size() >= 4 || blocks == 200) break;
         }
-        const int64_t t = next_sleep();
-        ASSERT_GT(t, 0);
-        set_time(t);
+        mix();
+        // On to the next buffer's moment through every look the sync thread takes.
+        const int64_t next_block = start + (blocks + 1) * buffer_ns;
+        for (int64_t t = next_sleep(); t > 0 && t < next_block; t = next_sleep()) set_time(t);
+        set_time(next_block);
+        next_sleep();
     }
-    ASSERT_TRUE(wait_for_calls(4));
+    // Heard: one buffer after the block that holds the sync's frame was taken, and the
+    // frames before it within that block later still.
+    std::vector<int64_t> heard;
+    for (uint64_t f : sync_frames(path))
+        heard.push_back(start + static_cast<int64_t>(f / device_frames + 1) * buffer_ns +
+                        static_cast<int64_t>(f % device_frames) * 1000000000 / 48000);
     EXPECT_EQ(calls, (std::vector<call>{{0x99, 0, 4}, {0x01, 0, 8}, {0x99, 0, 12}, {0x99, 0, 12}}));
+    EXPECT_EQ(call_times, heard);
+    EXPECT_LE(fake.waits, 2 * blocks + 10);
     run.close();
+    midas_use_device(nullptr);
     midas_use_clock(nullptr);
     g_options = options{};
-    std::remove(path.c_str());
 }
 
 TEST(SoundVolume, FullVolumeIsExactAndStepsScaleBySquares) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "program_run.h"
+#include "temp_dir.h"
 #include "xm_fixture.h"
 #include "show_output.h"
 
@@ -53,12 +54,8 @@ struct bad_case {
 
 class BadData : public testing::Test {
 protected:
-    fs::path dir;
-    void SetUp() override {
-        dir = fs::path(QUILLON_BINARY_DIR) /
-              (std::string("bad_data_run_") + testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-    }
+    temp_dir run{"quillon-bad-data"};
+    const fs::path dir = run.path;
 };
 
 TEST_F(BadData, EveryReaderStopsWithItsBlockTheFileAndTheCause) {
@@ -120,7 +117,7 @@ TEST_F(BadData, EveryReaderStopsWithItsBlockTheFileAndTheCause) {
     };
     for (const bad_case& c : cases) {
         SCOPED_TRACE(c.what);
-        fs::remove_all(dir);
+        run.clear();
         fs::create_directories(dir / "config");
         fs::copy(QUILLON_DATA_DIR, dir / "data", fs::copy_options::recursive);
         c.spoil(dir / "data", dir / "config");
@@ -137,7 +134,6 @@ TEST_F(BadData, EveryReaderStopsWithItsBlockTheFileAndTheCause) {
 
 // The data directory itself: missing, or a file.
 TEST_F(BadData, DataDirectoryThatIsNotOneSaysSo) {
-    fs::create_directories(dir);
     std::ofstream(dir / "afile") << "x";
     for (const char* name : {"missing", "afile"}) {
         SCOPED_TRACE(name);
@@ -152,7 +148,6 @@ TEST_F(BadData, DataDirectoryThatIsNotOneSaysSo) {
 // in its part for ever, with --wav growing without bound: it is named at load, and the
 // show ends when the music does, with status 1.
 TEST_F(BadData, ModuleWithTooFewCuesEndsTheShowWithTheMusic) {
-    fs::create_directories(dir);
     fs::copy(QUILLON_DATA_DIR, dir / "data", fs::copy_options::recursive);
     xm_song song;   // one pattern of 16 rows at speed 6, 125 bpm: 1.92 s
     song.patterns[0].at(0, 0).effect = xm_effect_w;

@@ -13,6 +13,7 @@
 
 #include "main/portraits.h"
 #include "res/qbx_stream.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -67,7 +68,8 @@ TEST(GeneratedFiles, ScenesAndScriptsExist) {
 }
 
 TEST(Leaves, EveryLeafPixelIsVisibleAndTheWaterShowsThrough) {
-    const std::string mask_path = std::string(QUILLON_BINARY_DIR) + "/test_data_leaf_mask.raw";
+    const temp_dir dir("quillon-leaves");
+    const std::string mask_path = dir.at("mask.raw");
     const std::string cmd = std::string(QUILLON_BINARY_DIR) + "/tools/datagen/datagen --leaf-mask " + mask_path;
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     const std::vector<unsigned char> mask = slurp(mask_path), pic = data("foglie.raw");

@@ -7,17 +7,18 @@
 #include <string>
 
 #include "program_run.h"
+#include "temp_dir.h"
 
 namespace fs = std::filesystem;
 
 TEST(Install, InstalledProgramRunsWithoutOptionsFromAnyDirectory) {
     if (!fs::exists(fs::path(QUILLON_DATA_DIR) / "quillon.xm"))
         GTEST_SKIP() << "the data files are not generated yet (" << QUILLON_DATA_DIR << ")";
-    const fs::path prefix = fs::path(QUILLON_BINARY_DIR) / "install_test";
-    fs::remove_all(prefix);
+    const temp_dir scratch("quillon-install");
+    const fs::path prefix = scratch / "prefix";
     const std::string install = "cmake --install " + shell_quote(QUILLON_BINARY_DIR) + " --prefix " +
-                                shell_quote(prefix.string()) + " > " + shell_quote((prefix.string() + ".log")) + " 2>&1";
-    ASSERT_EQ(std::system(install.c_str()), 0) << slurp(prefix.string() + ".log");
+                                shell_quote(prefix.string()) + " > " + shell_quote(scratch.at("install.log")) + " 2>&1";
+    ASSERT_EQ(std::system(install.c_str()), 0) << slurp(scratch / "install.log");
     for (const char* file : {"bin/quillon", "share/quillon/quillon.xm", "share/quillon/LOGO.DAT",
                              "share/man/man6/quillon.6", "share/applications/quillon.desktop",
                              "share/icons/hicolor/scalable/apps/quillon.svg"})
@@ -36,6 +37,4 @@ TEST(Install, InstalledProgramRunsWithoutOptionsFromAnyDirectory) {
     const int raw = std::system(cmd.c_str());
     EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << slurp(elsewhere / "err.txt");
     EXPECT_NE(slurp(elsewhere / "out.txt").find("qbx demosystem Vesa 2.0 support\n"), std::string::npos);
-    fs::remove_all(prefix);
-    fs::remove(prefix.string() + ".log");
 }

@@ -15,6 +15,7 @@
 
 #include "tools/musicgen/cue_scan.h"
 #include "tools/musicgen/show_timeline.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -141,11 +142,11 @@ TEST(ShowTimeline, RejectsBadCuePlacements) {
 // libxmp, an independent player, must load the module and play it for the same time.
 TEST_F(MusicModule, SecondPlayerAgreesOnLength) {
     if (std::system("command -v xmp >/dev/null 2>&1") != 0) GTEST_SKIP() << "xmp is not installed";
-    const std::string wav = std::string(QUILLON_BINARY_DIR) + "/test_music_xmp.wav";
+    const temp_dir dir("quillon-music");
+    const std::string wav = dir.at("xmp.wav");
     const std::string cmd = "xmp --nocmd --norc -q -f 48000 -d wav -o '" + wav + "' '" + module_path + "' >/dev/null 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     const std::vector<uint8_t> out = file_bytes(wav);
-    std::remove(wav.c_str());
     ASSERT_GT(out.size(), 44u);
     // Find the data chunk; its size over 4 bytes per stereo frame is the length.
     size_t at = 12;

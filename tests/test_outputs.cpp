@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "program_run.h"
+#include "temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -19,12 +20,9 @@ namespace {
 
 class Outputs : public testing::Test {
 protected:
-    fs::path dir;
+    const temp_dir scratch{"quillon-outputs"};
+    const fs::path dir = scratch.path;
     void SetUp() override {
-        dir = fs::path(QUILLON_BINARY_DIR) /
-              (std::string("outputs_run_") + testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
         // A copy of our own: a fault here must not damage the shared data.
         fs::copy(QUILLON_DATA_DIR, dir / "data", fs::copy_options::recursive);
     }

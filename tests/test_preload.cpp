@@ -16,6 +16,7 @@
 #include "main/shared_tables.h"
 #include "platform/options.h"
 #include "show_output.h"
+#include "temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -67,8 +68,8 @@ TEST(Preload, BuildsEveryBufferFromTheData) {
 
 TEST(Preload, MissingPictureIsFatal) {
     if (!have_data()) GTEST_SKIP() << "no generated data in " << QUILLON_DATA_DIR;
-    const fs::path dir = fs::path(QUILLON_BINARY_DIR) / "preload_missing_picture";
-    fs::remove_all(dir);
+    const temp_dir scratch("quillon-preload");
+    const fs::path& dir = scratch.path;
     fs::create_directories(dir / "data");
     fs::create_directories(dir / "config");
     for (const auto& e : fs::directory_iterator(QUILLON_DATA_DIR))

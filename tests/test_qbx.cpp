@@ -13,6 +13,7 @@
 
 #include "res/loaders.h"
 #include "res/qbx_stream.h"
+#include "temp_dir.h"
 #include "tools/qbxpack/qbx_encoder.h"
 
 namespace {
@@ -200,10 +201,9 @@ TEST(QbxPack, RoundTrips) {
 }
 
 // Files and the fatal block.
-// Named after the running test: ctest runs the tests of this file in parallel.
+// Named after the running test, in the run's own directory.
 std::string test_path(const std::string& name) {
-    return std::string(QUILLON_BINARY_DIR) + "/test_qbx_" +
-           testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + name;
+    return (run_dir() / (std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" + name)).string();
 }
 
 std::string temp_file(const std::string& name, const bytes& data) {

@@ -19,6 +19,7 @@
 #include "program_run.h"
 #include "sanitized_build.h"
 #include "show_output.h"
+#include "temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -100,9 +101,9 @@ TEST(ShowGolden, TwoFramesOfEveryEffectAreTheStoredPictures) {
     if (sanitized) GTEST_SKIP() << "a whole show is too slow under the sanitizers; the release tree runs it";
     if (!fs::exists(fs::path(QUILLON_DATA_DIR) / "quillon.xm"))
         GTEST_SKIP() << "the data files are not generated yet (" << QUILLON_DATA_DIR << ")";
-    const fs::path dir = fs::path(QUILLON_BINARY_DIR) / "show_golden";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    // In the build tree, kept for a look when something changed.
+    temp_dir run("show_golden", QUILLON_BINARY_DIR);
+    const fs::path& dir = run.path;
 
     std::string shots;
     for (const golden_frame& g : frames) {
@@ -157,7 +158,7 @@ TEST(ShowGolden, TwoFramesOfEveryEffectAreTheStoredPictures) {
                                         "QUILLON_UPDATE_GOLDEN=1";
         all_same = all_same && got == want->second;
     }
-    if (all_same) fs::remove_all(dir);   // kept for a look when something changed
+    if (!all_same) run.keep();
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "platform/midas_clock.h"
 #include "platform/midas_player.h"
 #include "platform/options.h"
+#include "temp_dir.h"
 #include "xm_fixture.h"
 
 namespace {
@@ -107,7 +108,8 @@ void record(unsigned value, unsigned, unsigned row) {
 }
 
 TEST(SoundKit, HeadlessSyncsArriveAtFixedFrames) {
-    const std::string path = std::string(QUILLON_BINARY_DIR) + "/test_sound_cues.xm";
+    const temp_dir dir("quillon-sound");
+    const std::string path = dir.at("cues.xm");
     {
         auto bytes = xm_write(cue_song());
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
@@ -136,13 +138,13 @@ TEST(SoundKit, HeadlessSyncsArriveAtFixedFrames) {
             << "run " << run;
         EXPECT_EQ(curr_effect.load() - before, 3);
     }
-    std::remove(path.c_str());
 }
 
 TEST(SoundKit, PausedMusicHoldsTheNextCueBack) {
     // Paused after frame 20 for 40 presented frames (redraws): the cue of row 4 (frame 34
     // unpaused) comes 40 frames later; paused without redraws, it keeps its frame.
-    const std::string path = std::string(QUILLON_BINARY_DIR) + "/test_sound_pause.xm";
+    const temp_dir dir("quillon-sound");
+    const std::string path = dir.at("cues.xm");
     {
         auto bytes = xm_write(cue_song());
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
@@ -170,7 +172,6 @@ TEST(SoundKit, PausedMusicHoldsTheNextCueBack) {
         ASSERT_FALSE(headless_calls.empty());
         EXPECT_EQ(headless_calls[0], (std::pair<uint64_t, unsigned>{34 + redraws, 4})) << redraws << " redraws";
     }
-    std::remove(path.c_str());
 }
 
 TEST(SoundKit, VolumeStepsClampAndUnmute) {
@@ -187,8 +188,9 @@ TEST(SoundKit, VolumeStepsClampAndUnmute) {
 }
 
 TEST(SoundKit, WavIsTheMusicAsHeard) {
-    const std::string xm = std::string(QUILLON_BINARY_DIR) + "/test_sound_wav.xm";
-    const std::string wav = std::string(QUILLON_BINARY_DIR) + "/test_sound.wav";
+    const temp_dir dir("quillon-sound");
+    const std::string xm = dir.at("cues.xm");
+    const std::string wav = dir.at("heard.wav");
     auto bytes = xm_write(cue_song());
     std::ofstream(xm, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                               static_cast<std::streamsize>(bytes.size()));
@@ -225,8 +227,6 @@ TEST(SoundKit, WavIsTheMusicAsHeard) {
     play_through(s, &direct);
     for (std::size_t i = 0; i < 48000 * 2; ++i)
         ASSERT_EQ(static_cast<int16_t>(w[44 + 2 * i] | w[45 + 2 * i] << 8), direct[i]) << "sample " << i;
-    std::remove(xm.c_str());
-    std::remove(wav.c_str());
 }
 
 TEST(SoundKit, OnlyCueValueAdvancesTheEffect) {

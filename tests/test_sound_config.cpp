@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/midas_config.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -40,8 +41,7 @@ TEST(SoundConfig, ParserKeepsDefaultsForWhatItCannotUse) {
 
 TEST(SoundConfig, SavedFileLoadsBack) {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::path(QUILLON_BINARY_DIR) / "sound_config_round_trip";
-    fs::remove_all(dir);
+    const temp_dir dir("quillon-sound-config");
     const std::string path = (dir / "quillon" / "sound.conf").string();
     EXPECT_EQ(midas_config_load(path).rate, 48000);   // missing file: the defaults
     midas_config c;
@@ -54,7 +54,6 @@ TEST(SoundConfig, SavedFileLoadsBack) {
     EXPECT_EQ(back.rate, c.rate);
     EXPECT_EQ(back.buffer, c.buffer);
     EXPECT_FALSE(midas_config_save("", c));
-    fs::remove_all(dir);
 }
 
 TEST(SoundConfig, CommandLineDeviceNames) {

@@ -6,6 +6,7 @@
 
 #include "program_run.h"
 #include "show_output.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -16,10 +17,8 @@ struct run_result {
 
 run_result run(const std::string& args) {
     namespace fs = std::filesystem;
-    // One directory per test: ctest runs them in parallel.
-    const fs::path dir = fs::path(QUILLON_BINARY_DIR) /
-                         (std::string("sound_program_run_") + testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
+    const temp_dir scratch("quillon-sound-program");
+    const fs::path& dir = scratch.path;
     fs::create_directories(dir / "data");
     fs::create_directories(dir / "config");
     const program_output p =

@@ -47,11 +47,12 @@ async function open(dir, query) {
     return { page, errors, close: async () => { await page.close(); server.close(); } };
 }
 
-// A copy of the site (links to its files) with the data package replaced or left out.
+// A copy of the site with the data package replaced or left out (copies: the server
+// follows no link out of the site it serves).
 function siteWith(name, replace) {
     const dir = path.join(scratch, name);
     fs.mkdirSync(dir);
-    for (const f of fs.readdirSync(site)) if (!(f in replace)) fs.symlinkSync(path.join(site, f), path.join(dir, f));
+    for (const f of fs.readdirSync(site)) if (!(f in replace)) fs.copyFileSync(path.join(site, f), path.join(dir, f));
     for (const [f, bytes] of Object.entries(replace)) if (bytes) fs.writeFileSync(path.join(dir, f), bytes);
     return dir;
 }

@@ -17,8 +17,8 @@
 #include "fx/zoom_blur.h"
 #include "main/preload.h"
 #include "main/shared_tables.h"
-#include "platform/options.h"
-#include "platform/vbe_bios.h"
+#include "platform/command/options.h"
+#include "platform/display/vbe_bios.h"
 #include "video/frames.h"
 #include "video/vesa.h"
 

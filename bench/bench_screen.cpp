@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/screen_scaler.h"
+#include "platform/display/screen_scaler.h"
 
 namespace {
 

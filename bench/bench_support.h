@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/options.h"
-#include "platform/vbe_bios.h"
+#include "platform/command/options.h"
+#include "platform/display/vbe_bios.h"
 #include "video/frames.h"
 #include "video/vesa.h"
 

@@ -13,7 +13,7 @@
 
 #include "engine3d/engine_setup.h"
 #include "engine3d/script.h"
-#include "platform/data_file.h"
+#include "platform/files/data_file.h"
 
 namespace {
 

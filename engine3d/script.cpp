@@ -14,7 +14,7 @@
 
 #include "engine3d/archive.h"
 #include "engine3d/draw.h"
-#include "platform/data_file.h"
+#include "platform/files/data_file.h"
 #include "video/vesa.h"
 
 void qbxerrormsg(int errorno, const char* msg) {

@@ -4,10 +4,10 @@
 
 #include "main/demo.h"
 #include "main/show_stats.h"
-#include "platform/options.h"
-#include "platform/controls.h"
-#include "platform/platform.h"
-#include "platform/shutdown.h"
+#include "platform/command/options.h"
+#include "platform/program/controls.h"
+#include "platform/program/platform.h"
+#include "platform/command/shutdown.h"
 
 namespace {
 

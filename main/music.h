@@ -2,7 +2,7 @@
 #pragma once
 #include <atomic>
 
-#include "platform/midas.h"
+#include "platform/sound/midas.h"
 
 extern std::atomic<int> curr_effect;       // sync events with value 153 seen so far
 extern MIDASmodule module;                 // loaded by the preload, freed by endModuloMIDAS

@@ -13,8 +13,8 @@
 #include "engine3d/universes.h"
 #include "main/music.h"
 #include "main/shared_tables.h"
-#include "platform/data_dir.h"
-#include "platform/midas.h"
+#include "platform/files/data_dir.h"
+#include "platform/sound/midas.h"
 #include "res/loaders.h"
 #include "scenes/drawn_objects.h"
 

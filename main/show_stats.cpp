@@ -7,8 +7,8 @@
 
 #include "main/demo.h"
 #include "main/music.h"
-#include "platform/display_pacing.h"
-#include "platform/frame_clock.h"
+#include "platform/display/display_pacing.h"
+#include "platform/display/frame_clock.h"
 
 namespace {
 

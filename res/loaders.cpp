@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/data_file.h"
+#include "platform/files/data_file.h"
 
 #include "res/qbx_stream.h"
 #include "video/vesa.h"

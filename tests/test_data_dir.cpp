@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/data_dir.h"
+#include "platform/files/data_dir.h"
 
 namespace fs = std::filesystem;
 

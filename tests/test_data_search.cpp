@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/data_search.h"
+#include "platform/files/data_search.h"
 #include "program_run.h"
 #include "show_run_test.h"
 

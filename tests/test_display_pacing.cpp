@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/display_pacing.h"
+#include "platform/display/display_pacing.h"
 
 namespace {
 

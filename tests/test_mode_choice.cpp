@@ -7,7 +7,7 @@
 #include <string>
 
 #include "main/demo.h"
-#include "platform/vbe_bios.h"
+#include "platform/display/vbe_bios.h"
 #include "video/frames.h"
 
 namespace {

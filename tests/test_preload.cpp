@@ -14,7 +14,7 @@
 #include "main/portraits.h"
 #include "main/preload.h"
 #include "main/shared_tables.h"
-#include "platform/options.h"
+#include "platform/command/options.h"
 #include "show_output.h"
 #include "temp_dir.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/vbe_bios.h"
+#include "platform/display/vbe_bios.h"
 #include "video/fades.h"
 #include "video/frames.h"
 #include "video/present_paths.h"

@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/controls.h"
-#include "platform/midas.h"
-#include "platform/options.h"
-#include "platform/screen.h"
+#include "platform/program/controls.h"
+#include "platform/sound/midas.h"
+#include "platform/command/options.h"
+#include "platform/display/screen.h"
 
 namespace {
 

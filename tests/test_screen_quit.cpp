@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/options.h"
-#include "platform/screen.h"
-#include "platform/shutdown.h"
+#include "platform/command/options.h"
+#include "platform/display/screen.h"
+#include "platform/command/shutdown.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/screen_scaler.h"
-#include "platform/vram_watch.h"
+#include "platform/display/screen_scaler.h"
+#include "platform/display/vram_watch.h"
 
 namespace {
 

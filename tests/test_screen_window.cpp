@@ -11,9 +11,9 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/options.h"
-#include "platform/screen.h"
-#include "platform/screen_scaler.h"
+#include "platform/command/options.h"
+#include "platform/display/screen.h"
+#include "platform/display/screen_scaler.h"
 
 namespace {
 

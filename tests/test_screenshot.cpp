@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/screenshot.h"
+#include "platform/display/screenshot.h"
 
 namespace fs = std::filesystem;
 

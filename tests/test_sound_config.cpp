@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/midas_config.h"
+#include "platform/sound/midas_config.h"
 #include "temp_dir.h"
 
 namespace {

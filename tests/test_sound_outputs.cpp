@@ -13,13 +13,13 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/midas.h"
-#include "platform/midas_clock.h"
-#include "platform/midas_config.h"
-#include "platform/midas_player.h"
-#include "platform/midas_song.h"
-#include "platform/midas_sync_queue.h"
-#include "platform/options.h"
+#include "platform/command/options.h"
+#include "platform/sound/midas.h"
+#include "platform/sound/midas_clock.h"
+#include "platform/sound/midas_config.h"
+#include "platform/sound/midas_player.h"
+#include "platform/sound/midas_song.h"
+#include "platform/sound/midas_sync_queue.h"
 #include "temp_dir.h"
 #include "xm_fixture.h"
 

@@ -5,7 +5,7 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/midas_player.h"
+#include "platform/sound/midas_player.h"
 #include "xm_fixture.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/midas_song.h"
+#include "platform/sound/midas_song.h"
 #include "xm_fixture.h"
 
 namespace {

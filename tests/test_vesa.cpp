@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/vbe_bios.h"
+#include "platform/display/vbe_bios.h"
 #include "video/vesa.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/vram_watch.h"
+#include "platform/display/vram_watch.h"
 
 namespace {
 

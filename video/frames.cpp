@@ -10,7 +10,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "platform/video_access.h"
+#include "platform/display/video_access.h"
 #include "video/present_paths.h"
 
 void (*blit)() = nullptr;

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/vbe_bios.h"
+#include "platform/display/vbe_bios.h"
 
 vbe_info_block VbeInfoBlock;
 mode_info_block ModeInfoBlock;

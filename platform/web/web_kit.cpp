@@ -1,6 +1,6 @@
 // The sound kit in the browser build, under the same names as the native one, with the
 // same song (libopenmpt, always mixed), headless clock, recording and cue count
-// (platform/midas_kit_common.h). Two outputs, chosen once at MIDASinit:
+// (platform/sound/midas_kit_common.h). Two outputs, chosen once at MIDASinit:
 //  - virtual: headless (the program under node); after each presented frame n the
 //    music is rendered up to n / frame rate and its syncs fire there, exactly as in the
 //    native build, so both builds cue at the same frames and write the same WAV;
@@ -16,16 +16,16 @@
 #include <memory>
 #include <vector>
 
-#include "platform/audio_tap.h"
-#include "platform/frame_clock.h"
-#include "platform/midas.h"
-#include "platform/midas_clock.h"
-#include "platform/midas_kit_common.h"
-#include "platform/midas_player.h"
-#include "platform/midas_song.h"
-#include "platform/music_progress.h"
-#include "platform/options.h"
-#include "platform/shutdown.h"
+#include "platform/sound/audio_tap.h"
+#include "platform/display/frame_clock.h"
+#include "platform/sound/midas.h"
+#include "platform/sound/midas_clock.h"
+#include "platform/sound/midas_kit_common.h"
+#include "platform/sound/midas_player.h"
+#include "platform/sound/midas_song.h"
+#include "platform/sound/music_progress.h"
+#include "platform/command/options.h"
+#include "platform/command/shutdown.h"
 #include "platform/web/web_page.h"
 
 namespace {

@@ -13,7 +13,7 @@ void web_page_draw(const unsigned char* rgba, int width, int height);
 // returns at once, after one yield, when the clock is already past it.
 void web_page_wait_until(double due_ms);
 void web_page_sleep(double ms);   // yields to the browser for about ms
-// The next key pressed in the page, in the order of player_key (platform/controls.h);
+// The next key pressed in the page, in the order of player_key (platform/program/controls.h);
 // -1 when there is none.
 int web_page_take_key();
 void web_page_title(const char* title);

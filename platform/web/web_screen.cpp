@@ -5,13 +5,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/controls.h"
-#include "platform/frame_clock.h"
-#include "platform/options.h"
-#include "platform/screen.h"
-#include "platform/screenshot.h"
-#include "platform/shutdown.h"
+#include "platform/program/console.h"
+#include "platform/program/controls.h"
+#include "platform/display/frame_clock.h"
+#include "platform/command/options.h"
+#include "platform/display/screen.h"
+#include "platform/display/screenshot.h"
+#include "platform/command/shutdown.h"
 #include "platform/web/web_page.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "fatal_exit.h"
-#include "platform/midas_player.h"
+#include "platform/sound/midas_player.h"
 
 namespace {
 void ignore(const midas_event&, void*) {}

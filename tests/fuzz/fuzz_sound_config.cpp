@@ -5,7 +5,7 @@
 #include <string>
 
 #include "fatal_exit.h"
-#include "platform/midas_config.h"
+#include "platform/sound/midas_config.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::quiet_scratch_dir();

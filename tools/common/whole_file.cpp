@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/replace_file.h"
+#include "platform/files/replace_file.h"
 
 namespace {
 

@@ -1,0 +1,54 @@
+// Command-line options of our own: the original took none. They only configure the
+// platform layer (screen, clock, capture, sound device) and where the show starts;
+// the show's logic never reads them except through the platform's operations.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/program/controls.h"
+
+enum class aspect_mode { crt, square };
+enum class scale_mode { sharp, integer, smooth };
+
+struct options {
+    std::string data_dir = "data";   // --data DIR, else found (platform/files/data_search.h)
+    bool data_given = false;
+    bool headless = false;           // --headless: no window, virtual clock
+    int fps = 70;                    // --fps N; 0 = unpaced
+    std::vector<long> shots;         // --shots 1,50,... (presented-frame numbers from 1)
+    std::string out_dir = ".";       // --out DIR for screenshots
+    std::string vbe_modes;           // --vbe-modes 320x200x24,640x480x32,320x200x32:nolfb
+    int vbe_version = 0x0200;        // --vbe-version HEX
+    bool fullscreen = false;         // --fullscreen / --window
+    aspect_mode aspect = aspect_mode::crt;   // --aspect crt|square
+    scale_mode scale = scale_mode::sharp;    // --scale sharp|integer|smooth
+    bool nosound = false;            // --nosound: silent device on the clock
+    bool setup = false;              // --setup: interactive sound set-up dialogue
+    std::string audio_device;        // --audio-device NAME: this output, not the saved one
+    int volume = 100;                // --volume 0..100
+    bool mute = false;               // --mute
+    std::string wav;                 // --wav FILE: music as heard (headless)
+    std::string part;                // --part NAME|list
+    std::string video;               // --video FILE: record through ffmpeg
+    bool stats = false;              // --stats: per-effect frame statistics at the end
+    long display_mhz = 0;            // --display-hz HZ (in mHz): the display's refresh; 0 = as found
+    int video_quality = 12;          // --video-quality CRF, 0 (lossless) to 51
+    bool loop = false;               // --loop: play the show again and again
+    std::vector<scripted_key> keys;  // --keys POLL:KEY,...: keys pressed by script
+    int jump = -1;                   // --jump INDEX (internal): a jump started us at this part
+    bool out_given = false;          // --out was given: F12 screenshots go there too
+    std::string screenshot_dir;      // where F12 screenshots go, absolute
+    std::vector<std::string> args;   // the command line as given, for starting again
+};
+
+extern options g_options;
+
+// Parses argv into g_options. Returns -1 to go on with the show, otherwise the exit
+// status to end with at once (0 after --help, 2 after a usage error, message printed).
+int parse_options(int argc, char** argv);
+
+// The command line to start again with at part index (count = the end of the show, -1
+// where the command line starts): the user's own options, without the keys already
+// pressed, in the window and sound state now.
+std::vector<std::string> options_restart_args(int index, bool fullscreen, int volume, bool mute,
+                                              const std::vector<scripted_key>& keys);

@@ -1,0 +1,43 @@
+// The presentation bracket. Our video memory is always reachable, so begin only marks
+// the start for measurements; end is where a finished picture leaves the program: paced to the frame
+// clock, shown, captured if asked for, and counted. The window gets the frame ready
+// before the wait, while the frame just written is still in the cache.
+#include "platform/display/video_access.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "platform/program/controls.h"
+#include "platform/display/display_pacing.h"
+#include "platform/display/frame_clock.h"
+#include "platform/display/frame_pacing.h"
+#include "platform/command/options.h"
+#include "platform/files/output_file.h"
+#include "platform/display/screen.h"
+#include "platform/display/screenshot.h"
+#include "platform/display/vbe_bios.h"
+
+void video_access_begin() { frame_clock_begin(); }
+
+void video_access_end() {
+    const vbe_current_mode& mode = vbe_current();
+    if (!g_options.headless) screen_draw_ahead(mode);
+    frame_clock_pace();
+    // Headless, the display is a virtual one at --display-hz on the virtual clock.
+    display_count(g_options.headless
+                      ? display_frame_shown(frame_clock_presented(), frame_clock_rate(), display_refresh_mhz())
+                      : screen_present(mode));
+    controls_after_present();
+    uint64_t n = frame_clock_count_frame();
+    if (std::find(g_options.shots.begin(), g_options.shots.end(), static_cast<long>(n)) != g_options.shots.end()) {
+        char name[32];
+        std::snprintf(name, sizeof name, "shot-%06llu.png", static_cast<unsigned long long>(n));
+        std::string path = g_options.out_dir + "/" + name;
+        std::string error;
+        if (!screenshot_write_png(path, mode, error))
+            output_report_failure("cannot write " + path + ": " + error);
+    }
+    frame_clock_notify(n);
+    output_stop_if_failed();
+}

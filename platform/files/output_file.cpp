@@ -1,0 +1,105 @@
+#include "platform/files/output_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <atomic>
+#include <system_error>
+#include <vector>
+
+#include "platform/command/shutdown.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool writable_directory(const fs::path& dir, std::string& error) {
+    struct stat st{};
+    if (stat(dir.c_str(), &st) != 0) {
+        error = dir.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        error = dir.string() + ": not a directory";
+        return false;
+    }
+    if (access(dir.c_str(), W_OK | X_OK) != 0) {
+        error = dir.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+std::string protected_dir;
+
+}  // namespace
+
+void output_protect_directory(const std::string& dir) { protected_dir = dir; }
+
+bool output_check_target(const std::string& name, std::string& target, std::string& error) {
+    if (name.empty()) {
+        error = "an empty file name";
+        return false;
+    }
+    std::error_code ec;
+    fs::path full = fs::absolute(name, ec);
+    if (ec) {
+        error = name + ": " + ec.message();
+        return false;
+    }
+    full = full.lexically_normal();
+    if (!full.has_filename()) {
+        error = name + ": names a directory, not a file";
+        return false;
+    }
+    struct stat st{};
+    if (stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        error = name + ": is a directory";
+        return false;
+    }
+    if (!protected_dir.empty() && lstat(full.c_str(), &st) == 0 &&
+        fs::equivalent(full.parent_path(), protected_dir, ec)) {
+        error = name + ": is one of the show's data files; choose another name";
+        return false;
+    }
+    if (!writable_directory(full.parent_path(), error)) return false;
+    target = full.string();
+    return true;
+}
+
+bool output_check_directory(const std::string& name, std::string& target, std::string& error) {
+    if (name.empty()) {
+        error = "an empty directory name";
+        return false;
+    }
+    std::error_code ec;
+    fs::path full = fs::absolute(name, ec);
+    if (!ec) fs::create_directories(full, ec);
+    if (ec) {
+        error = name + ": " + ec.message();
+        return false;
+    }
+    if (!writable_directory(full, error)) return false;
+    target = full.lexically_normal().string();
+    while (target.size() > 1 && target.back() == '/') target.pop_back();
+    return true;
+}
+
+namespace {
+std::atomic<bool> failure{false};
+}
+
+void output_report_failure(const std::string& message) {
+    if (!failure.exchange(true)) std::fprintf(stderr, "quillon: %s\n", message.c_str());
+}
+
+bool output_failed() { return failure.load(); }
+
+void output_stop_if_failed() {
+    if (failure.load()) platform_quit(1);
+}

@@ -1,0 +1,436 @@
+// The screen: an SDL2 window that shows the virtual card's video memory as it is, in
+// the mode's own pixel format. 320x200 is stretched to 4:3 as on a CRT unless square
+// pixels are asked for; the picture is letterboxed in whatever size the window has.
+//
+// Two ways to draw, chosen once at start-up: with a GPU, a streaming texture that the
+// renderer scales; without one, our own scaler straight into the window's surface.
+// OpenGL in software (Mesa's llvmpipe under Xvfb) costs several cores and 80 MB for
+// what one memcpy-bound pass does on the surface.
+#include "platform/display/screen.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <unistd.h>
+#if defined(QUILLON_HAVE_X11)
+#include <X11/Xlib.h>
+#endif
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/program/controls.h"
+#include "platform/display/display_pacing.h"
+#include "platform/command/options.h"
+#include "platform/display/screen_scaler.h"
+#include "platform/command/shutdown.h"
+
+namespace {
+
+SDL_Window* window = nullptr;
+bool vsync = false;               // presents wait for the display's refresh
+int64_t last_refresh_ns = 0;      // when the last vsync'd present returned
+
+int64_t wall_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+bool key_pressed = false;
+screen_scaler scaler;
+
+// --- Drawing through the GPU: a texture in the target layout, scaled by the renderer.
+
+SDL_Renderer* renderer = nullptr;
+SDL_Texture* texture = nullptr;
+int texture_w = 0, texture_h = 0;
+
+// Says once per change when whole factors cannot keep the 4:3 shape.
+void note_integer_factors(int out_w, int out_h, const vbe_current_mode& m) {
+    static screen_factors told;
+    screen_factors f;
+    if (g_options.scale != scale_mode::integer ||
+        !screen_integer_factors(out_w, out_h, m, g_options.aspect == aspect_mode::crt, f))
+        return;
+    if (f.square && (f.x != told.x || f.y != told.y))
+        std::fprintf(stderr,
+                     "quillon: --scale integer: the window holds only %dx%d whole pixels, square ones, so "
+                     "the picture is 16:10, not 4:3 (%dx%d and larger keep it near 4:3)\n",
+                     f.x, f.y, m.width * 3, m.height * 4);
+    told = f;
+}
+
+void texture_prepare(const vbe_current_mode& m) {
+    if (!texture || texture_w != m.width || texture_h != m.height) {
+        if (texture) SDL_DestroyTexture(texture);
+        // Always XRGB: the scaler converts 24- and 16-bit memory on the way in, so the
+        // renderer never converts behind our back.
+        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, m.width, m.height);
+        if (!texture) {
+            std::fprintf(stderr, "quillon: cannot show the screen: %s\n", SDL_GetError());
+            std::exit(1);
+        }
+        SDL_SetTextureScaleMode(texture, g_options.scale == scale_mode::smooth ? SDL_ScaleModeLinear
+                                                                               : SDL_ScaleModeNearest);
+        texture_w = m.width;
+        texture_h = m.height;
+    }
+    scaler.configure(m, screen_rect{0, 0, m.width, m.height}, screen_target_format{}, false);
+}
+
+void texture_draw(const vbe_current_mode& m) {
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) return;
+    scaler.draw(m, static_cast<unsigned char*>(pixels), pitch);
+    SDL_UnlockTexture(texture);
+    int out_w = 0, out_h = 0;
+    SDL_GetRendererOutputSize(renderer, &out_w, &out_h);
+    screen_rect r = screen_picture_rect(out_w, out_h, m, g_options.aspect == aspect_mode::crt,
+                                        g_options.scale == scale_mode::integer);
+    note_integer_factors(out_w, out_h, m);
+    SDL_Rect dest{r.x, r.y, r.w, r.h};
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    SDL_RenderCopy(renderer, texture, nullptr, &dest);
+    SDL_RenderPresent(renderer);
+}
+
+// --- Drawing without a GPU: the scaler writes the window's own surface.
+
+SDL_Surface* surface = nullptr;   // the surface the borders were cleared on
+int surface_w = 0, surface_h = 0;
+bool surface_whole = true;        // borders to (re)send: new surface, new mode, exposed
+screen_rect picture;
+
+bool surface_usable(const SDL_Surface* s) {
+    const SDL_PixelFormat* f = s->format;
+    return f->BytesPerPixel == 4 && f->Rloss == 0 && f->Gloss == 0 && f->Bloss == 0;
+}
+
+void surface_prepare(const vbe_current_mode&) { surface_whole = true; }
+
+// A frame is drawn into the surface as soon as it is finished, while its video memory
+// is still in the cache, and sent at its turn; until then the surface holds it unsent.
+bool surface_drawn_ahead = false;
+bool surface_send_all = false;
+screen_rect surface_unsent;       // rows of the picture drawn since the last send
+
+bool surface_current(const SDL_Surface* s) { return s == surface && s->w == surface_w && s->h == surface_h; }
+
+void surface_render(const vbe_current_mode& m) {
+    SDL_Surface* s = SDL_GetWindowSurface(window);
+    if (!s || !surface_usable(s)) return;
+    if (!surface_current(s)) surface_whole = true;
+    if (surface_whole) {
+        surface = s;
+        surface_w = s->w;
+        surface_h = s->h;
+        SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
+        picture = screen_picture_rect(s->w, s->h, m, g_options.aspect == aspect_mode::crt,
+                                      g_options.scale == scale_mode::integer);
+        note_integer_factors(s->w, s->h, m);
+        const SDL_PixelFormat* f = s->format;
+        scaler.configure(m, picture, screen_target_format{f->Rshift, f->Gshift, f->Bshift},
+                         g_options.scale == scale_mode::smooth);
+        scaler.forget_drawn();
+        surface_whole = false;
+        surface_send_all = true;
+    }
+    if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
+    const screen_rect band = scaler.draw_changes(m, static_cast<unsigned char*>(s->pixels), s->pitch);
+    if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+    if (band.h > 0) {
+        const int top = surface_unsent.h > 0 ? std::min(surface_unsent.y, band.y) : band.y;
+        const int bottom = std::max(surface_unsent.y + surface_unsent.h, band.y + band.h);
+        surface_unsent = screen_rect{0, top, band.w, bottom - top};
+    }
+    surface_drawn_ahead = true;
+}
+
+void surface_draw(const vbe_current_mode& m) {
+    // Drawn again when nothing waits, or when the window lost what was drawn.
+    const SDL_Surface* s = SDL_GetWindowSurface(window);
+    if (!s || !surface_usable(s)) return;
+    if (!surface_drawn_ahead || surface_whole || !surface_current(s)) surface_render(m);
+    if (surface_send_all) {
+        SDL_UpdateWindowSurface(window);
+    } else if (surface_unsent.h > 0) {   // the rows that changed, the only ones the server copies
+        SDL_Rect r{picture.x, picture.y + surface_unsent.y, picture.w, surface_unsent.h};
+        SDL_UpdateWindowSurfaceRects(window, &r, 1);
+    }
+    surface_send_all = false;
+    surface_unsent = screen_rect{};
+    surface_drawn_ahead = false;
+}
+
+// The way chosen at start-up.
+struct screen_driver {
+    void (*prepare)(const vbe_current_mode&);   // a graphics mode was set
+    void (*draw)(const vbe_current_mode&);      // shows video memory now
+    void (*draw_ahead)(const vbe_current_mode&);   // gets a finished frame ready to show; may be null
+};
+constexpr screen_driver gpu_driver{texture_prepare, texture_draw, nullptr};
+constexpr screen_driver surface_driver{surface_prepare, surface_draw, surface_render};
+const screen_driver* driver = nullptr;
+
+bool software_gl_name(const char* name) {
+    for (const char* soft : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast", "SwiftShader"})
+        if (std::strstr(name, soft)) return true;
+    return false;
+}
+
+// Would SDL's accelerated renderer draw on a GPU? Asked of the display, not of OpenGL:
+// loading a software OpenGL (Mesa's llvmpipe, several cores and 80 MB) to find out
+// leaves its libraries, threads and peak memory in the process for good, and costs a
+// third of a second before the first frame. An X server lends us its GPU only through
+// direct rendering (DRI3 or DRI2), which Xvfb, Xvnc and remote displays lack; on
+// Wayland a render node says the same. Other systems draw on a GPU.
+bool display_has_gpu(SDL_Window* w) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(w, &info)) return false;
+#if defined(SDL_VIDEO_DRIVER_X11) && defined(QUILLON_HAVE_X11)
+    if (info.subsystem == SDL_SYSWM_X11) {
+        int opcode = 0, event = 0, error = 0;
+        Display* d = info.info.x11.display;
+        return XQueryExtension(d, "DRI3", &opcode, &event, &error) ||
+               XQueryExtension(d, "DRI2", &opcode, &event, &error);
+    }
+#endif
+    if (info.subsystem == SDL_SYSWM_X11) return false;   // no way to ask: the surface works everywhere
+    if (info.subsystem == SDL_SYSWM_WAYLAND) {
+        for (int n = 128; n < 136; ++n) {
+            char node[32];
+            std::snprintf(node, sizeof node, "/dev/dri/renderD%d", n);
+            if (access(node, R_OK | W_OK) == 0) return true;
+        }
+        return false;
+    }
+    return true;
+}
+
+// A GPU that turned out to be OpenGL in software after all (a direct-rendering server
+// without a driver for its card): rarely so, and then known only from a live context.
+bool renderer_in_software(SDL_Renderer* r) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(r, &info) != 0) return true;
+    if (info.flags & SDL_RENDERER_SOFTWARE) return true;
+    if (std::strncmp(info.name, "opengl", 6) != 0 || !SDL_GL_GetCurrentContext()) return false;
+    using get_string = const unsigned char* (*)(unsigned);
+    auto gl_get_string = reinterpret_cast<get_string>(SDL_GL_GetProcAddress("glGetString"));
+    constexpr unsigned gl_renderer = 0x1F01;
+    const unsigned char* name = gl_get_string ? gl_get_string(gl_renderer) : nullptr;
+    return name && software_gl_name(reinterpret_cast<const char*>(name));
+}
+
+void toggle_fullscreen() {
+    bool full = SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
+}
+
+player_key key_of(SDL_Keycode key) {
+    switch (key) {
+    case SDLK_SPACE: return player_key::space;
+    case SDLK_p: return player_key::p;
+    case SDLK_RIGHT: return player_key::right;
+    case SDLK_PAGEDOWN: return player_key::page_down;
+    case SDLK_LEFT: return player_key::left;
+    case SDLK_PAGEUP: return player_key::page_up;
+    case SDLK_HOME: return player_key::home;
+    case SDLK_F12: return player_key::f12;
+    case SDLK_PRINTSCREEN: return player_key::print_screen;
+    case SDLK_m: return player_key::m;
+    case SDLK_PLUS:
+    case SDLK_EQUALS:   // + without Shift on most layouts
+    case SDLK_KP_PLUS: return player_key::plus;
+    case SDLK_MINUS:
+    case SDLK_KP_MINUS: return player_key::minus;
+    default: return player_key::other;
+    }
+}
+
+void cannot_open() {
+    std::fprintf(stderr, "quillon: cannot open a window: %s\n(--headless runs without one)\n", SDL_GetError());
+    std::exit(1);
+}
+
+SDL_Window* create_window() {
+    // The largest whole multiple of 320x240 that leaves some of the desktop free.
+    int k = 2;
+    SDL_Rect usable;
+    const bool known = SDL_GetDisplayUsableBounds(0, &usable) == 0;
+    if (known) k = std::max(1, std::min(usable.w * 9 / 10 / 320, usable.h * 9 / 10 / 240));
+    int width = 320 * k, height = 240 * k;
+    // Integer scaling: the window the whole factors need (3x4 is 960x800, not 960x720).
+    vbe_current_mode show;
+    show.width = 320;
+    show.height = 200;
+    screen_factors f;
+    if (g_options.scale == scale_mode::integer && known &&
+        screen_integer_factors(usable.w * 9 / 10, usable.h * 9 / 10, show, g_options.aspect == aspect_mode::crt, f)) {
+        width = 320 * f.x;
+        height = 200 * f.y;
+    }
+    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (g_options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_Window* w = SDL_CreateWindow("Quillon", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    if (!w) cannot_open();
+    return w;
+}
+
+}  // namespace
+
+void screen_init() {
+    if (g_options.headless) return;
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) cannot_open();
+    // Without a display SDL falls back to drawing nowhere; unless asked for on purpose,
+    // a show nobody can see is a failure to open the window.
+    const char* video_driver = SDL_GetCurrentVideoDriver();
+    if (!std::getenv("SDL_VIDEODRIVER") && video_driver &&
+        (std::strcmp(video_driver, "offscreen") == 0 || std::strcmp(video_driver, "dummy") == 0)) {
+        SDL_SetError("no display found (is DISPLAY or WAYLAND_DISPLAY set?)");
+        cannot_open();
+    }
+    window = create_window();
+    if (display_has_gpu(window)) {
+        // Unpaced shows (--fps 0) run as fast as they compute: no waiting for refreshes.
+        renderer = SDL_CreateRenderer(window, -1,
+                                      SDL_RENDERER_ACCELERATED | (g_options.fps > 0 ? SDL_RENDERER_PRESENTVSYNC : 0));
+        if (renderer && !renderer_in_software(renderer)) {
+            driver = &gpu_driver;
+            SDL_RendererInfo info;
+            vsync = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
+            SDL_DisplayMode dm;
+            if (vsync && display_refresh_mhz() == 0 &&
+                SDL_GetCurrentDisplayMode(std::max(0, SDL_GetWindowDisplayIndex(window)), &dm) == 0 &&
+                dm.refresh_rate > 0)
+                display_set_refresh_mhz(int64_t{dm.refresh_rate} * 1000);
+            // Without a known refresh every present would wait for one, and a display
+            // slower than --fps would slow the show down: no vsync then.
+            if (vsync && display_refresh_mhz() == 0) vsync = SDL_RenderSetVSync(renderer, 0) != 0;
+        } else if (renderer) {
+            SDL_DestroyRenderer(renderer);
+            renderer = nullptr;
+            SDL_DestroyWindow(window);   // a window once given to OpenGL keeps it
+            window = create_window();
+        }
+    }
+    if (!driver) {
+        // Otherwise SDL backs the window surface with its accelerated renderer, the
+        // very thing the surface way avoids. Read when the surface is first made.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        SDL_Surface* s = SDL_GetWindowSurface(window);
+        if (s && surface_usable(s)) driver = &surface_driver;
+    }
+    if (!driver) {   // an odd surface layout or a failed GPU: SDL's own software renderer
+        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+        if (!renderer) cannot_open();
+        driver = &gpu_driver;
+    }
+    SDL_SetWindowMinimumSize(window, 320, 200);
+    if (g_options.fullscreen) SDL_ShowCursor(SDL_DISABLE);
+    SDL_DisableScreenSaver();
+}
+
+void screen_show(const vbe_current_mode& m) {
+    if (!driver) return;
+    driver->prepare(m);
+    SDL_ShowWindow(window);
+    SDL_RaiseWindow(window);
+    screen_redraw(m);
+}
+
+void screen_hide() {
+    if (window) SDL_HideWindow(window);
+    key_pressed = false;   // only a key pressed while the text is shown counts
+}
+
+void screen_redraw(const vbe_current_mode& m) {
+    if (!driver) return;
+    screen_pump_events();
+    if (!m.graphics) return;
+    driver->draw(m);
+}
+
+void screen_draw_ahead(const vbe_current_mode& m) {
+    if (driver && driver->draw_ahead && m.graphics) driver->draw_ahead(m);
+}
+
+bool screen_present(const vbe_current_mode& m) {
+    if (!driver) return false;
+    const int64_t refresh = display_refresh_mhz();
+    if (!vsync || refresh <= 0 || g_options.fps <= 0) {
+        screen_redraw(m);
+        return true;
+    }
+    // A vsync'd present waits for the refresh: only a frame whose turn holds one is
+    // drawn, so the show keeps its own rate and the display gets its newest frame.
+    const int64_t now = wall_ns();
+    if (!display_refresh_within(now, 1000000000 / g_options.fps, last_refresh_ns, refresh)) {
+        screen_pump_events();
+        return false;
+    }
+    screen_redraw(m);
+    last_refresh_ns = wall_ns();
+    return true;
+}
+
+void screen_pump_events() {
+    controls_check_signals();
+    if (!window) return;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        if (e.type == SDL_QUIT) platform_quit(0);
+        if (e.type == SDL_WINDOWEVENT &&
+            (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED))
+            surface_whole = true;
+        if (e.type != SDL_KEYDOWN) continue;
+        SDL_Keycode key = e.key.keysym.sym;
+        bool alt = e.key.keysym.mod & KMOD_ALT;
+        if (key == SDLK_ESCAPE || (alt && key == SDLK_F4)) platform_quit(0);
+        if (key == SDLK_F11 || (alt && (key == SDLK_RETURN || key == SDLK_KP_ENTER))) {
+            if (!e.key.repeat) toggle_fullscreen();
+            continue;
+        }
+        key_pressed = true;
+        if (!e.key.repeat) controls_press(key_of(key));
+    }
+}
+
+bool screen_take_key() {
+    screen_pump_events();
+    bool k = key_pressed;
+    key_pressed = false;
+    return k;
+}
+
+void screen_set_title(const char* title) {
+    if (window) SDL_SetWindowTitle(window, title);
+}
+
+bool screen_fullscreen() {
+    return window ? (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0 : g_options.fullscreen;
+}
+
+void screen_idle(const vbe_current_mode& m) {
+    if (!window) return;
+    SDL_WaitEventTimeout(nullptr, 15);   // about one refresh; wakes early for a key
+    screen_redraw(m);
+}
+
+void screen_shutdown() {
+    if (texture) SDL_DestroyTexture(texture);
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (window) SDL_DestroyWindow(window);
+    texture = nullptr;
+    renderer = nullptr;
+    window = nullptr;
+    vsync = false;
+    surface = nullptr;
+    driver = nullptr;
+    SDL_Quit();
+}

@@ -1,0 +1,290 @@
+// The player's controls. A jump starts the program again at the chosen part rather
+// than unwinding the running effect: the effects free and change what the preload
+// built, so only a fresh start gives a part exactly the state --part gives it.
+#include "platform/program/controls.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "platform/display/frame_clock.h"
+#include "platform/display/frame_pacing.h"
+#include "platform/sound/midas.h"
+#include "platform/command/options.h"
+#include "platform/files/output_file.h"
+#include "platform/display/screen.h"
+#include "platform/display/screenshot.h"
+#include "platform/command/shutdown.h"
+#include "platform/display/vbe_bios.h"
+
+namespace {
+
+struct key_name {
+    const char* name;
+    player_key key;
+};
+constexpr key_name key_names[] = {
+    {"Space", player_key::space},    {"P", player_key::p},         {"Right", player_key::right},
+    {"PageDown", player_key::page_down}, {"Left", player_key::left}, {"PageUp", player_key::page_up},
+    {"Home", player_key::home},      {"F12", player_key::f12},     {"PrintScreen", player_key::print_screen},
+    {"M", player_key::m},            {"Plus", player_key::plus},   {"Minus", player_key::minus},
+    {"Escape", player_key::escape},
+};
+
+// Pressing Left again within this much show time of a part's start goes one part back.
+constexpr double previous_part_window_s = 2.0;
+
+int part_index = -1, part_count = 0;
+const char* part_name = "";
+uint64_t part_start_frame = 0;
+
+bool paused = false;
+bool shot_wanted = false;
+int jump_to = -1;
+bool told_no_jumps = false;
+
+uint64_t polls = 0;
+size_t next_scripted = 0;
+
+volatile sig_atomic_t caught_signal = 0;
+
+void on_signal(int sig) { caught_signal = sig; }
+
+void update_title() {
+    if (part_index < 0) return;
+    char title[128];
+    std::snprintf(title, sizeof title, "Quillon: %s (%d/%d)%s%s", part_name, part_index + 1, part_count,
+                  paused ? " - paused" : "", MIDASgetMute() ? " - muted" : "");
+    screen_set_title(title);
+}
+
+bool recording() { return !g_options.video.empty() || !g_options.wav.empty(); }
+
+void request_jump(int target) {
+    if (part_index < 0) return;   // before the first part (loading, the 640x480 notice)
+    if (recording()) {
+        if (!told_no_jumps) std::fprintf(stderr, "quillon: no jumps while recording\n");
+        told_no_jumps = true;
+        return;
+    }
+    if (target < 0) target = 0;
+    if (target > part_count) target = part_count;
+    jump_to = target;
+}
+
+void set_paused(bool on) {
+    if (paused == on) return;
+    paused = on;
+    MIDASpauseMusic(on);
+    if (!on) frame_clock_resume();
+    update_title();
+}
+
+void poll_keys() {
+    controls_check_signals();
+    ++polls;
+    const std::vector<scripted_key>& script = g_options.keys;
+    while (next_scripted < script.size() && script[next_scripted].poll <= polls) controls_press(script[next_scripted++].key);
+}
+
+bool script_exhausted() { return next_scripted >= g_options.keys.size(); }
+
+}  // namespace
+
+void controls_restart(int target) {
+    std::vector<scripted_key> rest;
+    for (size_t i = next_scripted; i < g_options.keys.size(); ++i)
+        rest.push_back({g_options.keys[i].poll - polls, g_options.keys[i].key});
+    platform_restart(options_restart_args(target, screen_fullscreen(), MIDASgetVolume(), MIDASgetMute(), rest));
+}
+
+namespace {
+
+void handle_requests() {
+    if (shot_wanted) {
+        shot_wanted = false;
+        std::string error;
+        const std::string path = controls_save_screenshot(g_options.screenshot_dir, error);
+        if (path.empty()) std::fprintf(stderr, "quillon: no screenshot: %s\n", error.c_str());
+        else std::fprintf(stderr, "quillon: screenshot %s\n", path.c_str());
+    }
+    if (jump_to >= 0) controls_restart(jump_to);
+}
+
+}  // namespace
+
+bool controls_parse_script(const std::string& text, std::vector<scripted_key>& out, std::string& error) {
+    out.clear();
+    size_t at = 0;
+    uint64_t last = 0;
+    while (at <= text.size()) {
+        size_t comma = text.find(',', at);
+        if (comma == std::string::npos) comma = text.size();
+        const std::string item = text.substr(at, comma - at);
+        const size_t colon = item.find(':');
+        char* end = nullptr;
+        const unsigned long long poll = colon == std::string::npos ? 0 : std::strtoull(item.c_str(), &end, 10);
+        if (colon == std::string::npos || end != item.c_str() + colon || poll < 1 || poll > 100000000) {
+            error = "'" + item + "' is not POLL:KEY (POLL from 1)";
+            return false;
+        }
+        if (poll < last) {
+            error = "'" + item + "' comes before the key in front of it";
+            return false;
+        }
+        const std::string name = item.substr(colon + 1);
+        bool found = false;
+        for (const key_name& k : key_names)
+            if (name == k.name) {
+                out.push_back({poll, k.key});
+                found = true;
+            }
+        if (!found) {
+            error = "no key called '" + name + "'";
+            return false;
+        }
+        last = poll;
+        at = comma + 1;
+    }
+    return true;
+}
+
+const char* controls_key_name(player_key key) {
+    for (const key_name& k : key_names)
+        if (k.key == key) return k.name;
+    return "other";
+}
+
+void controls_part_started(int index, int count, const char* name) {
+    part_index = index;
+    part_count = count;
+    part_name = name;
+    part_start_frame = frame_clock_presented();
+    update_title();
+}
+
+const char* controls_part(int& index, int& count) {
+    index = part_index;
+    count = part_count;
+    return part_name;
+}
+
+void controls_pending(int& jump, bool& screenshot, bool& pause) {
+    jump = jump_to;
+    screenshot = shot_wanted;
+    pause = paused;
+}
+
+void controls_press(player_key key) {
+    switch (key) {
+    case player_key::space:
+    case player_key::p:
+        if (part_index >= 0) set_paused(!paused);
+        break;
+    case player_key::right:
+    case player_key::page_down:
+        request_jump(part_index + 1);
+        break;
+    case player_key::left:
+    case player_key::page_up: {
+        const double since = static_cast<double>(frame_clock_presented() - part_start_frame) / frame_clock_rate();
+        request_jump(since < previous_part_window_s && part_index > 0 ? part_index - 1 : part_index);
+        break;
+    }
+    case player_key::home:
+        request_jump(0);
+        break;
+    case player_key::m:
+        if (MIDASsetMute(!MIDASgetMute())) std::fprintf(stderr, "quillon: muted\n");
+        else std::fprintf(stderr, "quillon: unmuted, volume %d%%\n", MIDASgetVolume());
+        update_title();
+        break;
+    case player_key::plus:
+    case player_key::minus:
+        std::fprintf(stderr, "quillon: volume %d%%\n", MIDASchangeVolume(key == player_key::plus ? 1 : -1));
+        update_title();
+        break;
+    case player_key::escape:
+        platform_quit(0);
+    case player_key::f12:
+    case player_key::print_screen:
+        shot_wanted = true;
+        break;
+    default:
+        break;
+    }
+}
+
+void controls_after_present() {
+    poll_keys();
+    handle_requests();
+    while (paused) {
+        // Nothing but a scripted key could resume a headless run: don't wait forever.
+        if (g_options.headless && script_exhausted()) {
+            set_paused(false);
+            break;
+        }
+        screen_idle(vbe_current());
+        poll_keys();
+        handle_requests();
+    }
+}
+
+void controls_catch_signals() {
+    struct sigaction sa {};
+    sa.sa_handler = on_signal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART | SA_RESETHAND;   // a second signal ends the program at once
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+}
+
+void controls_check_signals() {
+    const int sig = caught_signal;
+    if (sig) platform_quit(128 + sig);
+}
+
+std::string controls_save_screenshot(const std::string& dir, std::string& error) {
+    const vbe_current_mode& mode = vbe_current();
+    std::string temp;
+    const int fd = output_create_temp(dir + "/quillon.png", ".png", temp, error);
+    if (fd < 0) return "";
+    close(fd);
+    if (!screenshot_write_png(temp, mode, error)) {
+        unlink(temp.c_str());
+        return "";
+    }
+    char stamp[32];
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    // A hard link never replaces a file that exists, so two shots in one second, or
+    // another program's file, are never overwritten.
+    for (int n = 1; n < 1000; ++n) {
+        std::string path = dir + "/quillon-" + stamp;
+        if (n > 1) {
+            path += '-';
+            path += std::to_string(n);
+        }
+        path += ".png";
+        if (link(temp.c_str(), path.c_str()) == 0) {
+            unlink(temp.c_str());
+            return path;
+        }
+        if (errno != EEXIST) {
+            error = path + ": " + std::strerror(errno);
+            unlink(temp.c_str());
+            return "";
+        }
+    }
+    unlink(temp.c_str());
+    error = "too many screenshots in the same second";
+    return "";
+}

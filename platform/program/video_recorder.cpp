@@ -1,0 +1,412 @@
+#include "platform/program/video_recorder.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <chrono>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "platform/sound/audio_tap.h"
+#include "platform/program/controls.h"
+#include "platform/display/frame_clock.h"
+#include "platform/sound/music_progress.h"
+#include "platform/command/options.h"
+#include "platform/files/output_file.h"
+#include "platform/display/screenshot.h"
+#include "platform/command/shutdown.h"
+#include "platform/display/vbe_bios.h"
+
+extern char** environ;
+
+namespace {
+
+struct recorder {
+    bool active = false;
+    std::string path, video_tmp, audio_tmp, final_tmp, ffmpeg;
+    int width = 0, height = 0, fps = 0;
+    pid_t pid = -1;
+    FILE* video_pipe = nullptr;
+    FILE* audio_file = nullptr;
+    int audio_rate = 0, audio_channels = 0;
+    uint64_t frames = 0;
+    uint64_t audio_frames = 0;
+    bool failed = false;
+} rec;
+
+void report_progress(bool done);
+void end_progress_line();
+bool leaving_early = false;   // the quit path finishes the file: no final progress line
+
+// What --video asked for; the recorder itself starts at the first frame.
+struct request {
+    std::string path, ffmpeg;
+    bool armed = false;
+    bool start_failed = false;
+    std::vector<unsigned char> rgb;
+} req;
+
+// ffmpeg reads its output name as a URL unless told it is a file; user-supplied names
+// therefore always go through the file: protocol.
+std::string as_file_url(const std::string& p) { return "file:" + p; }
+
+pid_t spawn(const std::vector<std::string>& args, int stdin_fd) {
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    if (stdin_fd >= 0) {
+        posix_spawn_file_actions_adddup2(&fa, stdin_fd, 0);
+        posix_spawn_file_actions_addclose(&fa, stdin_fd);
+    }
+    pid_t pid = -1;
+    int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    return rc == 0 ? pid : -1;
+}
+
+bool wait_ok(pid_t pid) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return false;
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Nearest-neighbour 4:3 with whole-number factors where possible: 320x200 becomes
+// 1600x1200 (5 x 6 per pixel), 640x480 becomes 1280x960.
+void output_size(int w, int h, int& ow, int& oh) {
+    if (w == 320 && h == 200) {
+        ow = 1600;
+        oh = 1200;
+    } else {
+        ow = w * 2;
+        oh = h * 2;
+    }
+}
+
+}  // namespace
+
+std::string find_on_path(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    if (!path) return {};
+    std::string all = path;
+    size_t start = 0;
+    while (start <= all.size()) {
+        size_t end = all.find(':', start);
+        if (end == std::string::npos) end = all.size();
+        std::string dir = all.substr(start, end - start);
+        start = end + 1;
+        // An empty or relative entry means a directory that depends on where we are
+        // (the data directory, later): a program found there is not run.
+        if (dir.empty() || dir[0] != '/') continue;
+        std::string candidate = dir + "/" + program;
+        struct stat st{};
+        if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return {};
+}
+
+namespace {
+
+void remove_temporaries() {
+    for (std::string* t : {&rec.video_tmp, &rec.audio_tmp, &rec.final_tmp})
+        if (!t->empty()) {
+            std::remove(t->c_str());
+            t->clear();
+        }
+}
+
+// A temporary of our own next to the target; ffmpeg writes into it by name.
+bool make_temp(const std::string& target, const std::string& suffix, std::string& tmp, std::string& error,
+               FILE** keep_open = nullptr) {
+    const int fd = output_create_temp(target, suffix, tmp, error);
+    if (fd < 0) return false;
+    if (!keep_open) {
+        close(fd);
+        return true;
+    }
+    *keep_open = fdopen(fd, "wb");
+    if (*keep_open) return true;
+    close(fd);
+    error = "cannot write " + tmp;
+    return false;
+}
+
+std::string extension_of(const std::string& path) {
+    std::string ext = std::filesystem::path(path).extension().string();
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+}  // namespace
+
+bool video_recorder_start(const std::string& path, int width, int height, int fps, std::string& error) {
+    rec = recorder{};
+    rec.ffmpeg = req.ffmpeg.empty() ? find_on_path("ffmpeg") : req.ffmpeg;
+    if (rec.ffmpeg.empty()) {
+        error = "--video needs ffmpeg on PATH (Debian package ffmpeg)";
+        return false;
+    }
+    rec.path = path;
+    rec.width = width;
+    rec.height = height;
+    rec.fps = fps;
+    int ow, oh;
+    output_size(width, height, ow, oh);
+
+    if (!make_temp(path, ".mkv", rec.video_tmp, error) || !make_temp(path, ".raw", rec.audio_tmp, error, &rec.audio_file)) {
+        remove_temporaries();
+        return false;
+    }
+    // Close-on-exec, or ffmpeg would hold the pipe's write end itself and never see its end.
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        error = "cannot create a pipe to ffmpeg";
+        std::fclose(rec.audio_file);
+        remove_temporaries();
+        return false;
+    }
+    std::vector<std::string> args = {
+        rec.ffmpeg, "-hide_banner", "-loglevel", "error", "-y",
+        "-f", "rawvideo", "-pix_fmt", "rgb24", "-s", std::to_string(width) + "x" + std::to_string(height),
+        "-r", std::to_string(fps), "-i", "pipe:0",
+        "-vf", "scale=" + std::to_string(ow) + ":" + std::to_string(oh) +
+                   ":flags=neighbor:out_color_matrix=bt709:out_range=tv,setsar=1",
+        "-c:v", "libx264", "-preset", "veryfast", "-crf", std::to_string(g_options.video_quality), "-pix_fmt", "yuv420p",
+        "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv",
+        as_file_url(rec.video_tmp)};
+    std::signal(SIGPIPE, SIG_IGN);
+    rec.pid = spawn(args, fds[0]);
+    close(fds[0]);
+    rec.video_pipe = rec.pid >= 0 ? fdopen(fds[1], "wb") : nullptr;
+    if (!rec.video_pipe) {
+        error = rec.pid < 0 ? "cannot start " + rec.ffmpeg : "cannot write to ffmpeg";
+        close(fds[1]);
+        std::fclose(rec.audio_file);
+        if (rec.pid >= 0) wait_ok(rec.pid);
+        remove_temporaries();
+        rec = recorder{};
+        return false;
+    }
+    rec.active = true;
+    return true;
+}
+
+bool video_recorder_active() { return rec.active; }
+
+void video_recorder_frame(const unsigned char* rgb) {
+    if (!rec.active || rec.failed) return;
+    size_t n = static_cast<size_t>(rec.width) * rec.height * 3;
+    if (std::fwrite(rgb, 1, n, rec.video_pipe) != n) {
+        rec.failed = true;
+        output_report_failure("--video: ffmpeg stopped taking frames for " + rec.path);
+    }
+    ++rec.frames;
+}
+
+void video_recorder_audio(const int16_t* samples, std::size_t frames, int rate, int channels) {
+    if (!rec.active || rec.failed) return;
+    rec.audio_rate = rate;
+    rec.audio_channels = channels;
+    size_t n = frames * static_cast<size_t>(channels);
+    if (std::fwrite(samples, sizeof(int16_t), n, rec.audio_file) != n) {
+        rec.failed = true;
+        output_report_failure("--video: writing the sound next to " + rec.path + " failed");
+    }
+    rec.audio_frames += frames;
+}
+
+namespace {
+
+// The picture outlives the music by the fade to black: the sound track is padded with
+// silence to the video's length, so players show the whole picture with its track.
+bool pad_audio() {
+    if (rec.audio_rate <= 0 || rec.fps <= 0) return true;
+    const uint64_t wanted = rec.frames * static_cast<uint64_t>(rec.audio_rate) / static_cast<uint64_t>(rec.fps);
+    const std::vector<int16_t> silence(4096 * static_cast<size_t>(rec.audio_channels), 0);
+    while (rec.audio_frames < wanted) {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(wanted - rec.audio_frames, 4096));
+        const size_t samples = n * static_cast<size_t>(rec.audio_channels);
+        if (std::fwrite(silence.data(), sizeof(int16_t), samples, rec.audio_file) != samples) return false;
+        rec.audio_frames += n;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool video_recorder_finish(std::string& error) {
+    if (!rec.active) return true;
+    if (leaving_early || rec.failed) end_progress_line();
+    else report_progress(true);
+    rec.active = false;
+    std::fclose(rec.video_pipe);
+    if (!pad_audio()) rec.failed = true;
+    if (std::fclose(rec.audio_file) != 0) rec.failed = true;
+    bool ok = wait_ok(rec.pid) && !rec.failed;
+    if (!ok) {
+        error = "ffmpeg failed to encode the frames";
+    } else if (!make_temp(rec.path, extension_of(rec.path), rec.final_tmp, error)) {
+        ok = false;
+    } else {
+        std::vector<std::string> args = {rec.ffmpeg, "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
+                                         "-i", as_file_url(rec.video_tmp)};
+        if (rec.audio_rate > 0) {
+            args.insert(args.end(), {"-f", "s16le", "-ar", std::to_string(rec.audio_rate), "-ac",
+                                     std::to_string(rec.audio_channels), "-i", as_file_url(rec.audio_tmp),
+                                     "-c:a", "aac", "-b:a", "320k"});
+        }
+        args.insert(args.end(), {"-c:v", "copy", "-map_metadata", "-1", as_file_url(rec.final_tmp)});
+        pid_t pid = spawn(args, -1);
+        ok = pid >= 0 && wait_ok(pid);
+        if (!ok) error = "ffmpeg failed to write " + rec.path;
+        else if (output_commit(rec.final_tmp, rec.path, error)) rec.final_tmp.clear();
+        else ok = false;
+    }
+    remove_temporaries();
+    return ok;
+}
+
+namespace {
+
+// The progress line: the part, how far the music is, the speed against real time and
+// the time left. In place on a terminal; otherwise a plain line per tenth and per part.
+struct progress_state {
+    bool started = false, tty = false, line_open = false;
+    std::chrono::steady_clock::time_point start, last;
+    int last_tenth = -1, last_part = -2;
+    double music_start = -1;   // where the music was at the first frame (a part starts at its cue)
+    double expected_s = 0;     // the video's expected length: the music left, then the fade
+} progress;
+
+void report_progress(bool done) {
+    using clock = std::chrono::steady_clock;
+    const auto now = clock::now();
+    if (!progress.started) {
+        progress.started = true;
+        progress.tty = isatty(2) == 1;
+        progress.start = progress.last = now;
+    }
+    const double fade_s = 255.0 / rec.fps;
+    const double shown_s = static_cast<double>(rec.frames) / rec.fps;
+    double position = 0, length = 0;
+    const bool music = midas_music_progress(position, length);
+    // Without music the show is in its fade to black, the last few seconds.
+    if (music && progress.music_start < 0) progress.music_start = position;
+    // Picture and music share the virtual clock, so music seconds are video seconds.
+    if (music) progress.expected_s = length - progress.music_start + fade_s;
+    const double expected = std::max(progress.expected_s, shown_s);
+    const double percent = done ? 100.0 : std::min(99.0, expected > 0 ? 100.0 * shown_s / expected : 0.0);
+    const double wall = std::chrono::duration<double>(now - progress.start).count();
+    const double speed = wall > 0 ? shown_s / wall : 0;
+    const double left_s = done || speed <= 0 ? 0 : (expected - shown_s) / speed;
+    int index = -1, count = 0;
+    const char* part = controls_part(index, count);
+    const int tenth = static_cast<int>(percent / 10);
+    if (progress.tty) {
+        if (!done && now - progress.last < std::chrono::milliseconds(200)) return;
+    } else if (!done && tenth == progress.last_tenth && index == progress.last_part) {
+        return;
+    }
+    progress.last = now;
+    progress.last_tenth = tenth;
+    progress.last_part = index;
+    char where[64];
+    if (index >= 0) std::snprintf(where, sizeof where, "%s (%d/%d)", part, index + 1, count);
+    else std::snprintf(where, sizeof where, "%s", "fade-out");
+    // The speed needs a moment of measuring before it means anything.
+    char left[16] = "-:--";
+    if (done || wall >= 1.0) {
+        const int s = static_cast<int>(left_s + 0.5);
+        std::snprintf(left, sizeof left, "%d:%02d", s / 60, s % 60);
+    }
+    std::fprintf(stderr, "%squillon: recording %-16s %3d%%  %5.1fx real time  %s left%s", progress.tty ? "\r" : "",
+                 where, static_cast<int>(percent), speed, left, progress.tty ? "\x1b[K" : "\n");
+    if (progress.tty && done) std::fputc('\n', stderr);
+    progress.line_open = progress.tty && !done;
+    std::fflush(stderr);
+}
+
+// A line in place must be ended before anything else is printed.
+void end_progress_line() {
+    if (progress.line_open) std::fputc('\n', stderr);
+    progress.line_open = false;
+}
+
+void record_frame(uint64_t) {
+    const vbe_current_mode& mode = vbe_current();
+    if (!req.armed || !mode.graphics || !mode.memory) return;
+    if (!rec.active) {
+        if (req.start_failed) return;
+        std::string error;
+        if (!video_recorder_start(req.path, mode.width, mode.height, frame_clock_rate(), error)) {
+            output_report_failure("--video: " + error);
+            req.start_failed = true;
+            return;
+        }
+    }
+    if (mode.width != rec.width || mode.height != rec.height) return;
+    req.rgb.resize(static_cast<size_t>(mode.width) * mode.height * 3);
+    screenshot_decode_rgb(mode, req.rgb.data());
+    video_recorder_frame(req.rgb.data());
+    report_progress(false);
+}
+
+// An early exit (a fatal error, Esc, a signal) still leaves a playable file of what was
+// shown, and says that it holds only part of the show.
+void finish_at_quit() {
+    if (!rec.active) return;
+    leaving_early = true;
+    const std::string path = rec.path;
+    const double seconds = rec.fps > 0 ? static_cast<double>(rec.frames) / rec.fps : 0;
+    std::string error;
+    if (!video_recorder_finish(error)) std::fprintf(stderr, "quillon: --video: %s\n", error.c_str());
+    else
+        std::fprintf(stderr, "quillon: --video: the show was left early: %s is partial, its first %.1f s only\n",
+                     path.c_str(), seconds);
+}
+
+}  // namespace
+
+int video_recorder_prepare(const std::string& path, std::string& error) {
+    const std::string ext = extension_of(path);
+    if (ext != ".mp4" && ext != ".mkv" && ext != ".mov") {
+        error = "--video " + path + ": the recording is written as .mp4, .mkv or .mov";
+        return 2;
+    }
+    std::string target;
+    if (!output_check_target(path, target, error)) {
+        error = "--video " + error;
+        return 1;
+    }
+    // Found now, by absolute path, before the show enters its data directory.
+    req.ffmpeg = find_on_path("ffmpeg");
+    if (req.ffmpeg.empty()) {
+        error = "--video needs ffmpeg on PATH (Debian package ffmpeg)";
+        return 1;
+    }
+    req.path = target;
+    if (!req.armed) {
+        frame_clock_add_listener(record_frame);
+        audio_tap_add(video_recorder_audio);
+        platform_on_quit(finish_at_quit);
+    }
+    req.armed = true;
+    return -1;
+}
+
+bool video_recorder_failed_to_start() { return req.start_failed; }
+
+void video_recorder_text_mode() { end_progress_line(); }

@@ -5,9 +5,9 @@
 #include "main/demo.h"
 #include "main/show_stats.h"
 #include "platform/command/options.h"
+#include "platform/command/shutdown.h"
 #include "platform/program/controls.h"
 #include "platform/program/platform.h"
-#include "platform/command/shutdown.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "platform/display/frame_clock.h"
 #include "platform/command/shutdown.h"
+#include "platform/display/frame_clock.h"
 
 std::atomic<int> curr_effect{0};
 MIDASmodule module = nullptr;

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "engine3d/universes.h"
-#include "program_run.h"
 #include "main/portraits.h"
 #include "main/preload.h"
 #include "main/shared_tables.h"
 #include "platform/command/options.h"
+#include "program_run.h"
 #include "show_output.h"
 #include "temp_dir.h"
 

@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/program/controls.h"
-#include "platform/sound/midas.h"
 #include "platform/command/options.h"
 #include "platform/display/screen.h"
+#include "platform/program/controls.h"
+#include "platform/sound/midas.h"
 
 namespace {
 

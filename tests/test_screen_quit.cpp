@@ -8,8 +8,8 @@
 #include <cstdlib>
 
 #include "platform/command/options.h"
-#include "platform/display/screen.h"
 #include "platform/command/shutdown.h"
+#include "platform/display/screen.h"
 
 namespace {
 

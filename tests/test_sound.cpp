@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "main/music.h"
+#include "platform/command/options.h"
 #include "platform/sound/midas.h"
 #include "platform/sound/midas_clock.h"
 #include "platform/sound/midas_player.h"
-#include "platform/command/options.h"
 #include "temp_dir.h"
 #include "xm_fixture.h"
 

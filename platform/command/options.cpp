@@ -135,7 +135,7 @@ std::vector<std::string> options_restart_args(int index, bool fullscreen, int vo
             if (!list.empty()) list += ',';
             list += std::to_string(k.poll);
             list += ':';
-            list += controls_key_name(k.key);
+            list += keys_name(k.key);
         }
         out.push_back("--keys");
         out.push_back(list);
@@ -185,7 +185,7 @@ int parse_options(int argc, char** argv) {
             g_options.loop = true;
         } else if (!std::strcmp(a, "--keys")) {
             std::string error;
-            if (!value(v) || !controls_parse_script(v, g_options.keys, error))
+            if (!value(v) || !keys_parse_script(v, g_options.keys, error))
                 return usage_error("--keys needs POLL:KEY,...", v ? error.c_str() : nullptr);
         } else if (!std::strcmp(a, "--jump")) {
             if (!value(v) || !parse_int(v, 10, g_options.jump) || g_options.jump < 0)

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/program/controls.h"
+#include "platform/command/keys.h"
 
 enum class aspect_mode { crt, square };
 enum class scale_mode { sharp, integer, smooth };

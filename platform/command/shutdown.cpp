@@ -2,6 +2,7 @@
 // exit(1), or the user closing the window.
 #include "platform/command/shutdown.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/files/data_dir.h"
 
 namespace {
 
@@ -19,6 +19,10 @@ void (*handlers[max_handlers])();
 int handler_count = 0;
 bool hooked = false;
 bool restarting = false;
+
+volatile sig_atomic_t caught_signal = 0;
+
+void on_signal(int sig) { caught_signal = sig; }
 
 void at_exit() {
     while (handler_count > 0) handlers[--handler_count]();   // newest first, each once
@@ -47,7 +51,7 @@ void platform_quit(int status) {
     std::exit(status);
 }
 
-void platform_restart(const std::vector<std::string>& args) {
+void platform_restart(const std::vector<std::string>& args, bool (*go_back)(std::string& error)) {
     restarting = true;
     at_exit();
     std::fflush(stderr);
@@ -55,7 +59,7 @@ void platform_restart(const std::vector<std::string>& args) {
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     std::string error;
-    if (!data_dir_leave(error)) {
+    if (!go_back(error)) {
         std::fprintf(stderr, "quillon: cannot start again: %s\n", error.c_str());
         _exit(1);
     }
@@ -65,3 +69,17 @@ void platform_restart(const std::vector<std::string>& args) {
 }
 
 bool platform_restarting() { return restarting; }
+
+void platform_catch_signals() {
+    struct sigaction sa {};
+    sa.sa_handler = on_signal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART | SA_RESETHAND;   // a second signal ends the program at once
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+}
+
+void platform_check_signals() {
+    const int sig = caught_signal;
+    if (sig) platform_quit(128 + sig);
+}

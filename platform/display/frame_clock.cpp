@@ -5,8 +5,9 @@
 #include <vector>
 
 #include "platform/display/frame_clock.h"
-#include "platform/display/frame_pacing.h"
+
 #include "platform/command/options.h"
+#include "platform/display/frame_pacing.h"
 
 namespace {
 

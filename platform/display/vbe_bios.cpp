@@ -10,10 +10,11 @@
 #include <memory>
 
 #include "platform/display/screen.h"
-#include "platform/program/video_recorder.h"
 #include "platform/display/vram_watch.h"
 
 namespace {
+
+void (*text_mode_listener)() = nullptr;
 
 constexpr uint32_t oem_string_at = 0xC0000;     // C000:0000, in the video ROM area
 constexpr uint32_t mode_list_at = 0xC0100;      // C000:0100
@@ -180,7 +181,7 @@ bool bios_set_mode(rm_regs& r) {
         current = vbe_current_mode{};
         current_card_mode = nullptr;
         screen_hide();
-        video_recorder_text_mode();
+        if (text_mode_listener) text_mode_listener();
     }
     return true;
 }
@@ -315,3 +316,5 @@ bool dpmi_map_physical(uint32_t physical, uint32_t size, uintptr_t& linear) {
 const vbe_current_mode& vbe_current() { return current; }
 uint32_t vbe_last_mapping_size() { return last_mapping; }
 int vbe_set_mode_calls() { return set_mode_calls; }
+
+void vbe_on_text_mode(void (*listener)()) { text_mode_listener = listener; }

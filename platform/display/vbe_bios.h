@@ -67,5 +67,8 @@ struct vbe_current_mode {
     const unsigned char* memory = nullptr;   // start of the frame buffer
 };
 const vbe_current_mode& vbe_current();
+// Called when the card returns to text mode, after the window has gone (the terminal's
+// text comes next); null for nobody.
+void vbe_on_text_mode(void (*listener)());
 uint32_t vbe_last_mapping_size();   // size of the last physical mapping made (0 if none)
 int vbe_set_mode_calls();           // graphics modes set so far

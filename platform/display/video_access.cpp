@@ -8,15 +8,22 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/program/controls.h"
+#include "platform/command/options.h"
 #include "platform/display/display_pacing.h"
 #include "platform/display/frame_clock.h"
 #include "platform/display/frame_pacing.h"
-#include "platform/command/options.h"
-#include "platform/files/output_file.h"
 #include "platform/display/screen.h"
 #include "platform/display/screenshot.h"
 #include "platform/display/vbe_bios.h"
+#include "platform/files/output_file.h"
+
+namespace {
+
+void (*after_present)() = nullptr;
+
+}  // namespace
+
+void video_access_after_present(void (*step)()) { after_present = step; }
 
 void video_access_begin() { frame_clock_begin(); }
 
@@ -28,7 +35,7 @@ void video_access_end() {
     display_count(g_options.headless
                       ? display_frame_shown(frame_clock_presented(), frame_clock_rate(), display_refresh_mhz())
                       : screen_present(mode));
-    controls_after_present();
+    if (after_present) after_present();
     uint64_t n = frame_clock_count_frame();
     if (std::find(g_options.shots.begin(), g_options.shots.end(), static_cast<long>(n)) != g_options.shots.end()) {
         char name[32];

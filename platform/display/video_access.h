@@ -5,3 +5,7 @@
 
 void video_access_begin();
 void video_access_end();
+
+// Runs in end after each presentation, before the frame is counted (the player's
+// controls: keys, pauses and jumps); null for nothing.
+void video_access_after_present(void (*step)());

@@ -23,8 +23,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/sound/audio_tap.h"
+#include "platform/command/options.h"
+#include "platform/command/shutdown.h"
 #include "platform/files/data_file.h"
+#include "platform/sound/audio_tap.h"
 #include "platform/sound/midas.h"
 #include "platform/sound/midas_clock.h"
 #include "platform/sound/midas_config.h"
@@ -33,8 +35,6 @@
 #include "platform/sound/midas_song.h"
 #include "platform/sound/midas_sync_queue.h"
 #include "platform/sound/music_progress.h"
-#include "platform/command/options.h"
-#include "platform/command/shutdown.h"
 
 namespace {
 

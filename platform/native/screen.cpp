@@ -21,11 +21,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/program/controls.h"
-#include "platform/display/display_pacing.h"
 #include "platform/command/options.h"
-#include "platform/display/screen_scaler.h"
 #include "platform/command/shutdown.h"
+#include "platform/display/display_pacing.h"
+#include "platform/display/screen_scaler.h"
+#include "platform/program/controls.h"
 
 namespace {
 
@@ -380,7 +380,7 @@ bool screen_present(const vbe_current_mode& m) {
 }
 
 void screen_pump_events() {
-    controls_check_signals();
+    platform_check_signals();
     if (!window) return;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {

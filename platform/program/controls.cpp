@@ -4,38 +4,25 @@
 #include "platform/program/controls.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
+#include "platform/command/options.h"
+#include "platform/command/shutdown.h"
 #include "platform/display/frame_clock.h"
 #include "platform/display/frame_pacing.h"
-#include "platform/sound/midas.h"
-#include "platform/command/options.h"
-#include "platform/files/output_file.h"
 #include "platform/display/screen.h"
 #include "platform/display/screenshot.h"
-#include "platform/command/shutdown.h"
 #include "platform/display/vbe_bios.h"
+#include "platform/files/data_dir.h"
+#include "platform/files/output_file.h"
+#include "platform/sound/midas.h"
 
 namespace {
-
-struct key_name {
-    const char* name;
-    player_key key;
-};
-constexpr key_name key_names[] = {
-    {"Space", player_key::space},    {"P", player_key::p},         {"Right", player_key::right},
-    {"PageDown", player_key::page_down}, {"Left", player_key::left}, {"PageUp", player_key::page_up},
-    {"Home", player_key::home},      {"F12", player_key::f12},     {"PrintScreen", player_key::print_screen},
-    {"M", player_key::m},            {"Plus", player_key::plus},   {"Minus", player_key::minus},
-    {"Escape", player_key::escape},
-};
 
 // Pressing Left again within this much show time of a part's start goes one part back.
 constexpr double previous_part_window_s = 2.0;
@@ -51,10 +38,6 @@ bool told_no_jumps = false;
 
 uint64_t polls = 0;
 size_t next_scripted = 0;
-
-volatile sig_atomic_t caught_signal = 0;
-
-void on_signal(int sig) { caught_signal = sig; }
 
 void update_title() {
     if (part_index < 0) return;
@@ -87,7 +70,7 @@ void set_paused(bool on) {
 }
 
 void poll_keys() {
-    controls_check_signals();
+    platform_check_signals();
     ++polls;
     const std::vector<scripted_key>& script = g_options.keys;
     while (next_scripted < script.size() && script[next_scripted].poll <= polls) controls_press(script[next_scripted++].key);
@@ -101,7 +84,8 @@ void controls_restart(int target) {
     std::vector<scripted_key> rest;
     for (size_t i = next_scripted; i < g_options.keys.size(); ++i)
         rest.push_back({g_options.keys[i].poll - polls, g_options.keys[i].key});
-    platform_restart(options_restart_args(target, screen_fullscreen(), MIDASgetVolume(), MIDASgetMute(), rest));
+    platform_restart(options_restart_args(target, screen_fullscreen(), MIDASgetVolume(), MIDASgetMute(), rest),
+                     data_dir_leave);
 }
 
 namespace {
@@ -118,48 +102,6 @@ void handle_requests() {
 }
 
 }  // namespace
-
-bool controls_parse_script(const std::string& text, std::vector<scripted_key>& out, std::string& error) {
-    out.clear();
-    size_t at = 0;
-    uint64_t last = 0;
-    while (at <= text.size()) {
-        size_t comma = text.find(',', at);
-        if (comma == std::string::npos) comma = text.size();
-        const std::string item = text.substr(at, comma - at);
-        const size_t colon = item.find(':');
-        char* end = nullptr;
-        const unsigned long long poll = colon == std::string::npos ? 0 : std::strtoull(item.c_str(), &end, 10);
-        if (colon == std::string::npos || end != item.c_str() + colon || poll < 1 || poll > 100000000) {
-            error = "'" + item + "' is not POLL:KEY (POLL from 1)";
-            return false;
-        }
-        if (poll < last) {
-            error = "'" + item + "' comes before the key in front of it";
-            return false;
-        }
-        const std::string name = item.substr(colon + 1);
-        bool found = false;
-        for (const key_name& k : key_names)
-            if (name == k.name) {
-                out.push_back({poll, k.key});
-                found = true;
-            }
-        if (!found) {
-            error = "no key called '" + name + "'";
-            return false;
-        }
-        last = poll;
-        at = comma + 1;
-    }
-    return true;
-}
-
-const char* controls_key_name(player_key key) {
-    for (const key_name& k : key_names)
-        if (k.key == key) return k.name;
-    return "other";
-}
 
 void controls_part_started(int index, int count, const char* name) {
     part_index = index;
@@ -234,20 +176,6 @@ void controls_after_present() {
         poll_keys();
         handle_requests();
     }
-}
-
-void controls_catch_signals() {
-    struct sigaction sa {};
-    sa.sa_handler = on_signal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART | SA_RESETHAND;   // a second signal ends the program at once
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
-}
-
-void controls_check_signals() {
-    const int sig = caught_signal;
-    if (sig) platform_quit(128 + sig);
 }
 
 std::string controls_save_screenshot(const std::string& dir, std::string& error) {

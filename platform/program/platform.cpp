@@ -8,16 +8,17 @@
 #include <string>
 #include <system_error>
 
-#include "platform/program/controls.h"
-#include "platform/files/data_search.h"
-#include "platform/display/display_pacing.h"
-#include "platform/sound/midas.h"
 #include "platform/command/options.h"
-#include "platform/files/output_file.h"
-#include "platform/display/screen.h"
 #include "platform/command/shutdown.h"
+#include "platform/display/display_pacing.h"
+#include "platform/display/screen.h"
 #include "platform/display/vbe_bios.h"
+#include "platform/display/video_access.h"
+#include "platform/files/data_search.h"
+#include "platform/files/output_file.h"
+#include "platform/program/controls.h"
 #include "platform/program/video_recorder.h"
+#include "platform/sound/midas.h"
 
 namespace {
 
@@ -90,7 +91,8 @@ int platform_init() {
 
     display_set_refresh_mhz(g_options.display_mhz);
     MIDASsetMute(g_options.mute);
-    controls_catch_signals();
+    platform_catch_signals();
+    video_access_after_present(controls_after_present);
     platform_on_quit(screen_shutdown);   // registered first, so it runs after every other handler
     screen_init();
     return -1;

@@ -16,15 +16,15 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/sound/audio_tap.h"
-#include "platform/program/controls.h"
-#include "platform/display/frame_clock.h"
-#include "platform/sound/music_progress.h"
 #include "platform/command/options.h"
-#include "platform/files/output_file.h"
-#include "platform/display/screenshot.h"
 #include "platform/command/shutdown.h"
+#include "platform/display/frame_clock.h"
+#include "platform/display/screenshot.h"
 #include "platform/display/vbe_bios.h"
+#include "platform/files/output_file.h"
+#include "platform/program/controls.h"
+#include "platform/sound/audio_tap.h"
+#include "platform/sound/music_progress.h"
 
 extern char** environ;
 
@@ -401,6 +401,7 @@ int video_recorder_prepare(const std::string& path, std::string& error) {
     if (!req.armed) {
         frame_clock_add_listener(record_frame);
         audio_tap_add(video_recorder_audio);
+        vbe_on_text_mode(video_recorder_text_mode);
         platform_on_quit(finish_at_quit);
     }
     req.armed = true;

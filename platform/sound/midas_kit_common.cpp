@@ -3,14 +3,14 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/sound/audio_tap.h"
+#include "platform/command/options.h"
+#include "platform/command/shutdown.h"
 #include "platform/display/frame_clock.h"
+#include "platform/files/output_file.h"
+#include "platform/sound/audio_tap.h"
 #include "platform/sound/midas.h"
 #include "platform/sound/midas_clock.h"
 #include "platform/sound/midas_player.h"
-#include "platform/command/options.h"
-#include "platform/files/output_file.h"
-#include "platform/command/shutdown.h"
 #include "platform/sound/wav_writer.h"
 
 void midas_frame_follow::start() {

@@ -1,5 +1,6 @@
 // Module loading with the sync scan, and rendering with row-start detection.
 #include "platform/sound/midas_player.h"
+
 #include "platform/files/data_file.h"
 
 #include <libopenmpt/libopenmpt.h>

@@ -16,16 +16,16 @@
 #include <memory>
 #include <vector>
 
-#include "platform/sound/audio_tap.h"
+#include "platform/command/options.h"
+#include "platform/command/shutdown.h"
 #include "platform/display/frame_clock.h"
+#include "platform/sound/audio_tap.h"
 #include "platform/sound/midas.h"
 #include "platform/sound/midas_clock.h"
 #include "platform/sound/midas_kit_common.h"
 #include "platform/sound/midas_player.h"
 #include "platform/sound/midas_song.h"
 #include "platform/sound/music_progress.h"
-#include "platform/command/options.h"
-#include "platform/command/shutdown.h"
 #include "platform/web/web_page.h"
 
 namespace {

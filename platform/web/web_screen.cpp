@@ -5,13 +5,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/program/console.h"
-#include "platform/program/controls.h"
-#include "platform/display/frame_clock.h"
 #include "platform/command/options.h"
+#include "platform/command/shutdown.h"
+#include "platform/display/frame_clock.h"
 #include "platform/display/screen.h"
 #include "platform/display/screenshot.h"
-#include "platform/command/shutdown.h"
+#include "platform/program/console.h"
+#include "platform/program/controls.h"
 #include "platform/web/web_page.h"
 
 namespace {
@@ -21,7 +21,7 @@ int pace_fps = 70;
 std::vector<unsigned char> rgb, rgba;
 
 void take_keys() {
-    controls_check_signals();
+    platform_check_signals();
     for (int k; (k = web_page_take_key()) >= 0;) {
         const auto key = static_cast<player_key>(k);
         if (key == player_key::escape) platform_quit(0);

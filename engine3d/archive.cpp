@@ -25,8 +25,7 @@ const char* current_archive = "";
 long current_length = -1;   // -1 when the readers are used on a file of unknown length
 
 [[noreturn]] void bad_record(const char* nomefile, const char* what) {
-    std::string msg = std::string(current_archive) + " : Record " + nomefile + " " + what;
-    qbxerrormsg(3, msg.c_str());
+    scene_fatal(current_archive, std::string("Record ") + nomefile + " " + what);
 }
 
 // Bytes left in the file from the current position.
@@ -216,13 +215,21 @@ void load_entry(RIS* table, int* count, const char* nomefile, std::FILE* f, void
 void carica_risorse(TUNIVERSE* univ) {
     std::string why;
     int64_t length = 0;
-    std::FILE* f = data_file_open(univ->nomefiledat, max_archive_bytes, &length, why);
-    if (f == nullptr) {
+    // Owned, so that a fatal error that unwinds (the fuzzers' harness) closes it too.
+    const data_file file(data_file_open(univ->nomefiledat, max_archive_bytes, &length, why));
+    if (!file) {
         if (errno == ENOENT) return;   // unnoticed here: the script's references report it
-        qbxerrormsg(3, (std::string(univ->nomefiledat) + " : " + why).c_str());
+        scene_fatal(univ->nomefiledat, why);
     }
+    std::FILE* const f = file.get();
     current_archive = univ->nomefiledat;
     current_length = static_cast<long>(length);
+    struct forget {   // on every way out, as the file
+        ~forget() {
+            current_archive = "";
+            current_length = -1;
+        }
+    } reading;
     for (;;) {
         char nomefile[resource_name_size];
         unsigned char word[4];
@@ -258,7 +265,4 @@ void carica_risorse(TUNIVERSE* univ) {
             // Its payload length is unknown, so nothing after it could be trusted.
             bad_record(nomefile, "has an unknown tag");
     }
-    std::fclose(f);
-    current_archive = "";
-    current_length = -1;
 }

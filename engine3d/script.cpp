@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "engine3d/archive.h"
@@ -28,6 +29,15 @@ void qbxerrormsg(int errorno, const char* msg) {
         std::fputs(msg, stdout);
     std::fflush(stdout);
     std::exit(1);
+}
+
+void scene_fatal(const char* file, const std::string& cause) {
+    // The block keeps a script line's own line feed; the stderr line is one line.
+    std::string line;
+    for (char c : cause)
+        if (c != '\n') line += c;
+    data_file_complain(file, line);
+    qbxerrormsg(3, (std::string(file) + " : " + cause).c_str());
 }
 
 void get_object_name(const char* objline, char* nome) {
@@ -69,9 +79,7 @@ struct reader {
     binding bound[max_objects];
     binding camera_bound;
 
-    [[noreturn]] void fatal(const std::string& what) {
-        qbxerrormsg(3, (std::string(univ->nomefileos) + what).c_str());
-    }
+    [[noreturn]] void fatal(const std::string& what) { scene_fatal(univ->nomefileos, what); }
 
     // One line of at most 99 characters with its line feed, CR before LF dropped,
     // upper-cased. False when nothing was left to read (the buffer is then empty).
@@ -101,13 +109,13 @@ struct reader {
         RIS* hit = nullptr;
         for (int i = 0; i < count; i++)
             if (comp_names(line, table[i].nomefile) == 0) hit = &table[i];
-        if (hit == nullptr) fatal(std::string(" : FileName ") + line + " not in " + univ->nomefiledat);
+        if (hit == nullptr) fatal(std::string("FileName ") + line + " not in " + univ->nomefiledat);
         return hit;
     }
 
     void block_line_read(const char* nome) {
         if (!next_line())
-            fatal(std::string(" : Block ") + nome + " reaches the end of the file without END");
+            fatal(std::string("Block ") + nome + " reaches the end of the file without END");
     }
 
     void bind_camera_keys(const char* ext) {
@@ -135,7 +143,7 @@ struct reader {
             obj->vertex2d = e->num_vertex > 0
                 ? static_cast<TVERTEX2D*>(std::calloc(static_cast<size_t>(e->num_vertex), sizeof(TVERTEX2D)))
                 : nullptr;
-            if (e->num_vertex > 0 && obj->vertex2d == nullptr) fatal(" : Not enough memory for " + std::string(line));
+            if (e->num_vertex > 0 && obj->vertex2d == nullptr) fatal("Not enough memory for " + std::string(line));
             b.rpt = e->nomefile;
         } else if (std::strcmp(ext, "RTR") == 0) {
             TRISTRIA* e = find(univ->ristria, univ->num_ristria);
@@ -149,10 +157,10 @@ struct reader {
             b.rvx = e->nomefile;
         } else if (std::strcmp(ext, "RTX") == 0) {
             if (obj->num_tria <= 0)
-                fatal(std::string(" : The RTX File ") + line + " MUST be defined After his RTR");
+                fatal(std::string("The RTX File ") + line + " MUST be defined After his RTR");
             TRISTXVERTEX* e = find(univ->ristxvertex, univ->num_ristxvertex);
             if (e->num_tria < obj->num_tria)
-                fatal(std::string(" : The RTX File ") + line + " holds fewer triangles than " + b.rtr + " in " +
+                fatal(std::string("The RTX File ") + line + " holds fewer triangles than " + b.rtr + " in " +
                       univ->nomefiledat);
             for (int t = 0; t < obj->num_tria; t++) {
                 obj->tria[t].txv1 = e->txvertex[t].txv1;
@@ -218,7 +226,7 @@ struct reader {
     // A key slot is applied from both tracks, so they must be the same length.
     void check_tracks(const binding& b, const char* who) {
         if (b.keypos_slots >= 0 && b.keyrot_slots >= 0 && b.keypos_slots != b.keyrot_slots)
-            fatal(std::string(" : The key tracks of ") + who + " have different lengths in " + univ->nomefiledat);
+            fatal(std::string("The key tracks of ") + who + " have different lengths in " + univ->nomefiledat);
     }
 
     static bool in_range(int i, int n) { return i >= 0 && i < n; }
@@ -231,17 +239,17 @@ struct reader {
             const TTRIA& tr = obj->tria[t];
             if (!in_range(tr.v1, obj->num_vertex) || !in_range(tr.v2, obj->num_vertex) ||
                 !in_range(tr.v3, obj->num_vertex))
-                fatal(std::string(" : Object ") + obj->nome + " : " + b.rtr + " names a vertex not in " +
+                fatal(std::string("Object ") + obj->nome + " : " + b.rtr + " names a vertex not in " +
                       (b.rpt ? b.rpt : "any RPT") + " of " + univ->nomefiledat);
         }
         if (!obj->rt_texture) return;
         if (obj->texture == nullptr)
-            fatal(std::string(" : Object ") + obj->nome + " is textured without a TEX from " + univ->nomefiledat);
+            fatal(std::string("Object ") + obj->nome + " is textured without a TEX from " + univ->nomefiledat);
         for (int t = 0; t < obj->num_tria; t++) {
             const TTRIA& tr = obj->tria[t];
             if (!in_range(tr.txv1, obj->num_vxvertex) || !in_range(tr.txv2, obj->num_vxvertex) ||
                 !in_range(tr.txv3, obj->num_vxvertex))
-                fatal(std::string(" : Object ") + obj->nome + " : the RTX of " + b.rtr +
+                fatal(std::string("Object ") + obj->nome + " : the RTX of " + b.rtr +
                       " names a texture vertex not in " + (b.rvx ? b.rvx : "any RVX") + " of " +
                       univ->nomefiledat);
         }
@@ -260,7 +268,7 @@ struct reader {
             get_object_name(line, nome);
             bool camera = std::strncmp(nome, "CAMERA", 6) == 0;
             if (!camera && univ->num_object >= max_objects)
-                fatal(std::string(" : Object ") + nome + " is one more than the 300 objects of a scene");
+                fatal(std::string("Object ") + nome + " is one more than the 300 objects of a scene");
             // The camera's name lands in the next object slot too; a later block overwrites it.
             if (univ->num_object < max_objects) std::memcpy(univ->oggetti[univ->num_object].nome, nome, sizeof nome);
             block_line_read(nome);
@@ -278,42 +286,38 @@ struct reader {
 
 void carica_oggetti_scena(TUNIVERSE* univ) {
     std::string why;
-    std::FILE* f = data_file_open(univ->nomefileos, max_script_bytes, nullptr, why);
-    if (f == nullptr) {
-        if (errno == ENOENT) qbxerrormsg(3, (std::string(univ->nomefileos) + " : File Not Found !").c_str());
-        qbxerrormsg(3, (std::string(univ->nomefileos) + " : " + why).c_str());
-    }
-    auto* r = new reader{};
+    // Owned, so that a fatal error that unwinds (the fuzzers' harness) closes it too.
+    const data_file f(data_file_open(univ->nomefileos, max_script_bytes, nullptr, why));
+    if (!f) scene_fatal(univ->nomefileos, errno == ENOENT ? "File Not Found !" : why);
+    const auto r = std::make_unique<reader>();
     r->univ = univ;
-    r->f = f;
+    r->f = f.get();
     r->run();
-    std::fclose(f);
     // Every scene draws at least its first object: a script without one is not a scene.
-    if (univ->num_object == 0) r->fatal(" : No OBJECT in the script");
+    if (univ->num_object == 0) r->fatal("No OBJECT in the script");
     for (int i = 0; i < univ->num_object; i++) r->check_object(&univ->oggetti[i], r->bound[i]);
     r->check_tracks(r->camera_bound, "the camera");
-    delete r;
 }
 
 void check_drawn_object(const TUNIVERSE* univ, int index, bool env_from_scene) {
     if (index < 0 || index >= univ->num_object) return;
     TOBJECT obj = univ->oggetti[index];
     if (env_from_scene) obj.rt_env = 1;
-    const std::string who = std::string(univ->nomefileos) + " : Object " + obj.nome;
+    const std::string who = std::string("Object ") + obj.nome;
     const render_pair pair = render_pair_of(&obj);
     // An unmatched combination would draw with whatever pair the scene before left set.
-    if (pair == render_pair::none) qbxerrormsg(3, (who + " has render flags that choose no drawing routine").c_str());
+    if (pair == render_pair::none) scene_fatal(univ->nomefileos, who + " has render flags that choose no drawing routine");
     const bool textured = pair != render_pair::env;
     const bool mapped = pair == render_pair::env || pair == render_pair::texture_env;
     if (textured && obj.texture == nullptr)
-        qbxerrormsg(3, (who + " is textured without a TEX from " + univ->nomefiledat).c_str());
+        scene_fatal(univ->nomefileos, who + " is textured without a TEX from " + univ->nomefiledat);
     if (textured)
         for (int t = 0; t < obj.num_tria; t++) {
             const TTRIA& tr = obj.tria[t];
             for (int c : {tr.txv1, tr.txv2, tr.txv3})
                 if (c < 0 || c >= obj.num_vxvertex)
-                    qbxerrormsg(3, (who + " names a texture vertex its RVX from " + univ->nomefiledat + " lacks").c_str());
+                    scene_fatal(univ->nomefileos, who + " names a texture vertex its RVX from " + univ->nomefiledat + " lacks");
         }
     if (mapped && !env_from_scene && obj.envmap == nullptr)
-        qbxerrormsg(3, (who + " is environment-mapped without an ENV from " + univ->nomefiledat).c_str());
+        scene_fatal(univ->nomefileos, who + " is environment-mapped without an ENV from " + univ->nomefiledat);
 }

@@ -1,5 +1,7 @@
 // Scene script (.OS) reader: binds archive records into named objects and the camera.
 #pragma once
+#include <string>
+
 #include "engine3d/records.h"
 
 void carica_oggetti_scena(TUNIVERSE* univ);
@@ -17,3 +19,7 @@ void check_drawn_object(const TUNIVERSE* univ, int index, bool env_from_scene);
 // Fatal report: text mode, the header line, then 1 and 2 the loaders' lines, 3 msg as
 // plain text; exits with status 1.
 [[noreturn]] void qbxerrormsg(int errorno, const char* msg);
+
+// A scene file's fatal error: the file and the cause on stderr, then the block with
+// "file : cause" (code 3).
+[[noreturn]] void scene_fatal(const char* file, const std::string& cause);

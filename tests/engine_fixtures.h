@@ -3,6 +3,7 @@
 #pragma once
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <array>
@@ -100,11 +101,14 @@ inline std::unique_ptr<TUNIVERSE> new_universe(const char* dat = "T.DAT", const 
     return u;
 }
 
-// Fatal reports go to stdout; death tests match stderr, so send one to the other.
+// Fatal blocks go to stdout; death tests match stderr, so send one to the other (the
+// file-and-cause line on stderr is the bad-data table's to check).
 #define EXPECT_FATAL(stmt, text)                                                     \
     EXPECT_EXIT(                                                                     \
         {                                                                            \
             dup2(2, 1);                                                              \
+            const int quiet = open("/dev/null", O_WRONLY);                           \
+            if (quiet >= 0) dup2(quiet, 2);                                          \
             stmt;                                                                    \
         },                                                                           \
         ::testing::ExitedWithCode(1), ::testing::StrEq(std::string("-- qbx DemoSystem Error:\n") + (text)))

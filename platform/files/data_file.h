@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,12 @@
 // "is not a regular file", "is larger than N bytes"); errno is ENOENT when the file
 // does not exist.
 std::FILE* data_file_open(const char* name, int64_t max_bytes, int64_t* size, std::string& why);
+
+// An open data file that closes itself on every way out.
+struct data_file_closer {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using data_file = std::unique_ptr<std::FILE, data_file_closer>;
 
 // The whole file, under the same checks. False with why set.
 bool data_file_read(const char* name, int64_t max_bytes, std::vector<unsigned char>& bytes, std::string& why);

@@ -17,6 +17,7 @@
 #include "platform/sound/midas.h"
 #include "res/loaders.h"
 #include "scenes/drawn_objects.h"
+#include "scenes/face_morph.h"
 
 namespace {
 
@@ -112,4 +113,11 @@ void preload(const std::string& data_dir) {
     loadraw(320, 200, envlogo, "image1.raw");
     loaduniverse(&scenalogo, "LOGO.DAT", "LOGO.OS");
     loaduniverse(&scenamorph, "FACE.DAT", "FACE.OS");
+    facemorph_check();
+
+    // The zoom blur reads its picture when it starts, three minutes in: bad data there
+    // is found now, before the show, by the same reader.
+    unsigned char* zoom_picture = allocate(192000);
+    loadraw(320, 600, zoom_picture, "black.raw");
+    std::free(zoom_picture);
 }

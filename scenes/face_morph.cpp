@@ -4,16 +4,17 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "engine3d/draw.h"
 #include "engine3d/engine_setup.h"
 #include "engine3d/projection.h"
+#include "engine3d/script.h"
 #include "engine3d/universes.h"
 #include "engine3d/wrap.h"
 #include "main/memory.h"
 #include "main/music.h"
 #include "main/shared_tables.h"
-#include "res/loaders.h"
 #include "video/frames.h"
 
 TVERTEX3D* cormorph = nullptr;
@@ -55,16 +56,27 @@ void do_aummorph(int objindex) {
         }
 }
 
-void facemorph_setup(morphstate* s) {
-    s->alias = scenamorph.oggetti[0];
-    numvertexmorph = s->alias.num_vertex;
-    if (numvertexmorph < 1) qbxerror(3);
-    // Every face is read (and the shown one written) at numvertexmorph vertices; a
-    // script with fewer faces, or a face with fewer vertices, gets the same fatal error.
+void facemorph_check() {
+    // Every face is read (and the shown one written) at the first face's vertex count.
+    const char* script = scenamorph.nomefileos;
+    if (scenamorph.num_object <= shown_face)
+        scene_fatal(script, "The morph needs " + std::to_string(shown_face + 1) + " objects, the script has " +
+                                std::to_string(scenamorph.num_object));
+    const TOBJECT& first = scenamorph.oggetti[0];
     for (int k = 0; k <= shown_face; ++k) {
         const TOBJECT& o = scenamorph.oggetti[k];
-        if (k >= scenamorph.num_object || o.vertex3d == nullptr || o.num_vertex < numvertexmorph) qbxerror(3);
+        if (o.vertex3d == nullptr || o.num_vertex < 1)
+            scene_fatal(script, std::string("Object ") + o.nome + " has no vertices to morph");
+        if (o.num_vertex < first.num_vertex)
+            scene_fatal(script, std::string("Object ") + o.nome + " has " + std::to_string(o.num_vertex) + " of the " +
+                                    std::to_string(first.num_vertex) + " vertices of " + first.nome);
     }
+}
+
+void facemorph_setup(morphstate* s) {
+    facemorph_check();
+    s->alias = scenamorph.oggetti[0];
+    numvertexmorph = s->alias.num_vertex;
 
     std::free(aummorph);
     std::free(cormorph);

@@ -26,6 +26,9 @@ struct morphstate {
     int cont;         // frame number driving the rocking
 };
 
+// The faces the morph reads, as the preload has them: fatal in the script's format
+// when there are too few or one has fewer vertices than the first.
+void facemorph_check();
 // Checks the faces, allocates the morph arrays, points the camera and dest_3d, builds
 // alias and starts the morph from face 0 to face 1.
 void facemorph_setup(morphstate* s);

@@ -124,6 +124,16 @@ TEST_F(BadData, EveryReaderStopsWithItsBlockTheFileAndTheCause) {
         {"script garbled", [](auto& d, auto&) { write(d / "BARCA.OS", std::string("\x01\xfe garbage\n\x7f", 12)); },
          header + "BARCA.OS : No OBJECT in the script",
          "quillon: {data}/BARCA.OS: No OBJECT in the script"},
+        // The faces the morph reads, checked at the preload rather than two minutes in.
+        {"face without vertices", [](auto& d, auto&) { edit(d / "FACE.OS", "OBJECT FACE3\nFACE3.RPT\nFACE.RTR\nFACE.RVX\nFACE.RTX\nFACE.TEX\n*TEXTURE\n*GOURAUD\nEND", "OBJECT FACE3\nEND"); },
+         header + "FACE.OS : Object FACE3 has no vertices to morph",
+         "quillon: {data}/FACE.OS: Object FACE3 has no vertices to morph"},
+        {"faces too few", [](auto& d, auto&) { const std::string s = slurp(d / "FACE.OS"); write(d / "FACE.OS", s.substr(0, s.rfind("OBJECT"))); },
+         header + "FACE.OS : The morph needs 9 objects, the script has 8",
+         "quillon: {data}/FACE.OS: The morph needs 9 objects, the script has 8"},
+        // The zoom blur's picture, read when the effect starts, checked at the preload.
+        {"zoom picture short", [](auto& d, auto&) { truncate_to(d / "black.raw", 100); }, decompression,
+         "quillon: {data}/black.raw: holds 100 bytes, the 320x600 picture needs 192000"},
     };
     for (const bad_case& c : cases) {
         SCOPED_TRACE(c.what);

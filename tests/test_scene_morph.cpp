@@ -152,19 +152,33 @@ TEST_F(morph_fixture, RunsUntilTheCueAndClearsEachFrame) {
     for (int i = 0; i < frame_bytes; ++i) ASSERT_EQ(vesabuffer[i], 0) << i;
 }
 
-TEST_F(morph_fixture, MismatchedFacesAreFatal) {
+TEST_F(morph_fixture, MismatchedFacesAreFatalNamingTheObject) {
+    char saved_script[sizeof scenamorph.nomefileos];
+    std::memcpy(saved_script, scenamorph.nomefileos, sizeof saved_script);
+    std::strcpy(scenamorph.nomefileos, "FACE.OS");
+    for (int k = 0; k < 9; ++k) std::snprintf(scenamorph.oggetti[k].nome, sizeof scenamorph.oggetti[k].nome, "F%d", k);
     struct {
         int face, num_vertex;
-    } cases[] = {{0, 0}, {3, 0}, {8, 0}};
+        const char* out;
+    } cases[] = {
+        {0, 0, "FACE.OS : Object F0 has no vertices to morph"},
+        {3, 0, "FACE.OS : Object F3 has no vertices to morph"},
+        {8, -5, "FACE.OS : Object F8 has no vertices to morph"},
+        {0, 2, "FACE.OS : Object F1 has 1 of the 2 vertices of F0"},
+    };
     for (auto c : cases) {
         scenamorph.oggetti[c.face].num_vertex = c.num_vertex;
         morphstate s{};
-        EXPECT_FATAL(facemorph_setup(&s), "") << c.face;   // code 3: the header line only
+        EXPECT_FATAL(facemorph_setup(&s), c.out) << c.face;
+        EXPECT_FATAL(facemorph_check(), c.out) << c.face;
         scenamorph.oggetti[c.face].num_vertex = 1;
     }
+    scenamorph.oggetti[5].vertex3d = nullptr;
+    EXPECT_FATAL(facemorph_check(), "FACE.OS : Object F5 has no vertices to morph");
+    scenamorph.oggetti[5].vertex3d = faces[5].data();
     scenamorph.num_object = 8;   // no shown face
-    morphstate s{};
-    EXPECT_FATAL(facemorph_setup(&s), "");
+    EXPECT_FATAL(facemorph_check(), "FACE.OS : The morph needs 9 objects, the script has 8");
+    std::memcpy(scenamorph.nomefileos, saved_script, sizeof saved_script);
 }
 
 }  // namespace

@@ -53,11 +53,19 @@ inline program_output run_program(const std::filesystem::path& dir, const std::s
     return program_result(dir, std::system(program_command(dir, args, env).c_str()));
 }
 
+// How run_program_until stops the program: SIGKILL by default; a signal sent to its
+// whole process group is what a Ctrl+C on its terminal does.
+struct program_stop {
+    int signal = SIGKILL;
+    bool whole_group = false;
+};
+
 // The same for runs that need only the start of the show: the program is stopped as
-// soon as the file stop_at exists (status -1 then). Outputs appear under their final
-// name only when complete, so the file is whole once it is there.
+// soon as the file stop_at exists (status -1 after SIGKILL). Outputs appear under their
+// final name only when complete, so the file is whole once it is there.
 inline program_output run_program_until(const std::filesystem::path& dir, const std::string& args,
-                                        const std::filesystem::path& stop_at, const std::string& env = "") {
+                                        const std::filesystem::path& stop_at, const std::string& env = "",
+                                        program_stop stop = {}) {
     const std::string cmd = program_command(dir, args, env);
     // Woken by a name appearing in the stop file's directory (made now if the program
     // would make it) and by the program's end, never by a guess at how long it needs.
@@ -66,16 +74,19 @@ inline program_output run_program_until(const std::filesystem::path& dir, const 
     inotify_add_watch(appeared, stop_at.parent_path().c_str(), IN_CREATE | IN_MOVED_TO);
     const pid_t pid = fork();
     if (pid == 0) {
+        if (stop.whole_group) setpgid(0, 0);
         execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
+    if (stop.whole_group) setpgid(pid, pid);   // whichever of the two runs first
     const int ended = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
     int raw = 0;
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(20);
     while (waitpid(pid, &raw, WNOHANG) == 0) {
         const auto left = give_up - std::chrono::steady_clock::now();
         if (std::filesystem::exists(stop_at) || left <= std::chrono::seconds(0)) {
-            kill(pid, SIGKILL);
+            const bool late = left <= std::chrono::seconds(0);
+            kill(stop.whole_group && !late ? -pid : pid, late ? SIGKILL : stop.signal);
             waitpid(pid, &raw, 0);
             break;
         }

@@ -2,7 +2,10 @@
 // in, every target is checked before the show, a file appears only when complete, a
 // link at the target is replaced rather than followed, and a failed output is never
 // success.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -115,6 +118,35 @@ TEST_F(Outputs, WriteErrorDuringTheShowStopsItWithStatus1) {
     EXPECT_EQ(first_line(r.err).rfind("quillon: writing the WAV file ", 0), 0u) << r.err;
     EXPECT_EQ(r.out.find("End of Show"), std::string::npos);
     EXPECT_EQ(strays(dir, {}), std::vector<std::string>{});
+}
+
+// A run killed while writing (SIGKILL, a power cut) leaves its hidden temporaries
+// next to the target; the next run for that target removes them, and only them: names
+// of the program's own pattern for that file, that no live process holds.
+TEST_F(Outputs, TemporariesADeadRunLeftAreRemovedAndNothingElse) {
+    const std::vector<std::string> stale = {".take.wav.AbC123.part", ".take.wav.x9Y8z7"};
+    const std::vector<std::string> kept = {".take.wav.Held00.part",     // a live run's: its lock is held
+                                           ".take.wav.short.part",      // not six characters
+                                           ".take.wav.AbC123.part.bak", ".take.wav.AbC123.toolongsuffix",
+                                           ".other.wav.AbC123.part",    "take.wav.AbC123.part",
+                                           ".take.wav.Link00.part"};    // a link: never followed nor removed
+    for (const std::string& name : stale) std::ofstream(dir / name) << "half a file";
+    for (const std::string& name : kept)
+        if (name != ".take.wav.Link00.part") std::ofstream(dir / name) << "someone's";
+    fs::create_symlink(dir / "victim", dir / ".take.wav.Link00.part");
+    std::ofstream(dir / "victim") << "precious";
+    const int held = open((dir / ".take.wav.Held00.part").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    program_output r = run("--wav take.wav");
+    close(held);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(first_line(r.err),
+              "quillon: removed 2 temporary files that an earlier run left next to " + (dir / "take.wav").string());
+    for (const std::string& name : stale) EXPECT_FALSE(fs::exists(dir / name)) << name;
+    for (const std::string& name : kept) EXPECT_TRUE(fs::exists(fs::symlink_status(dir / name))) << name;
+    EXPECT_EQ(slurp(dir / "victim"), "precious");
+    EXPECT_EQ(slurp(dir / "take.wav").substr(0, 4), "RIFF");
 }
 
 // ffmpeg is found by absolute path before the show enters the data directory: a

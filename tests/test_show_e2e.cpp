@@ -268,6 +268,25 @@ TEST_F(Show, VideoLeftEarlyIsKeptAndSaysItIsPartial) {
         EXPECT_NE(e.path().filename().string()[0], '.') << "temporary file left: " << e.path();
 }
 
+// Ctrl+C on a terminal signals the whole process group. The encoder has a group of its
+// own, so it lives until the program has ended the recording: status 130 and the
+// frames shown so far in a playable file.
+TEST_F(Show, VideoInterruptedFromTheTerminalKeepsWhatWasShown) {
+    if (!have_ffmpeg()) GTEST_SKIP() << "ffmpeg or ffprobe is not installed";
+    const program_output p =
+        run_program_until(dir, "--data " + shell_quote(QUILLON_DATA_DIR) +
+                                   " --part tunnelfx --fps 10 --video part.mp4 --shots 15 --out shots",
+                          dir / "shots" / "shot-000015.png", "", {SIGINT, true});
+    ASSERT_EQ(p.status, 130) << p.err;
+    EXPECT_NE(p.err.find("the show was left early: " + (dir / "part.mp4").string() + " is partial"), std::string::npos)
+        << p.err;
+    auto video = ffprobe(dir / "part.mp4", "v:0", true);
+    EXPECT_GE(std::atol(video["nb_read_frames"].c_str()), 15);
+    EXPECT_EQ(ffprobe(dir / "part.mp4", "a:0", false)["codec_name"], "aac");
+    for (const auto& e : fs::directory_iterator(dir))
+        EXPECT_NE(e.path().filename().string()[0], '.') << "temporary file left: " << e.path();
+}
+
 TEST_F(Show, VideoWithoutFfmpegStopsAtOnce) {
     run_result r = run("--part tunnelfx --video out.mp4", "PATH=/nonexistent");
     EXPECT_EQ(r.status, 1);

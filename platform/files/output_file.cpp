@@ -69,6 +69,10 @@ bool output_check_target(const std::string& name, std::string& target, std::stri
     }
     if (!writable_directory(full.parent_path(), error)) return false;
     target = full.string();
+    // What a run killed while writing this file left: its temporaries, named after it.
+    if (const int stale = output_remove_stale_temps(target))
+        std::fprintf(stderr, "quillon: removed %d temporary file%s that an earlier run left next to %s\n", stale,
+                     stale == 1 ? "" : "s", target.c_str());
     return true;
 }
 

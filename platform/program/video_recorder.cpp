@@ -33,6 +33,8 @@ namespace {
 struct recorder {
     bool active = false;
     std::string path, video_tmp, audio_tmp, final_tmp, ffmpeg;
+    // Open while ffmpeg writes the files by name: their locks say a live run owns them.
+    int video_lock = -1, final_lock = -1;
     int width = 0, height = 0, fps = 0;
     pid_t pid = -1;
     FILE* video_pipe = nullptr;
@@ -59,6 +61,9 @@ struct request {
 // therefore always go through the file: protocol.
 std::string as_file_url(const std::string& p) { return "file:" + p; }
 
+// ffmpeg runs in a process group of its own: a Ctrl+C on the terminal reaches the
+// program alone, which then ends the recording itself and keeps the file. The signals
+// the program ignores or catches are ordinary again in the encoder.
 pid_t spawn(const std::vector<std::string>& args, int stdin_fd) {
     std::vector<char*> argv;
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -69,8 +74,19 @@ pid_t spawn(const std::vector<std::string>& args, int stdin_fd) {
         posix_spawn_file_actions_adddup2(&fa, stdin_fd, 0);
         posix_spawn_file_actions_addclose(&fa, stdin_fd);
     }
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t defaults, none;
+    sigemptyset(&defaults);
+    for (int sig : {SIGINT, SIGTERM, SIGPIPE}) sigaddset(&defaults, sig);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setpgroup(&attr, 0);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     pid_t pid = -1;
-    int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+    int rc = posix_spawn(&pid, argv[0], &fa, &attr, argv.data(), environ);
+    posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&fa);
     return rc == 0 ? pid : -1;
 }
@@ -126,15 +142,21 @@ void remove_temporaries() {
             std::remove(t->c_str());
             t->clear();
         }
+    for (int* fd : {&rec.video_lock, &rec.final_lock})
+        if (*fd >= 0) {
+            close(*fd);
+            *fd = -1;
+        }
 }
 
-// A temporary of our own next to the target; ffmpeg writes into it by name.
+// A temporary of our own next to the target; ffmpeg writes into it by name, while
+// lock (or the stream) keeps it open.
 bool make_temp(const std::string& target, const std::string& suffix, std::string& tmp, std::string& error,
-               FILE** keep_open = nullptr) {
+               int* lock, FILE** keep_open = nullptr) {
     const int fd = output_create_temp(target, suffix, tmp, error);
     if (fd < 0) return false;
     if (!keep_open) {
-        close(fd);
+        *lock = fd;
         return true;
     }
     *keep_open = fdopen(fd, "wb");
@@ -166,7 +188,8 @@ bool video_recorder_start(const std::string& path, int width, int height, int fp
     int ow, oh;
     output_size(width, height, ow, oh);
 
-    if (!make_temp(path, ".mkv", rec.video_tmp, error) || !make_temp(path, ".raw", rec.audio_tmp, error, &rec.audio_file)) {
+    if (!make_temp(path, ".mkv", rec.video_tmp, error, &rec.video_lock) ||
+        !make_temp(path, ".raw", rec.audio_tmp, error, nullptr, &rec.audio_file)) {
         remove_temporaries();
         return false;
     }
@@ -258,7 +281,7 @@ bool video_recorder_finish(std::string& error) {
     bool ok = wait_ok(rec.pid) && !rec.failed;
     if (!ok) {
         error = "ffmpeg failed to encode the frames";
-    } else if (!make_temp(rec.path, extension_of(rec.path), rec.final_tmp, error)) {
+    } else if (!make_temp(rec.path, extension_of(rec.path), rec.final_tmp, error, &rec.final_lock)) {
         ok = false;
     } else {
         std::vector<std::string> args = {rec.ffmpeg, "-hide_banner", "-loglevel", "error", "-nostdin", "-y",

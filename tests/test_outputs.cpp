@@ -115,9 +115,44 @@ TEST_F(Outputs, WriteErrorDuringTheShowStopsItWithStatus1) {
                             program_command(dir, "--headless --nosound --fps 10 --part tunnelfx --data data --wav take.wav", "");
     program_output r = program_result(dir, std::system(cmd.c_str()));
     EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_EQ(first_line(r.err).rfind("quillon: writing the WAV file ", 0), 0u) << r.err;
+    EXPECT_EQ(first_line(r.err), "quillon: writing the WAV file " + (dir / "take.wav").string() + " failed: File too large")
+        << r.err;
     EXPECT_EQ(r.out.find("End of Show"), std::string::npos);
     EXPECT_EQ(strays(dir, {}), std::vector<std::string>{});
+}
+
+// A full disk (a 16 kB tmpfs in a mount namespace of the run's own): every output names
+// its file and the system's reason, the run ends with status 1, and nothing is left in
+// the full directory.
+TEST_F(Outputs, FullDiskGivesTheFileAndTheSystemsReason) {
+    if (std::system("unshare -rm true > /dev/null 2>&1") != 0) GTEST_SKIP() << "no mount namespace for a small tmpfs";
+    const bool ffmpeg = std::system("command -v ffmpeg > /dev/null") == 0;
+    const std::string full = (dir / "full").string();
+    struct {
+        const char* args;
+        std::string first_err;
+    } cases[] = {
+        {"--wav full/take.wav", "quillon: writing the WAV file " + full + "/take.wav failed: No space left on device"},
+        {"--shots 1,2 --out full", "quillon: cannot write " + full + "/shot-000001.png: No space left on device"},
+        {"--video full/take.mp4", "quillon: --video: writing the sound next to " + full + "/take.mp4 failed: No space left on device"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        if (std::string(c.args).find("--video") == 0 && !ffmpeg) continue;
+        fs::create_directories(dir / "full");
+        std::string run = program_command(dir, std::string("--headless --nosound --fps 10 --part tunnelfx --data data ") + c.args, "");
+        run.erase(run.find("exec "), 5);   // the shell stays, to list what is left
+        const std::string inside = "mount -t tmpfs -o size=16k none full && { " + run + "; }; s=$?; ls -A full > left.txt; exit $s";
+        const std::string cmd = "cd " + shell_quote(dir.string()) + " && unshare -rm sh -c " + shell_quote(inside);
+        program_output r = program_result(dir, std::system(cmd.c_str()));
+        EXPECT_EQ(r.status, 1) << r.err;
+        std::string err = r.err;
+        if (err.rfind("quillon: recording", 0) == 0) err = err.substr(err.find('\n') + 1);   // the progress line
+        EXPECT_EQ(first_line(err), c.first_err) << r.err;
+        ASSERT_TRUE(fs::exists(dir / "left.txt"));
+        EXPECT_EQ(slurp(dir / "left.txt"), "");
+        fs::remove(dir / "left.txt");
+    }
 }
 
 // A run killed while writing (SIGKILL, a power cut) leaves its hidden temporaries

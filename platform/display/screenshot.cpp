@@ -49,15 +49,44 @@ void screenshot_decode_rgb(const vbe_current_mode& m, unsigned char* rgb) {
 
 namespace {
 
-bool encode_png(std::FILE* f, const vbe_current_mode& m) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+// The file and the system's reason for its first failed write, for the message.
+struct png_sink {
+    std::FILE* f;
+    int error = 0;
+};
+
+void sink_write(png_structp png, png_bytep data, png_size_t n) {
+    auto* sink = static_cast<png_sink*>(png_get_io_ptr(png));
+    if (std::fwrite(data, 1, n, sink->f) != n) {
+        sink->error = errno;
+        png_error(png, "write error");
+    }
+}
+
+void sink_flush(png_structp png) {
+    auto* sink = static_cast<png_sink*>(png_get_io_ptr(png));
+    if (std::fflush(sink->f) != 0) {
+        sink->error = errno;
+        png_error(png, "write error");
+    }
+}
+
+// libpng's errors come back through its jump; the message is ours to give.
+[[noreturn]] void quiet_error(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void quiet_warning(png_structp, png_const_charp) {}
+
+// False with error set to why (the system's reason when a write failed). The sink
+// belongs to the caller: it changes between setjmp and longjmp.
+bool encode_png(png_sink& sink, const vbe_current_mode& m, std::string& error) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, quiet_error, quiet_warning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     std::vector<unsigned char> row(static_cast<size_t>(m.width) * 3);
     if (!info || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, info ? &info : nullptr);
+        error = sink.error ? std::strerror(sink.error) : "PNG encoding failed";
         return false;
     }
-    png_init_io(png, f);
+    png_set_write_fn(png, &sink, sink_write, sink_flush);
     png_set_IHDR(png, info, m.width, m.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -89,10 +118,11 @@ bool screenshot_write_png(const std::string& path, const vbe_current_mode& m, st
         unlink(tmp.c_str());
         return false;
     }
-    bool encoded = encode_png(f, m);
-    bool closed = std::fclose(f) == 0;
+    png_sink sink{f};
+    const bool encoded = encode_png(sink, m, error);
+    const bool closed = std::fclose(f) == 0;
     if (!encoded || !closed) {
-        error = encoded ? std::strerror(errno) : "PNG encoding failed";
+        if (encoded) error = std::strerror(errno);
         unlink(tmp.c_str());
         return false;
     }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -35,6 +37,8 @@ struct recorder {
     std::string path, video_tmp, audio_tmp, final_tmp, ffmpeg;
     // Open while ffmpeg writes the files by name: their locks say a live run owns them.
     int video_lock = -1, final_lock = -1;
+    int encoder_log = -1;
+    int audio_errno = 0;   // the reason the sound file failed, if it did
     int width = 0, height = 0, fps = 0;
     pid_t pid = -1;
     FILE* video_pipe = nullptr;
@@ -64,7 +68,7 @@ std::string as_file_url(const std::string& p) { return "file:" + p; }
 // ffmpeg runs in a process group of its own: a Ctrl+C on the terminal reaches the
 // program alone, which then ends the recording itself and keeps the file. The signals
 // the program ignores or catches are ordinary again in the encoder.
-pid_t spawn(const std::vector<std::string>& args, int stdin_fd) {
+pid_t spawn(const std::vector<std::string>& args, int stdin_fd, int stderr_fd) {
     std::vector<char*> argv;
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -74,6 +78,7 @@ pid_t spawn(const std::vector<std::string>& args, int stdin_fd) {
         posix_spawn_file_actions_adddup2(&fa, stdin_fd, 0);
         posix_spawn_file_actions_addclose(&fa, stdin_fd);
     }
+    if (stderr_fd >= 0) posix_spawn_file_actions_adddup2(&fa, stderr_fd, 2);
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     sigset_t defaults, none;
@@ -97,6 +102,30 @@ bool wait_ok(pid_t pid) {
         if (errno != EINTR) return false;
     }
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// ffmpeg's own messages go to a file in memory: passed on as they are after it ends,
+// and its last line (the system's reason, as "No space left on device") goes into
+// ours when it failed.
+int ffmpeg_log() { return memfd_create("quillon-ffmpeg-log", MFD_CLOEXEC); }
+
+std::string ffmpeg_said(int& log) {
+    if (log < 0) return {};
+    std::string text;
+    char buf[4096];
+    ssize_t n;
+    if (lseek(log, 0, SEEK_SET) == 0)
+        while ((n = read(log, buf, sizeof buf)) > 0 && text.size() < (1u << 20)) text.append(buf, static_cast<size_t>(n));
+    close(log);
+    log = -1;
+    if (!text.empty()) std::fputs(text.c_str(), stderr);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    const size_t start = text.find_last_of('\n');
+    return start == std::string::npos ? text : text.substr(start + 1);
+}
+
+std::string failure(const std::string& what, const std::string& said) {
+    return said.empty() ? what : what + ": " + said;
 }
 
 // Nearest-neighbour 4:3 with whole-number factors where possible: 320x200 becomes
@@ -162,7 +191,7 @@ bool make_temp(const std::string& target, const std::string& suffix, std::string
     *keep_open = fdopen(fd, "wb");
     if (*keep_open) return true;
     close(fd);
-    error = "cannot write " + tmp;
+    error = "cannot write " + tmp + ": " + std::strerror(errno);
     return false;
 }
 
@@ -196,7 +225,7 @@ bool video_recorder_start(const std::string& path, int width, int height, int fp
     // Close-on-exec, or ffmpeg would hold the pipe's write end itself and never see its end.
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
-        error = "cannot create a pipe to ffmpeg";
+        error = std::string("cannot create a pipe to ffmpeg: ") + std::strerror(errno);
         std::fclose(rec.audio_file);
         remove_temporaries();
         return false;
@@ -211,7 +240,8 @@ bool video_recorder_start(const std::string& path, int width, int height, int fp
         "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv",
         as_file_url(rec.video_tmp)};
     std::signal(SIGPIPE, SIG_IGN);
-    rec.pid = spawn(args, fds[0]);
+    rec.encoder_log = ffmpeg_log();
+    rec.pid = spawn(args, fds[0], rec.encoder_log);
     close(fds[0]);
     rec.video_pipe = rec.pid >= 0 ? fdopen(fds[1], "wb") : nullptr;
     if (!rec.video_pipe) {
@@ -219,6 +249,7 @@ bool video_recorder_start(const std::string& path, int width, int height, int fp
         close(fds[1]);
         std::fclose(rec.audio_file);
         if (rec.pid >= 0) wait_ok(rec.pid);
+        ffmpeg_said(rec.encoder_log);
         remove_temporaries();
         rec = recorder{};
         return false;
@@ -234,7 +265,13 @@ void video_recorder_frame(const unsigned char* rgb) {
     size_t n = static_cast<size_t>(rec.width) * rec.height * 3;
     if (std::fwrite(rgb, 1, n, rec.video_pipe) != n) {
         rec.failed = true;
-        output_report_failure("--video: ffmpeg stopped taking frames for " + rec.path);
+        const int e = errno;
+        // ffmpeg has let go of its input: it is ending, and says why (a full disk).
+        wait_ok(rec.pid);
+        rec.pid = -1;
+        const std::string said = ffmpeg_said(rec.encoder_log);
+        output_report_failure("--video: ffmpeg stopped taking frames for " + rec.path + ": " +
+                              (said.empty() ? std::strerror(e) : said));
     }
     ++rec.frames;
 }
@@ -246,7 +283,8 @@ void video_recorder_audio(const int16_t* samples, std::size_t frames, int rate, 
     size_t n = frames * static_cast<size_t>(channels);
     if (std::fwrite(samples, sizeof(int16_t), n, rec.audio_file) != n) {
         rec.failed = true;
-        output_report_failure("--video: writing the sound next to " + rec.path + " failed");
+        rec.audio_errno = errno;
+        output_report_failure("--video: writing the sound next to " + rec.path + " failed: " + std::strerror(errno));
     }
     rec.audio_frames += frames;
 }
@@ -276,11 +314,21 @@ bool video_recorder_finish(std::string& error) {
     else report_progress(true);
     rec.active = false;
     std::fclose(rec.video_pipe);
-    if (!pad_audio()) rec.failed = true;
-    if (std::fclose(rec.audio_file) != 0) rec.failed = true;
-    bool ok = wait_ok(rec.pid) && !rec.failed;
-    if (!ok) {
-        error = "ffmpeg failed to encode the frames";
+    bool sound_written = rec.audio_errno == 0 && pad_audio();
+    if (!sound_written && !rec.audio_errno) rec.audio_errno = errno;
+    if (std::fclose(rec.audio_file) != 0 && sound_written) {
+        sound_written = false;
+        rec.audio_errno = errno;
+    }
+    const bool encoded = rec.pid >= 0 && wait_ok(rec.pid);
+    const std::string said = ffmpeg_said(rec.encoder_log);
+    bool ok = encoded && sound_written && !rec.failed;
+    if (rec.failed) {
+        error = rec.path + " is not written";   // why has been told as it happened
+    } else if (!encoded) {
+        error = failure("ffmpeg failed to encode the frames", said);
+    } else if (!sound_written) {
+        error = "writing the sound next to " + rec.path + " failed: " + std::strerror(rec.audio_errno);
     } else if (!make_temp(rec.path, extension_of(rec.path), rec.final_tmp, error, &rec.final_lock)) {
         ok = false;
     } else {
@@ -292,9 +340,11 @@ bool video_recorder_finish(std::string& error) {
                                      "-c:a", "aac", "-b:a", "320k"});
         }
         args.insert(args.end(), {"-c:v", "copy", "-map_metadata", "-1", as_file_url(rec.final_tmp)});
-        pid_t pid = spawn(args, -1);
+        int log = ffmpeg_log();
+        pid_t pid = spawn(args, -1, log);
         ok = pid >= 0 && wait_ok(pid);
-        if (!ok) error = "ffmpeg failed to write " + rec.path;
+        const std::string muxer_said = ffmpeg_said(log);
+        if (!ok) error = failure("ffmpeg failed to write " + rec.path, muxer_said);
         else if (output_commit(rec.final_tmp, rec.path, error)) rec.final_tmp.clear();
         else ok = false;
     }

@@ -36,7 +36,7 @@ namespace {
 wav_writer& wav = *new wav_writer;
 
 void wav_tap(const int16_t* samples, std::size_t frames, int, int) {
-    if (!wav.write(samples, frames)) output_report_failure("writing the WAV file " + g_options.wav + " failed");
+    if (!wav.write(samples, frames)) output_report_failure("writing the WAV file " + g_options.wav + " failed: " + wav.cause());
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "platform/files/output_file.h"
 
@@ -37,12 +39,19 @@ void header(unsigned char* h, int rate, int channels, uint64_t data_bytes) {
 
 }  // namespace
 
+void wav_writer::fail() {
+    if (!failed_) errno_ = errno;
+    failed_ = true;
+}
+
+std::string wav_writer::cause() const { return errno_ ? std::strerror(errno_) : "a write failed"; }
+
 bool wav_writer::open(const std::string& path, int rate, int channels, std::string& error) {
     const int fd = output_create_temp(path, ".part", tmp_, error);
     if (fd < 0) return false;
     file_ = fdopen(fd, "wb");
     if (!file_) {
-        error = "cannot write " + tmp_;
+        error = "cannot write " + tmp_ + ": " + std::strerror(errno);
         ::close(fd);
         std::remove(tmp_.c_str());
         return false;
@@ -53,7 +62,9 @@ bool wav_writer::open(const std::string& path, int rate, int channels, std::stri
     data_bytes_ = 0;
     unsigned char h[44];
     header(h, rate, channels, 0);
-    failed_ = std::fwrite(h, 1, sizeof h, file_) != sizeof h;
+    failed_ = false;
+    errno_ = 0;
+    if (std::fwrite(h, 1, sizeof h, file_) != sizeof h) fail();
     return true;
 }
 
@@ -65,7 +76,7 @@ bool wav_writer::write(const int16_t* samples, std::size_t frames) {
         std::size_t n = 0;
         for (; n + 2 <= sizeof buf && i < total; n += 2, ++i) put16(buf + n, static_cast<uint16_t>(samples[i]));
         if (std::fwrite(buf, 1, n, file_) != n) {
-            failed_ = true;
+            fail();
             return false;
         }
         data_bytes_ += n;
@@ -77,12 +88,12 @@ bool wav_writer::close(std::string& error) {
     if (!file_) return true;
     unsigned char h[44];
     header(h, rate_, channels_, data_bytes_);
-    if (std::fseek(file_, 0, SEEK_SET) != 0 || std::fwrite(h, 1, sizeof h, file_) != sizeof h) failed_ = true;
-    if (std::fflush(file_) != 0 || fsync(fileno(file_)) != 0) failed_ = true;
-    if (std::fclose(file_) != 0) failed_ = true;
+    if (std::fseek(file_, 0, SEEK_SET) != 0 || std::fwrite(h, 1, sizeof h, file_) != sizeof h) fail();
+    if (std::fflush(file_) != 0 || fsync(fileno(file_)) != 0) fail();
+    if (std::fclose(file_) != 0) fail();
     file_ = nullptr;
     if (failed_) {
-        error = "writing " + path_ + " failed";
+        error = "writing " + path_ + " failed: " + cause();
         std::remove(tmp_.c_str());
         return false;
     }

@@ -13,6 +13,8 @@ public:
     bool write(const int16_t* samples, std::size_t frames);   // false once any write failed
     bool close(std::string& error);   // false when any write failed; the target is then untouched
     bool is_open() const { return file_ != nullptr; }
+    // The system's reason for the first failed write ("No space left on device").
+    std::string cause() const;
 
 private:
     FILE* file_ = nullptr;
@@ -21,4 +23,6 @@ private:
     int channels_ = 2;
     uint64_t data_bytes_ = 0;
     bool failed_ = false;
+    int errno_ = 0;
+    void fail();
 };

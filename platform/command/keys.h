@@ -13,6 +13,8 @@ enum class player_key {
 struct scripted_key {
     uint64_t poll;
     player_key key;
+
+    bool operator==(const scripted_key&) const = default;
 };
 // "120:Right,300:Space"; false with the reason in error.
 bool keys_parse_script(const std::string& text, std::vector<scripted_key>& out, std::string& error);

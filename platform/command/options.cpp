@@ -5,51 +5,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <string>
 
 options g_options;
 
 namespace {
 
-const char* usage_text =
-    "Usage: quillon [options]\n"
-    "Plays the Quillon show: nine effects in step with its music.\n"
-    "\n"
-    "Screen:\n"
-    "  --fullscreen, --window   start full screen (desktop resolution) or in a window\n"
-    "  --aspect crt|square      320x200 stretched to 4:3 as on a CRT (default) or square pixels\n"
-    "  --scale sharp|integer|smooth\n"
-    "                           nearest-neighbour (default), whole multiples only, or filtered\n"
-    "  --fps N                  presented frames per second (default 70; 0 = unpaced)\n"
-    "  --display-hz HZ          the display's refresh rate when the driver does not say\n"
-    "                           (with vsync); headless, a virtual display at that rate\n"
-    "Show:\n"
-    "  --data DIR               read the data files from DIR only; without it the first of\n"
-    "                           $QUILLON_DATA, ./data, the data next to the program and the\n"
-    "                           installed data that holds quillon.xm\n"
-    "  --part NAME|list         start at the named effect; list prints the names\n"
-    "  --nosound                play the music on the clock without sound output\n"
-    "  --setup                  choose the sound output interactively first\n"
-    "  --audio-device NAME      play on this output (as --setup lists them, or default)\n"
-    "  --volume N               start at volume N, from 0 to 100 (default 100)\n"
-    "  --mute                   start muted (M unmutes)\n"
-    "Capture:\n"
-    "  --headless               no window; a virtual clock advances 1/fps per frame\n"
-    "  --shots N,N,...          write those presented frames as PNG files\n"
-    "  --out DIR                where screenshots go (default .)\n"
-    "  --wav FILE               write the music as heard to a WAV file\n"
-    "  --video FILE             record the show with its music through ffmpeg\n"
-    "  --video-quality CRF      the video's H.264 quality: 0 lossless .. 51 smallest (default 12)\n"
-    "  --stats                  print frames and frame times per effect at the end\n"
-    "  --loop                   play the show again and again until Esc\n"
-    "  --keys POLL:KEY,...      press keys by script: at the POLL-th key poll (one per\n"
-    "                           presented frame, one per redraw while paused), e.g.\n"
-    "                           700:Right,900:Space,960:Space; names as below\n"
-    "Virtual display card (to try the mode fallbacks):\n"
-    "  --vbe-modes LIST         modes WxHxBPP, comma-separated; suffix :nolfb for no linear\n"
-    "                           frame buffer, 320x200x16 is 5-6-5 and 320x200x15 is 5-5-5\n"
-    "  --vbe-version HEX        VBE version the card reports (default 0200)\n"
-    "  --version                the version\n"
-    "  --help                   this text\n"
+// The help's end: the keys are the player's, not options.
+const char* keys_help =
     "\n"
     "Keys:\n"
     "  Space, P                 pause and resume (picture, music and clock together)\n"
@@ -86,39 +49,252 @@ bool parse_frame_list(const std::string& s, std::vector<long>& out) {
     return !out.empty();
 }
 
-int usage_error(const char* what, const char* arg) {
-    std::fprintf(stderr, "quillon: %s%s%s\nTry 'quillon --help'.\n", what, arg ? ": " : "", arg ? arg : "");
+// A usage error's text: what is wrong, then what was given when that helps.
+option_read bad(std::string& error, const std::string& what, const char* given) {
+    error = given ? what + ": " + given : what;
+    return option_read::bad;
+}
+
+// A switch: sets its field.
+template <bool options::*field, bool to>
+option_read set(const char*, std::string&) {
+    g_options.*field = to;
+    return option_read::ok;
+}
+
+// A file or directory name: anything but nothing.
+bool named(const char* v) { return v && *v; }
+
+option_read print_help(const char*, std::string&);
+
+const option_row rows[] = {
+    {"--fullscreen", nullptr, "Screen:", "--fullscreen, --window", "start full screen (desktop resolution) or in a window",
+     nullptr, option_restart::said_anew,
+     set<&options::fullscreen, true>},
+    {"--window", nullptr, nullptr, nullptr, nullptr, nullptr, option_restart::said_anew,
+     set<&options::fullscreen, false>},
+    {"--aspect", "crt|square", nullptr, nullptr, "320x200 stretched to 4:3 as on a CRT (default) or square pixels",
+     "square", option_restart::kept,
+     [](const char* v, std::string& error) {
+         if (!v) return bad(error, "--aspect needs crt or square", nullptr);
+         if (!std::strcmp(v, "crt")) g_options.aspect = aspect_mode::crt;
+         else if (!std::strcmp(v, "square")) g_options.aspect = aspect_mode::square;
+         else return bad(error, "--aspect needs crt or square", v);
+         return option_read::ok;
+     }},
+    {"--scale", "sharp|integer|smooth", nullptr, nullptr,
+     "nearest-neighbour (default), whole multiples only, or filtered", "integer", option_restart::kept,
+     [](const char* v, std::string& error) {
+         if (!v) return bad(error, "--scale needs sharp, integer or smooth", nullptr);
+         if (!std::strcmp(v, "sharp")) g_options.scale = scale_mode::sharp;
+         else if (!std::strcmp(v, "integer")) g_options.scale = scale_mode::integer;
+         else if (!std::strcmp(v, "smooth")) g_options.scale = scale_mode::smooth;
+         else return bad(error, "--scale needs sharp, integer or smooth", v);
+         return option_read::ok;
+     }},
+    {"--fps", "N", nullptr, nullptr, "presented frames per second (default 70; 0 = unpaced)", "35",
+     option_restart::kept,
+     [](const char* v, std::string& error) {
+         if (!v || !parse_int(v, 10, g_options.fps) || g_options.fps < 0 || g_options.fps > 1000)
+             return bad(error, "--fps needs a number from 0 to 1000", v);
+         return option_read::ok;
+     }},
+    {"--display-hz", "HZ", nullptr, nullptr,
+     "the display's refresh rate when the driver does not say\n"
+     "(with vsync); headless, a virtual display at that rate",
+     "59.94", option_restart::kept,
+     [](const char* v, std::string& error) {
+         char* end = nullptr;
+         const double hz = v ? std::strtod(v, &end) : 0;
+         if (!v || end == v || *end != '\0' || !(hz >= 1 && hz <= 1000))
+             return bad(error, "--display-hz needs a rate from 1 to 1000", v);
+         g_options.display_mhz = std::lround(hz * 1000);
+         return option_read::ok;
+     }},
+    {"--data", "DIR", "Show:", nullptr,
+     "read the data files from DIR only; without it the first of\n"
+     "$QUILLON_DATA, ./data, the data next to the program and the\n"
+     "installed data that holds quillon.xm",
+     "/tmp/show data", option_restart::kept,
+     [](const char* v, std::string& error) {
+         if (!named(v)) return bad(error, "--data needs a directory", nullptr);
+         g_options.data_dir = v;
+         g_options.data_given = true;
+         return option_read::ok;
+     }},
+    {"--part", "NAME|list", nullptr, nullptr, "start at the named effect; list prints the names", "zblur",
+     option_restart::kept,
+     [](const char* v, std::string& error) {
+         if (!named(v)) return bad(error, "--part needs an effect name ('--part list' names them)", nullptr);
+         g_options.part = v;
+         return option_read::ok;
+     }},
+    {"--nosound", nullptr, nullptr, nullptr, "play the music on the clock without sound output", nullptr,
+     option_restart::kept, set<&options::nosound, true>},
+    // The dialogue was answered already when a restart comes.
+    {"--setup", nullptr, nullptr, nullptr, "choose the sound output interactively first", nullptr,
+     option_restart::dropped, set<&options::setup, true>},
+    {"--audio-device", "NAME", nullptr, nullptr, "play on this output (as --setup lists them, or default)",
+     "default", option_restart::kept,
+     [](const char* v, std::string& error) {
+         if (!named(v)) return bad(error, "--audio-device needs an output name (--setup lists them)", nullptr);
+         g_options.audio_device = v;
+         return option_read::ok;
+     }},
+    {"--volume", "N", nullptr, nullptr, "start at volume N, from 0 to 100 (default 100)", "40",
+     option_restart::said_anew,
+     [](const char* v, std::string& error) {
+         if (!v || !parse_int(v, 10, g_options.volume) || g_options.volume < 0 || g_options.volume > 100)
+             return bad(error, "--volume needs a number from 0 to 100", v);
+         return option_read::ok;
+     }},
+    {"--mute", nullptr, nullptr, nullptr, "start muted (M unmutes)", nullptr, option_restart::said_anew,
+     set<&options::mute, true>},
+    {"--headless", nullptr, "Capture:", nullptr, "no window; a virtual clock advances 1/fps per frame", nullptr,
+     option_restart::kept, set<&options::headless, true>},
+    {"--shots", "N,N,...", nullptr, nullptr, "write those presented frames as PNG files", "1,700,5000",
+     option_restart::kept,
+     [](const char* v, std::string& error) {
+         if (!v || !parse_frame_list(v, g_options.shots))
+             return bad(error, "--shots needs frame numbers from 1, comma-separated", v);
+         return option_read::ok;
+     }},
+    {"--out", "DIR", nullptr, nullptr, "where screenshots go (default .)", "shots", option_restart::kept,
+     [](const char* v, std::string& error) {
+         if (!named(v)) return bad(error, "--out needs a directory", nullptr);
+         g_options.out_dir = v;
+         g_options.out_given = true;
+         return option_read::ok;
+     }},
+    {"--wav", "FILE", nullptr, nullptr, "write the music as heard to a WAV file", "music.wav", option_restart::kept,
+     [](const char* v, std::string& error) {
+         if (!named(v)) return bad(error, "--wav needs a file name", nullptr);
+         g_options.wav = v;
+         return option_read::ok;
+     }},
+    {"--video", "FILE", nullptr, nullptr, "record the show with its music through ffmpeg", "show.mp4",
+     option_restart::kept,
+     [](const char* v, std::string& error) {
+         if (!named(v)) return bad(error, "--video needs a file name", nullptr);
+         g_options.video = v;
+         return option_read::ok;
+     }},
+    {"--video-quality", "CRF", nullptr, nullptr, "the video's H.264 quality: 0 lossless .. 51 smallest (default 12)",
+     "0", option_restart::kept,
+     [](const char* v, std::string& error) {
+         if (!v || !parse_int(v, 10, g_options.video_quality) || g_options.video_quality < 0 ||
+             g_options.video_quality > 51)
+             return bad(error, "--video-quality needs a CRF from 0 (lossless) to 51 (smallest)", v);
+         return option_read::ok;
+     }},
+    {"--stats", nullptr, nullptr, nullptr, "print frames and frame times per effect at the end", nullptr,
+     option_restart::kept, set<&options::stats, true>},
+    {"--loop", nullptr, nullptr, nullptr, "play the show again and again until Esc", nullptr, option_restart::kept,
+     set<&options::loop, true>},
+    // The keys still to come are said anew, counted from the restart.
+    {"--keys", "POLL:KEY,...", nullptr, nullptr,
+     "press keys by script: at the POLL-th key poll (one per\n"
+     "presented frame, one per redraw while paused), e.g.\n"
+     "700:Right,900:Space,960:Space; names as below",
+     "5:Space,9:M", option_restart::said_anew,
+     [](const char* v, std::string& error) {
+         std::string why;
+         if (!v || !keys_parse_script(v, g_options.keys, why))
+             return bad(error, "--keys needs POLL:KEY,...", v ? why.c_str() : nullptr);
+         return option_read::ok;
+     }},
+    {"--vbe-modes", "LIST", "Virtual display card (to try the mode fallbacks):", nullptr,
+     "modes WxHxBPP, comma-separated; suffix :nolfb for no linear\n"
+     "frame buffer, 320x200x16 is 5-6-5 and 320x200x15 is 5-5-5",
+     "320x200x24,640x480x32:nolfb", option_restart::kept,
+     [](const char* v, std::string& error) {
+         if (!v) return bad(error, "--vbe-modes needs a list", nullptr);
+         g_options.vbe_modes = v;
+         return option_read::ok;
+     }},
+    {"--vbe-version", "HEX", nullptr, nullptr, "VBE version the card reports (default 0200)", "0102",
+     option_restart::kept,
+     [](const char* v, std::string& error) {
+         if (!v || !parse_int(v, 16, g_options.vbe_version) || g_options.vbe_version < 0 ||
+             g_options.vbe_version > 0xFFFF)
+             return bad(error, "--vbe-version needs a hexadecimal number", v);
+         return option_read::ok;
+     }},
+    {"--version", nullptr, nullptr, nullptr, "the version", nullptr, option_restart::kept,
+     [](const char*, std::string&) {
+         std::printf("quillon %s\n", QUILLON_VERSION);
+         return option_read::done;
+     }},
+    {"--help", nullptr, nullptr, nullptr, "this text", nullptr, option_restart::kept, print_help},
+    {"-h", nullptr, nullptr, nullptr, nullptr, nullptr, option_restart::kept, print_help},
+    // Internal: a jump started the program again at this part.
+    {"--jump", "INDEX", nullptr, nullptr, nullptr, "3", option_restart::said_anew,
+     [](const char* v, std::string& error) {
+         if (!v || !parse_int(v, 10, g_options.jump) || g_options.jump < 0)
+             return bad(error, "--jump needs a part number", v);
+         return option_read::ok;
+     }},
+};
+
+// The option column is 24 wide; a longer entry has its help on the lines below it.
+std::string help_text() {
+    std::string text = "Usage: quillon [options]\nPlays the Quillon show: nine effects in step with its music.\n\n";
+    const std::string indent(27, ' ');
+    for (const option_row& r : rows) {
+        if (r.section) text += std::string(r.section) + "\n";
+        if (!r.help) continue;
+        std::string entry = r.label ? r.label : r.value ? std::string(r.name) + " " + r.value : r.name;
+        std::string line = "  " + entry;
+        const char* help = r.help;
+        if (entry.size() > 24) {
+            text += line + "\n";
+            line = indent;
+        } else {
+            line += std::string(25 - entry.size(), ' ');
+        }
+        for (;;) {
+            const char* nl = std::strchr(help, '\n');
+            text += line + std::string(help, nl ? nl : help + std::strlen(help)) + "\n";
+            if (!nl) break;
+            help = nl + 1;
+            line = indent;
+        }
+    }
+    return text + keys_help;
+}
+
+option_read print_help(const char*, std::string&) {
+    std::fputs(help_text().c_str(), stdout);
+    return option_read::done;
+}
+
+const option_row* find_row(const std::string& name) {
+    for (const option_row& r : rows)
+        if (name == r.name) return &r;
+    return nullptr;
+}
+
+int usage_error(const std::string& what) {
+    std::fprintf(stderr, "quillon: %s\nTry 'quillon --help'.\n", what.c_str());
     return 2;
 }
 
 }  // namespace
 
-namespace {
-
-// Options followed by a value: a restart must skip the value along with the option.
-bool takes_value(const std::string& a) {
-    for (const char* o : {"--video-quality", "--display-hz", "--data", "--out", "--wav", "--video", "--part",
-                          "--vbe-modes", "--vbe-version", "--fps", "--shots", "--aspect", "--scale", "--keys",
-                          "--jump", "--volume", "--audio-device"})
-        if (a == o) return true;
-    return false;
-}
-
-}  // namespace
+std::span<const option_row> options_table() { return rows; }
 
 std::vector<std::string> options_restart_args(int index, bool fullscreen, int volume, bool mute,
                                               const std::vector<scripted_key>& keys) {
     std::vector<std::string> out{g_options.args.empty() ? std::string("quillon") : g_options.args[0]};
     for (size_t i = 1; i < g_options.args.size(); ++i) {
         const std::string& a = g_options.args[i];
-        // The dialogue was answered already; the rest is said anew below.
-        if (a == "--setup" || a == "--fullscreen" || a == "--window" || a == "--mute") continue;
-        if (a == "--keys" || a == "--jump" || a == "--volume") {
+        const option_row* r = find_row(a);
+        const bool kept = !r || r->restart == option_restart::kept;
+        if (kept) out.push_back(a);
+        if (r && r->value && i + 1 < g_options.args.size()) {
             ++i;
-            continue;
+            if (kept) out.push_back(g_options.args[i]);
         }
-        out.push_back(a);
-        if (takes_value(a) && i + 1 < g_options.args.size()) out.push_back(g_options.args[++i]);
     }
     out.push_back(fullscreen ? "--fullscreen" : "--window");
     out.push_back("--volume");
@@ -130,8 +306,7 @@ std::vector<std::string> options_restart_args(int index, bool fullscreen, int vo
     }
     if (!keys.empty()) {
         std::string list;
-        for (const scripted_key& k : keys)
-        {
+        for (const scripted_key& k : keys) {
             if (!list.empty()) list += ',';
             list += std::to_string(k.poll);
             list += ':';
@@ -146,104 +321,18 @@ std::vector<std::string> options_restart_args(int index, bool fullscreen, int vo
 int parse_options(int argc, char** argv) {
     g_options.args.assign(argv, argv + argc);
     for (int i = 1; i < argc; ++i) {
-        const char* a = argv[i];
-        auto value = [&](const char*& v) {
-            if (i + 1 >= argc) return false;
-            v = argv[++i];
-            return true;
-        };
+        const option_row* r = find_row(argv[i]);
+        if (!r) return usage_error(std::string("unknown option: ") + argv[i]);
         const char* v = nullptr;
-        if (!std::strcmp(a, "--help") || !std::strcmp(a, "-h")) {
-            std::fputs(usage_text, stdout);
-            return 0;
-        } else if (!std::strcmp(a, "--headless")) {
-            g_options.headless = true;
-        } else if (!std::strcmp(a, "--fullscreen")) {
-            g_options.fullscreen = true;
-        } else if (!std::strcmp(a, "--window")) {
-            g_options.fullscreen = false;
-        } else if (!std::strcmp(a, "--nosound")) {
-            g_options.nosound = true;
-        } else if (!std::strcmp(a, "--setup")) {
-            g_options.setup = true;
-        } else if (!std::strcmp(a, "--version")) {
-            std::printf("quillon %s\n", QUILLON_VERSION);
-            return 0;
-        } else if (!std::strcmp(a, "--display-hz")) {
-            char* end = nullptr;
-            const double hz = value(v) ? std::strtod(v, &end) : 0;
-            if (!v || end == v || *end != '\0' || !(hz >= 1 && hz <= 1000))
-                return usage_error("--display-hz needs a rate from 1 to 1000", v);
-            g_options.display_mhz = std::lround(hz * 1000);
-        } else if (!std::strcmp(a, "--video-quality")) {
-            if (!value(v) || !parse_int(v, 10, g_options.video_quality) || g_options.video_quality < 0 ||
-                g_options.video_quality > 51)
-                return usage_error("--video-quality needs a CRF from 0 (lossless) to 51 (smallest)", v);
-        } else if (!std::strcmp(a, "--mute")) {
-            g_options.mute = true;
-        } else if (!std::strcmp(a, "--loop")) {
-            g_options.loop = true;
-        } else if (!std::strcmp(a, "--keys")) {
-            std::string error;
-            if (!value(v) || !keys_parse_script(v, g_options.keys, error))
-                return usage_error("--keys needs POLL:KEY,...", v ? error.c_str() : nullptr);
-        } else if (!std::strcmp(a, "--jump")) {
-            if (!value(v) || !parse_int(v, 10, g_options.jump) || g_options.jump < 0)
-                return usage_error("--jump needs a part number", v);
-        } else if (!std::strcmp(a, "--stats")) {
-            g_options.stats = true;
-        } else if (!std::strcmp(a, "--data")) {
-            if (!value(v) || !*v) return usage_error("--data needs a directory", nullptr);
-            g_options.data_dir = v;
-            g_options.data_given = true;
-        } else if (!std::strcmp(a, "--out")) {
-            if (!value(v) || !*v) return usage_error("--out needs a directory", nullptr);
-            g_options.out_dir = v;
-            g_options.out_given = true;
-        } else if (!std::strcmp(a, "--wav")) {
-            if (!value(v) || !*v) return usage_error("--wav needs a file name", nullptr);
-            g_options.wav = v;
-        } else if (!std::strcmp(a, "--video")) {
-            if (!value(v) || !*v) return usage_error("--video needs a file name", nullptr);
-            g_options.video = v;
-        } else if (!std::strcmp(a, "--audio-device")) {
-            if (!value(v) || !*v) return usage_error("--audio-device needs an output name (--setup lists them)", nullptr);
-            g_options.audio_device = v;
-        } else if (!std::strcmp(a, "--volume")) {
-            if (!value(v) || !parse_int(v, 10, g_options.volume) || g_options.volume < 0 || g_options.volume > 100)
-                return usage_error("--volume needs a number from 0 to 100", v);
-        } else if (!std::strcmp(a, "--part")) {
-            if (!value(v) || !*v) return usage_error("--part needs an effect name ('--part list' names them)", nullptr);
-            g_options.part = v;
-        } else if (!std::strcmp(a, "--vbe-modes")) {
-            if (!value(v)) return usage_error("--vbe-modes needs a list", nullptr);
-            g_options.vbe_modes = v;
-        } else if (!std::strcmp(a, "--vbe-version")) {
-            if (!value(v) || !parse_int(v, 16, g_options.vbe_version) || g_options.vbe_version < 0 ||
-                g_options.vbe_version > 0xFFFF)
-                return usage_error("--vbe-version needs a hexadecimal number", v);
-        } else if (!std::strcmp(a, "--fps")) {
-            if (!value(v) || !parse_int(v, 10, g_options.fps) || g_options.fps < 0 || g_options.fps > 1000)
-                return usage_error("--fps needs a number from 0 to 1000", v);
-        } else if (!std::strcmp(a, "--shots")) {
-            if (!value(v) || !parse_frame_list(v, g_options.shots))
-                return usage_error("--shots needs frame numbers from 1, comma-separated", v);
-        } else if (!std::strcmp(a, "--aspect")) {
-            if (!value(v)) return usage_error("--aspect needs crt or square", nullptr);
-            if (!std::strcmp(v, "crt")) g_options.aspect = aspect_mode::crt;
-            else if (!std::strcmp(v, "square")) g_options.aspect = aspect_mode::square;
-            else return usage_error("--aspect needs crt or square", v);
-        } else if (!std::strcmp(a, "--scale")) {
-            if (!value(v)) return usage_error("--scale needs sharp, integer or smooth", nullptr);
-            if (!std::strcmp(v, "sharp")) g_options.scale = scale_mode::sharp;
-            else if (!std::strcmp(v, "integer")) g_options.scale = scale_mode::integer;
-            else if (!std::strcmp(v, "smooth")) g_options.scale = scale_mode::smooth;
-            else return usage_error("--scale needs sharp, integer or smooth", v);
-        } else {
-            return usage_error("unknown option", a);
+        if (r->value && i + 1 < argc) v = argv[++i];
+        std::string error;
+        switch (r->read(v, error)) {
+        case option_read::ok: break;
+        case option_read::done: return 0;
+        case option_read::bad: return usage_error(error);
         }
     }
     if (g_options.loop && (!g_options.video.empty() || !g_options.wav.empty()))
-        return usage_error("--loop plays the show again and again; a recording cannot", nullptr);
+        return usage_error("--loop plays the show again and again; a recording cannot");
     return -1;
 }

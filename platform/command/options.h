@@ -2,6 +2,7 @@
 // platform layer (screen, clock, capture, sound device) and where the show starts;
 // the show's logic never reads them except through the platform's operations.
 #pragma once
+#include <span>
 #include <string>
 #include <vector>
 
@@ -39,9 +40,33 @@ struct options {
     bool out_given = false;          // --out was given: F12 screenshots go there too
     std::string screenshot_dir;      // where F12 screenshots go, absolute
     std::vector<std::string> args;   // the command line as given, for starting again
+
+    bool operator==(const options&) const = default;
 };
 
 extern options g_options;
+
+// The options, one row each, in the order the help lists them: the parser, the help and
+// the arguments of a restart all read this table, so an option is added by adding its row.
+enum class option_read { ok, done, bad };   // go on; end now with status 0; a usage error
+enum class option_restart {
+    kept,        // a restart passes it on as given
+    said_anew,   // a restart says it from the state at the time (window, volume, keys, part)
+    dropped,     // done once for the whole run (--setup)
+};
+struct option_row {
+    const char* name;      // "--fps"
+    const char* value;     // the value's name in the help ("N"); null for a switch
+    const char* section;   // the help's heading that starts at this row, or null
+    const char* label;     // the help's entry when not the name and value ("--fullscreen, --window")
+    const char* help;      // lines of the help, '\n' between them; null: not in the help
+    const char* sample;    // a value it accepts, for the table's test; null for a switch
+    option_restart restart;
+    // Reads the option into g_options; value is null when the command line ends after an
+    // option that takes one. On bad, error is the usage error's text.
+    option_read (*read)(const char* value, std::string& error);
+};
+std::span<const option_row> options_table();
 
 // Parses argv into g_options. Returns -1 to go on with the show, otherwise the exit
 // status to end with at once (0 after --help, 2 after a usage error, message printed).

@@ -1,0 +1,139 @@
+// The option table: every option parses, restarts and shows in the help from its one
+// row, and its usage errors say what they always said.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/command/options.h"
+
+namespace {
+
+// Parses args (without the program's name) into fresh options.
+int parse(const std::vector<std::string>& args) {
+    g_options = options{};
+    std::vector<std::string> line{"quillon"};
+    line.insert(line.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : line) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return parse_options(static_cast<int>(line.size()), argv.data());
+}
+
+std::string joined(const std::vector<std::string>& args) {
+    std::string s;
+    for (const std::string& a : args) s += (s.empty() ? "" : " ") + a;
+    return s;
+}
+
+bool ends_the_run(const option_row& r) {   // they print and exit
+    return std::string(r.name) == "--help" || std::string(r.name) == "-h" || std::string(r.name) == "--version";
+}
+
+TEST(Options, EveryRowIsWhole) {
+    std::set<std::string> names;
+    for (const option_row& r : options_table()) {
+        SCOPED_TRACE(r.name);
+        EXPECT_TRUE(names.insert(r.name).second) << "named twice";
+        EXPECT_NE(r.read, nullptr);
+        EXPECT_EQ(r.value != nullptr, r.sample != nullptr) << "a value option needs a sample, a switch none";
+        if (!r.value || ends_the_run(r)) continue;
+        // Last on the line without its value: a usage error, never a read past argv.
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(parse({r.name}), 2);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err.rfind("quillon: " + std::string(r.name) + " needs ", 0), 0u) << err;
+        EXPECT_NE(err.find("\nTry 'quillon --help'.\n"), std::string::npos) << err;
+    }
+}
+
+// A jump starts the program again with the restart arguments: they must give back the
+// options the first run had, whatever they were.
+TEST(Options, TheRestartArgumentsGiveTheSameOptionsBack) {
+    std::vector<std::vector<std::string>> lines;
+    for (const option_row& r : options_table()) {
+        if (ends_the_run(r)) continue;
+        lines.push_back({r.name});
+        if (r.value) lines.back().push_back(r.sample);
+    }
+    lines.push_back({});
+    lines.push_back({"--fullscreen", "--window"});
+    lines.push_back({"--data", "--fps", "--fps", "30"});   // a value that looks like an option
+    lines.push_back({"--setup", "--fullscreen", "--mute", "--volume", "0", "--keys", "1:Space,9:Right,9:M",
+                     "--jump", "8", "--part", "zblur", "--shots", "1,2", "--scale", "smooth", "--fps", "0"});
+    lines.push_back({"--headless", "--video", "v.mkv", "--video-quality", "51", "--wav", "w.wav", "--out", "o",
+                     "--vbe-modes", "none", "--vbe-version", "FFFF", "--display-hz", "1000", "--nosound"});
+    for (const std::vector<std::string>& line : lines) {
+        SCOPED_TRACE(joined(line));
+        ASSERT_EQ(parse(line), -1);
+        const options first = g_options;
+        const std::vector<std::string> again =
+            options_restart_args(first.jump, first.fullscreen, first.volume, first.mute, first.keys);
+        SCOPED_TRACE("restarted as " + joined(again));
+        ASSERT_EQ(parse({again.begin() + 1, again.end()}), -1);
+        g_options.args = first.args;
+        g_options.setup = first.setup;   // the dialogue was answered in the first run
+        EXPECT_TRUE(g_options == first);
+    }
+}
+
+TEST(Options, ARestartSaysTheStateAnewAndDropsTheDialogue) {
+    ASSERT_EQ(parse({"--setup", "--data", "d", "--fullscreen", "--volume", "30", "--mute", "--keys", "5:Space",
+                     "--fps", "30", "--jump", "2"}),
+              -1);
+    const std::vector<std::string> expected{"quillon", "--data", "d", "--fps", "30", "--window", "--volume", "50",
+                                            "--jump", "4", "--keys", "3:Right"};
+    EXPECT_EQ(options_restart_args(4, false, 50, false, {{3, player_key::right}}), expected);
+    const std::vector<std::string> at_start{"quillon", "--data", "d", "--fps", "30", "--fullscreen", "--volume",
+                                            "0", "--mute"};
+    EXPECT_EQ(options_restart_args(-1, true, 0, true, {}), at_start);
+}
+
+TEST(Options, UsageErrorsSayWhatTheyAlwaysSaid) {
+    const struct {
+        std::vector<std::string> args;
+        const char* says;
+    } cases[] = {
+        {{"--fps", "1001"}, "quillon: --fps needs a number from 0 to 1000: 1001\n"},
+        {{"--data", ""}, "quillon: --data needs a directory\n"},
+        {{"--bogus"}, "quillon: unknown option: --bogus\n"},
+        {{"--keys", "0:Space"}, "quillon: --keys needs POLL:KEY,...: '0:Space' is not POLL:KEY (POLL from 1)\n"},
+        {{"--keys"}, "quillon: --keys needs POLL:KEY,...\n"},
+        {{"--aspect", "wide"}, "quillon: --aspect needs crt or square: wide\n"},
+        {{"--vbe-version", "zz"}, "quillon: --vbe-version needs a hexadecimal number: zz\n"},
+        {{"--loop", "--wav", "x"}, "quillon: --loop plays the show again and again; a recording cannot\n"},
+        {{"--fps", "30", "--scale"}, "quillon: --scale needs sharp, integer or smooth\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(joined(c.args));
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(parse(c.args), 2);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.says + std::string("Try 'quillon --help'.\n"));
+    }
+}
+
+// The help lists every row that has help, in the table's order, in its columns.
+TEST(Options, TheHelpShowsEveryRow) {
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(parse({"--help"}), 0);
+    const std::string help = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(help.rfind("Usage: quillon [options]\n", 0), 0u);
+    size_t at = 0;
+    for (const option_row& r : options_table()) {
+        if (!r.help) continue;
+        SCOPED_TRACE(r.name);
+        const std::string entry =
+            "  " + (r.label ? std::string(r.label) : r.value ? std::string(r.name) + " " + r.value : r.name);
+        const size_t found = help.find(entry, at);
+        ASSERT_NE(found, std::string::npos) << help;
+        at = found + entry.size();
+    }
+    EXPECT_NE(help.find("  --fps N                  presented frames per second (default 70; 0 = unpaced)\n"),
+              std::string::npos);
+    EXPECT_NE(help.find("  --scale sharp|integer|smooth\n"
+                        "                           nearest-neighbour (default), whole multiples only, or filtered\n"),
+              std::string::npos);
+}
+
+}  // namespace

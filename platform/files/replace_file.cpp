@@ -19,11 +19,16 @@ namespace {
 
 // The user's umask, read once before main while the program has a single thread:
 // reading it means setting it for a moment, which would race with another thread
-// creating a file.
+// creating a file. Emscripten has no user to ask and answers 0777, which would leave
+// every output unreadable (mode 0000 on the disk under node): there the ordinary 022.
 const mode_t user_umask = [] {
+#ifdef __EMSCRIPTEN__
+    return mode_t{022};
+#else
     const mode_t mask = umask(0);
     umask(mask);
     return mask;
+#endif
 }();
 
 }  // namespace

@@ -41,6 +41,9 @@ test('the whole show under node is the native show: shots and WAV byte for byte'
             const b = fs.readFileSync(path.join(dir, 'web', name));
             assert.ok(a.equals(b), `${name} differs`);
         }
+        // Readable by their owner and others, as any new file (root reads a mode 0000 one too).
+        for (const file of [path.join(dir, 'web', names[0]), path.join(dir, 'web.wav')])
+            assert.strictEqual((fs.statSync(file).mode & 0o777).toString(8), '644', file);
         const a = fs.readFileSync(path.join(dir, 'native.wav'));
         const b = fs.readFileSync(path.join(dir, 'web.wav'));
         assert.ok(a.length > 48000 * 4 * 180, `the WAV holds ${a.length} bytes`);

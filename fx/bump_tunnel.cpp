@@ -78,7 +78,7 @@ void scaletunneltex() {
 
 // Offsets wrap as 16-bit numbers (unsigned, so a long run cannot overflow): a carry out
 // of the angle byte moves the sample one step in depth.
-QUILLON_CLONES void dotunn_plain(const int* map, const unsigned char* tex, int cnt, unsigned char* buffer) {
+void dotunn_plain(const int* map, const unsigned char* tex, int cnt, unsigned char* buffer) {
     const unsigned c = static_cast<unsigned>(cnt);
     const unsigned off1 = c;
     const unsigned off2 = 257u * c;
@@ -158,7 +158,7 @@ void dotunn(const int* map, const unsigned char* tex, int cnt, unsigned char* bu
 // The two shifts fold into one, ((2s + t) >> 3 + u) >> 1 = (2s + t + 8u) >> 4 for
 // non-negative integers, so bf[P + 319] joins the vector terms and each step of the
 // chain is one add and one shift.
-QUILLON_CLONES void smooth8_plain(unsigned char* bf) {
+void smooth8_plain(unsigned char* bf) {
     constexpr int first = 63679, last = 322, run = 256;
     int s = (bf[first] + bf[first + 1] + bf[first + 320] + bf[first - 321] + bf[first - 320] + bf[first - 319]) >> 3;
     s = (s + bf[first + 319]) >> 1;
@@ -442,8 +442,7 @@ QUILLON_BUMP_PATH void bump_vec(const unsigned char* lmap, const unsigned char* 
 // pass (in vectors), look them up in a second and split the red and green bytes into
 // their planes in a third (in vectors): a row of single bytes stored alternately into
 // two planes costs the CPU twice the time of one stream of pairs.
-QUILLON_CLONES void _bump_plain(const unsigned char* lmap, const unsigned char* emap1, int lx, int ly,
-                                const unsigned char* h) {
+void _bump_plain(const unsigned char* lmap, const unsigned char* emap1, int lx, int ly, const unsigned char* h) {
     unsigned char* const out = vesabuffer;
     firstrow(out, lmap, emap1, lx, ly, h);
     uint16_t light1[320], light2[320], texel[320];

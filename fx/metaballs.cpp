@@ -284,7 +284,7 @@ inline void plasma_field(int i1, int j1, int k1, const Tables& t, Row row) {
 
 }  // namespace
 
-QUILLON_CLONES void plasmalogo_plain(int i1, int j1, int k1) {
+void plasmalogo_plain(int i1, int j1, int k1) {
     tables_.refresh();
     plasma_field(i1, j1, k1, tables_.t, plasmarow);
 }
@@ -379,7 +379,7 @@ void env_row0(const unsigned char* emap, const unsigned char* field) {
 
 }  // namespace
 
-QUILLON_CLONES void _env_plain(const unsigned char* emap, const unsigned char* field) {
+void _env_plain(const unsigned char* emap, const unsigned char* field) {
     env_row0(emap, field);
     unsigned char* const out = vesabuffer;
     int o = 320;

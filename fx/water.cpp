@@ -72,7 +72,7 @@ QUILLON_CLONES void dowater(const int* old, int* nw) {
 
 // The displacements and lights of a run of pixels first, in vectors; then the
 // look-ups, which go wherever the water sends them.
-QUILLON_CLONES void plotwater_plain(const int* nw, const unsigned char* buffer) {
+void plotwater_plain(const int* nw, const unsigned char* buffer) {
     unsigned char* const out = vesabuffer;
     constexpr int run = 320;
     int from[run], light[run];

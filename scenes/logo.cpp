@@ -130,7 +130,7 @@ inline void plasma_frame(const logostate* s, const Tables& t, unsigned char* fra
     }
 }
 
-QUILLON_CLONES void logo_plasma_plain(const logostate* s, unsigned char* frame) {
+void logo_plasma_plain(const logostate* s, unsigned char* frame) {
     plasma_frame(s, tables_.t, frame, plasmarow, envrow);
 }
 

@@ -9,8 +9,7 @@
 #include "engine3d/wrap.h"
 #include "video/path_table.h"
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#define QUILLON_PROJECTION_X86 1
+#if defined(QUILLON_X86_PATHS)
 #include <immintrin.h>
 #endif
 
@@ -79,7 +78,7 @@ void light_plain(TOBJECT* obj, const matrix& a) {
     for (int j = 0; j < obj->num_vertex; j++) light_vertex(obj, j, a);
 }
 
-#if defined(QUILLON_PROJECTION_X86)
+#if defined(QUILLON_X86_PATHS)
 // Eight vertices a step. Lane products and sums wrap at 32 bits as the plain ones do,
 // and the divisions go through double: the quotient of two 32-bit integers rounded to
 // double never crosses an integer, so truncating it is the integer division (and
@@ -165,7 +164,7 @@ struct projection_path {
 
 const projection_path projection_paths_table[] = {
     {"plain", path_always, project_plain, light_plain},
-#if defined(QUILLON_PROJECTION_X86)
+#if defined(QUILLON_X86_PATHS)
     {"avx2", path_has_avx2, project_avx2, light_avx2},
 #endif
 };

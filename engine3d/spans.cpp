@@ -10,8 +10,7 @@
 #include "main/shared_tables.h"
 #include "video/path_table.h"
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#define QUILLON_SPANS_X86 1
+#if defined(QUILLON_X86_PATHS)
 #include <immintrin.h>
 #endif
 
@@ -108,7 +107,7 @@ void gouraud_rows_plain(int miny, int maxy, TOBJECT* obj) {
         if (scan[y].lx <= 0x13FFFFF) fill<a_tex | a_gour>(y, obj);
 }
 
-#if defined(QUILLON_SPANS_X86)
+#if defined(QUILLON_X86_PATHS)
 // The textured Gouraud span four pixels a step. The three increments come from one
 // double division: the quotient of two 32-bit integers, rounded to double, never
 // crosses an integer, so truncating it gives the integer division (INT_MIN / -1
@@ -229,7 +228,7 @@ struct gouraud_path {
 
 const gouraud_path gouraud_paths_table[] = {
     {"plain", path_always, fill<a_tex | a_gour>, gouraud_rows_plain},
-#if defined(QUILLON_SPANS_X86)
+#if defined(QUILLON_X86_PATHS)
     {"avx2", path_has_avx2, gouraud_row_avx2, gouraud_rows_avx2},
 #endif
 };

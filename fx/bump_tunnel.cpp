@@ -7,25 +7,23 @@
 #include <cstring>
 #include <utility>
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#define QUILLON_BUMP_X86 1
-#include <immintrin.h>
-#elif defined(__wasm_simd128__)
-#define QUILLON_BUMP_WASM 1
-#include <wasm_simd128.h>
-#endif
-
 #include "main/music.h"
 #include "main/shared_tables.h"
 #include "video/cpu_clones.h"
 #include "video/frames.h"
 #include "video/path_table.h"
 
+#if defined(QUILLON_X86_PATHS)
+#include <immintrin.h>
+#elif defined(QUILLON_WASM_PATHS)
+#include <wasm_simd128.h>
+#endif
+
 namespace {
 
 // 16 bytes in a vector and the few operations on them that the layers and the shading
 // use, for x86 (compiled for AVX2, chosen at run time) and for the browser's wasm SIMD.
-#if defined(QUILLON_BUMP_X86)
+#if defined(QUILLON_X86_PATHS)
 #define QUILLON_BUMP_PATH __attribute__((target("avx2")))
 #define QUILLON_BUMP_VEC __attribute__((target("avx2"), always_inline)) inline
 using vec16 = __m128i;
@@ -45,7 +43,7 @@ QUILLON_BUMP_VEC vec16 and16(vec16 a, vec16 b) { return _mm_and_si128(a, b); }
 QUILLON_BUMP_VEC vec16 pairs_first(vec16 lo, vec16 hi) { return _mm_unpacklo_epi8(lo, hi); }
 QUILLON_BUMP_VEC vec16 pairs_last(vec16 lo, vec16 hi) { return _mm_unpackhi_epi8(lo, hi); }
 QUILLON_BUMP_VEC vec16 halve16(vec16 v) { return _mm_srli_epi16(v, 1); }
-#elif defined(QUILLON_BUMP_WASM)
+#elif defined(QUILLON_WASM_PATHS)
 #define QUILLON_BUMP_PATH
 #define QUILLON_BUMP_VEC inline
 using vec16 = v128_t;
@@ -92,7 +90,7 @@ void dotunn_plain(const int* map, const unsigned char* tex, int cnt, unsigned ch
 
 namespace {
 
-#if defined(QUILLON_BUMP_X86) || defined(QUILLON_BUMP_WASM)
+#if defined(QUILLON_X86_PATHS) || defined(QUILLON_WASM_PATHS)
 // Lane q of the three layers: each texel is read straight into its byte lane, which
 // costs less than building bytes in registers or a gather. Offsets wrap as 16-bit
 // numbers, so the low 16 bits of the map value and of the scroll are all that count.
@@ -130,9 +128,9 @@ struct layers_path {
 
 const layers_path layers_paths[] = {
     {"plain", path_always, dotunn_plain},
-#if defined(QUILLON_BUMP_X86)
+#if defined(QUILLON_X86_PATHS)
     {"avx2", path_has_avx2, dotunn_vec},
-#elif defined(QUILLON_BUMP_WASM)
+#elif defined(QUILLON_WASM_PATHS)
     {"simd128", path_always, dotunn_vec},
 #endif
 };
@@ -180,7 +178,7 @@ namespace {
 
 constexpr int smooth_ahead = 5;   // steps from both ends of s's range to a pixel
 
-#if defined(QUILLON_BUMP_X86)
+#if defined(QUILLON_X86_PATHS)
 QUILLON_BUMP_VEC __m256i widen16(const unsigned char* p) {
     return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
 }
@@ -212,7 +210,7 @@ QUILLON_BUMP_VEC walked16 walk16(const uint16_t* terms) {
         _mm_movemask_epi8(_mm_packs_epi16(_mm256_castsi256_si128(met), _mm256_extracti128_si256(met, 1))));
     return {_mm_packus_epi16(_mm256_castsi256_si128(low), _mm256_extracti128_si256(low, 1)), ~same & 0xffffu};
 }
-#elif defined(QUILLON_BUMP_WASM)
+#elif defined(QUILLON_WASM_PATHS)
 QUILLON_BUMP_VEC void terms16(const unsigned char* c, uint16_t* terms) {
     for (int k = 0; k < 16; k += 8) {
         const unsigned char* p = c + k;
@@ -242,7 +240,7 @@ QUILLON_BUMP_VEC walked16 walk16(const uint16_t* terms) {
 }
 #endif
 
-#if defined(QUILLON_BUMP_X86) || defined(QUILLON_BUMP_WASM)
+#if defined(QUILLON_X86_PATHS) || defined(QUILLON_WASM_PATHS)
 // The runs of the plain loop, with the chain through s in vectors too. A step takes s
 // to (2s + t) >> 4, never less for a larger s, and narrows any range of s to about an
 // eighth: from the two ends of s's range (0 and 239, which no step exceeds) five steps
@@ -316,9 +314,9 @@ struct smooth_path {
 
 const smooth_path smooth_paths[] = {
     {"plain", path_always, smooth8_plain},
-#if defined(QUILLON_BUMP_X86)
+#if defined(QUILLON_X86_PATHS)
     {"avx2", path_has_avx2, smooth8_vec},
-#elif defined(QUILLON_BUMP_WASM)
+#elif defined(QUILLON_WASM_PATHS)
     {"simd128", path_always, smooth8_vec},
 #endif
 };
@@ -368,7 +366,7 @@ void firstrow(unsigned char* out, const unsigned char* lmap, const unsigned char
         bumppixel(out, lmap, emap1, lx, ly, col, 0, col, col > 0 ? h[col - 1] : 0, h[col + 1], 0, h[col + 320]);
 }
 
-#if defined(QUILLON_BUMP_X86) || defined(QUILLON_BUMP_WASM)
+#if defined(QUILLON_X86_PATHS) || defined(QUILLON_WASM_PATHS)
 // Lane q of 16 pixels' texel, first light and second light, each read straight into
 // its byte lane as the layers' texels are. Loads bound this loop, so the offsets are
 // read four at a time, as one 64-bit word, and taken apart in registers.
@@ -480,9 +478,9 @@ struct shade_path {
 
 const shade_path shade_paths[] = {
     {"plain", path_always, _bump_plain},
-#if defined(QUILLON_BUMP_X86)
+#if defined(QUILLON_X86_PATHS)
     {"avx2", path_has_avx2, bump_vec},
-#elif defined(QUILLON_BUMP_WASM)
+#elif defined(QUILLON_WASM_PATHS)
     {"simd128", path_always, bump_vec},
 #endif
 };

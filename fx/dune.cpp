@@ -8,15 +8,16 @@
 #include <cstring>
 #include <utility>
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#endif
-
-#include "fx/texels.h"
 #include "main/music.h"
 #include "main/shared_tables.h"
 #include "video/frames.h"
 #include "video/path_table.h"
+
+#if defined(QUILLON_X86_PATHS)
+#include <immintrin.h>
+#elif defined(QUILLON_WASM_PATHS)
+#include <wasm_simd128.h>
+#endif
 
 double plasmat[256];
 double plasmat1[256];
@@ -62,59 +63,38 @@ struct scrolls {
           cn2(cn1 + c) {}
 };
 
-#if defined(__SSE2__) || defined(__wasm_simd128__)
+#if defined(QUILLON_X86_PATHS) || defined(QUILLON_WASM_PATHS)
 // The colours of 16 pixels from their three layers, each made and stored at once; byte
 // adds wrap as the plain loop's casts do.
-#if defined(__SSE2__)
-#define QUILLON_DUNE_VEC __attribute__((always_inline)) inline
-QUILLON_DUNE_VEC void colours16(unsigned char* red, int o, __m128i t1, __m128i t2, __m128i t3) {
+#if defined(QUILLON_X86_PATHS)
+#define QUILLON_DUNE_LANES __attribute__((target("avx2")))
+#define QUILLON_DUNE_LANE __attribute__((target("avx2"), always_inline)) inline
+using lanes16 = __m128i;
+QUILLON_DUNE_LANE void colours16(unsigned char* red, int o, __m128i t1, __m128i t2, __m128i t3) {
     const __m128i sum = _mm_add_epi8(_mm_add_epi8(t1, t2), t3);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(red + o), _mm_add_epi8(sum, t1));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(red + frame_plane + o), sum);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(red + 2 * frame_plane + o), _mm_add_epi8(sum, t3));
 }
+template <int q>
+QUILLON_DUNE_LANE __m128i loadlane(__m128i v, const unsigned char* p) { return _mm_insert_epi8(v, *p, q); }
 #else
-#define QUILLON_DUNE_VEC inline
-QUILLON_DUNE_VEC void colours16(unsigned char* red, int o, v128_t t1, v128_t t2, v128_t t3) {
+#define QUILLON_DUNE_LANES
+#define QUILLON_DUNE_LANE inline
+using lanes16 = v128_t;
+QUILLON_DUNE_LANE void colours16(unsigned char* red, int o, v128_t t1, v128_t t2, v128_t t3) {
     const v128_t sum = wasm_i8x16_add(wasm_i8x16_add(t1, t2), t3);
     wasm_v128_store(red + o, wasm_i8x16_add(sum, t1));
     wasm_v128_store(red + frame_plane + o, sum);
     wasm_v128_store(red + 2 * frame_plane + o, wasm_i8x16_add(sum, t3));
 }
-#endif
-#endif
-
-#if defined(__SSE2__)
-// The texels built two at a time in registers (the x86-64 baseline).
-void dotunn_pairs(const int* map, const unsigned char* tex, int cnt) {
-    const scrolls s(cnt);
-    unsigned char* const red = vesabuffer;   // read once: the stores may alias it
-    static_assert(frame_plane % 16 == 0);
-    for (int o = 0; o < frame_plane; o += 16)
-        colours16(red, o, texels16(map + o, tex, s.cn1), texels16(map + o, tex, s.cn2),
-                  texels16(map + o, tex, s.c));
-}
-#endif
-
-#if (defined(__x86_64__) && defined(__GNUC__)) || defined(__wasm_simd128__)
-// Each texel read straight into its byte lane (pinsrb from memory, or wasm's
-// load8_lane), the three layers' loads interleaved: fewer instructions than building
-// pairs in registers. Offsets wrap at 65536, so only the low 16 bits of the map value
-// and of each scroll count.
-#if defined(__x86_64__) && defined(__GNUC__)
-#define QUILLON_DUNE_LANES __attribute__((target("avx2")))
-#define QUILLON_DUNE_LANE __attribute__((target("avx2"), always_inline)) inline
-template <int q>
-QUILLON_DUNE_LANE __m128i loadlane(__m128i v, const unsigned char* p) { return _mm_insert_epi8(v, *p, q); }
-using lanes16 = __m128i;
-#else
-#define QUILLON_DUNE_LANES
-#define QUILLON_DUNE_LANE inline
 template <int q>
 QUILLON_DUNE_LANE v128_t loadlane(v128_t v, const unsigned char* p) { return wasm_v128_load8_lane(p, v, q); }
-using lanes16 = v128_t;
 #endif
 
+// Each texel read straight into its byte lane (pinsrb from memory, or wasm's
+// load8_lane), the three layers' loads interleaved. Offsets wrap at 65536, so only the
+// low 16 bits of the map value and of each scroll count.
 template <int q>
 QUILLON_DUNE_LANE void layerlane(const int* map, const unsigned char* tex, const uint16_t (&off)[3], lanes16 (&t)[3]) {
     const uint16_t m = static_cast<uint16_t>(map[q]);
@@ -132,7 +112,7 @@ QUILLON_DUNE_LANE void lanes_group(const int* map, const unsigned char* tex, con
 QUILLON_DUNE_LANES void dotunn_lanes(const int* map, const unsigned char* tex, int cnt) {
     const scrolls s(cnt);
     const uint16_t off[3] = {static_cast<uint16_t>(s.cn1), static_cast<uint16_t>(s.cn2), static_cast<uint16_t>(s.c)};
-    unsigned char* const red = vesabuffer;
+    unsigned char* const red = vesabuffer;   // read once: the stores may alias it
     static_assert(frame_plane % 16 == 0);
     for (int o = 0; o < frame_plane; o += 16)
         lanes_group(map, tex, off, red, o, std::make_integer_sequence<int, 16>{});
@@ -147,12 +127,9 @@ struct tunnel_path {
 
 const tunnel_path tunnel_paths[] = {
     {"plain", path_always, _dotunn_plain},
-#if defined(__SSE2__)
-    {"sse2", path_always, dotunn_pairs},
-#endif
-#if defined(__x86_64__) && defined(__GNUC__)
+#if defined(QUILLON_X86_PATHS)
     {"avx2", path_has_avx2, dotunn_lanes},
-#elif defined(__wasm_simd128__)
+#elif defined(QUILLON_WASM_PATHS)
     {"simd128", path_always, dotunn_lanes},
 #endif
 };

@@ -2,9 +2,12 @@
 // one frame, callable on prepared buffers.
 #pragma once
 #include <vector>
-#if defined(__SSE2__)
+
+#include "video/path_table.h"
+
+#if defined(QUILLON_X86_PATHS)
 #include <emmintrin.h>
-#elif defined(__wasm_simd128__)
+#elif defined(QUILLON_WASM_PATHS)
 #include <wasm_simd128.h>
 #endif
 
@@ -37,14 +40,14 @@ inline void addrow_plain(unsigned char* dst, const unsigned char* src) {
     }
 }
 
-// The same row as one saturating 8-byte add where SSE2 or wasm SIMD is there: the
-// field adds 3600 blocks a frame.
+// The same row as one saturating 8-byte add where SSE2 (the x86-64 baseline) or wasm
+// SIMD is there: the field adds 3600 blocks a frame, too small a step for a path table.
 inline void addrow(unsigned char* dst, const unsigned char* src) {
-#if defined(__SSE2__)
+#if defined(QUILLON_X86_PATHS)
     const __m128i d = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst));
     const __m128i s = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_adds_epu8(d, s));
-#elif defined(__wasm_simd128__)
+#elif defined(QUILLON_WASM_PATHS)
     wasm_v128_store64_lane(dst, wasm_u8x16_add_sat(wasm_v128_load64_zero(dst), wasm_v128_load64_zero(src)), 0);
 #else
     addrow_plain(dst, src);

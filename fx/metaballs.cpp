@@ -8,14 +8,6 @@
 #include <cstring>
 #include <utility>
 
-#if defined(__SSE2__) && defined(__GNUC__)
-#define QUILLON_BALLS_X86 1
-#include <immintrin.h>
-#elif defined(__wasm_simd128__)
-#define QUILLON_BALLS_WASM 1
-#include <wasm_simd128.h>
-#endif
-
 #include "fx/plasma_rows.h"
 #include "main/music.h"
 #include "main/random.h"
@@ -24,6 +16,12 @@
 #include "video/frames.h"
 #include "video/path_table.h"
 #include "video/pixels.h"
+
+#if defined(QUILLON_X86_PATHS)
+#include <immintrin.h>
+#elif defined(QUILLON_WASM_PATHS)
+#include <wasm_simd128.h>
+#endif
 
 metaball blobs[max_blobs];
 int nblobs = 0;
@@ -132,21 +130,8 @@ void domballs_plain(unsigned char* field) { stamp_all(field, addrow_plain); }
 
 namespace {
 
-#if defined(QUILLON_BALLS_X86)
-// Saturating byte additions, 16 at a time.
-inline void addrow_sse2(unsigned char* field, const unsigned char* row, int n) {
-    int k = 0;
-    for (; k + 16 <= n; k += 16) {
-        const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(field + k));
-        const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + k));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(field + k), _mm_adds_epu8(f, m));
-    }
-    addrow_plain(field + k, row + k, n - k);
-}
-
-void domballs_sse2(unsigned char* field) { stamp_all(field, addrow_sse2); }
-
-// 32 at a time: a whole map row is six steps.
+#if defined(QUILLON_X86_PATHS)
+// Saturating byte additions, 32 at a time (a whole map row is six steps), then 16.
 __attribute__((target("avx2"))) inline void addrow_avx2(unsigned char* field, const unsigned char* row, int n) {
     int k = 0;
     for (; k + 32 <= n; k += 32) {
@@ -154,7 +139,13 @@ __attribute__((target("avx2"))) inline void addrow_avx2(unsigned char* field, co
         const __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + k));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(field + k), _mm256_adds_epu8(f, m));
     }
-    addrow_sse2(field + k, row + k, n - k);
+    if (k + 16 <= n) {
+        const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(field + k));
+        const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + k));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(field + k), _mm_adds_epu8(f, m));
+        k += 16;
+    }
+    addrow_plain(field + k, row + k, n - k);
 }
 
 // The clip loop written out again: a function of the baseline target cannot take the
@@ -173,7 +164,7 @@ __attribute__((target("avx2"))) void domballs_avx2(unsigned char* field) {
 
 #endif
 
-#if defined(QUILLON_BALLS_WASM)
+#if defined(QUILLON_WASM_PATHS)
 inline void addrow_simd128(unsigned char* field, const unsigned char* row, int n) {
     int k = 0;
     for (; k + 16 <= n; k += 16)
@@ -192,11 +183,10 @@ struct stamp_path {
 
 const stamp_path stamp_paths[] = {
     {"plain", path_always, domballs_plain},
-#if defined(QUILLON_BALLS_X86)
-    {"sse2", path_always, domballs_sse2},
+#if defined(QUILLON_X86_PATHS)
     {"avx2", path_has_avx2, domballs_avx2},
 #endif
-#if defined(QUILLON_BALLS_WASM)
+#if defined(QUILLON_WASM_PATHS)
     {"simd128", path_always, domballs_simd128},
 #endif
 };
@@ -291,7 +281,7 @@ void plasmalogo_plain(int i1, int j1, int k1) {
 
 namespace {
 
-#if defined(QUILLON_BALLS_X86)
+#if defined(QUILLON_X86_PATHS)
 void plasmarow_sse2(const plasma_row16& p, int row0, int row1, const unsigned char* e, unsigned char* r,
                     unsigned char* g, unsigned char* b) {
     const int16_t* const s1 = p.s1;
@@ -337,7 +327,7 @@ struct plasma_path {
 
 const plasma_path plasma_paths_table[] = {
     {"plain", path_always, plasmalogo_plain},
-#if defined(QUILLON_BALLS_X86)
+#if defined(QUILLON_X86_PATHS)
     {"sse2", path_always, plasmalogo_sse2},
 #endif
 };
@@ -392,7 +382,7 @@ void _env_plain(const unsigned char* emap, const unsigned char* field) {
 
 namespace {
 
-#if defined(QUILLON_BALLS_X86)
+#if defined(QUILLON_X86_PATHS)
 template <int... q>
 inline __m128i env_texels(const uint16_t* t, const unsigned char* plane, std::integer_sequence<int, q...>) {
     __m128i v = _mm_setzero_si128();
@@ -445,7 +435,7 @@ struct env_path {
 
 const env_path env_paths_table[] = {
     {"plain", path_always, _env_plain},
-#if defined(QUILLON_BALLS_X86)
+#if defined(QUILLON_X86_PATHS)
     {"sse2", path_always, _env_sse2},
 #endif
 };

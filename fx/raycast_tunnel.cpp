@@ -12,6 +12,7 @@
 #include "main/music.h"
 #include "main/shared_tables.h"
 #include "video/frames.h"
+#include "video/path_table.h"
 
 rayinfo ray[1000];
 int def1[256];
@@ -41,8 +42,10 @@ void DoTexture_plain(const int* map, const unsigned char* tex, unsigned char* te
     }
 }
 
-void DoTexture(const int* map, const unsigned char* tex, unsigned char* textmap, int cnt, const int* def1) {
-#if defined(__SSE2__) || defined(__wasm_simd128__)
+#if defined(QUILLON_X86_PATHS) || defined(QUILLON_WASM_PATHS)
+namespace {
+
+void DoTexture_vec(const int* map, const unsigned char* tex, unsigned char* textmap, int cnt, const int* def1) {
     const unsigned c = static_cast<unsigned>(cnt);
     const unsigned cn1 = 256u * c - static_cast<unsigned>(cnt >> 1);
     const unsigned char* grid = tex + 65536;
@@ -52,7 +55,7 @@ void DoTexture(const int* map, const unsigned char* tex, unsigned char* textmap,
     for (unsigned o = 0; o < 65536; o += 16) {
         const fx::bytes16 a = fx::texels16(map + o, tex, c);
         const fx::bytes16 b = fx::texels16(map + o, tex, cn1);
-#if defined(__SSE2__)
+#if defined(QUILLON_X86_PATHS)
         const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(grid + o));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(work + o), _mm_subs_epu8(_mm_subs_epu8(g, a), b));
 #else
@@ -66,10 +69,10 @@ void DoTexture(const int* map, const unsigned char* tex, unsigned char* textmap,
         std::memcpy(textmap + 256 * y, work + from, run);
         std::memcpy(textmap + 256 * y + run, work, 256 - run);
     }
-#else
-    DoTexture_plain(map, tex, textmap, cnt, def1);
-#endif
 }
+
+}  // namespace
+#endif
 
 void rotate(vect* v, rotvect ang) {
     const double sz = sint[ang.z & 2047], cz = cost[ang.z & 2047];
@@ -161,12 +164,13 @@ void fillblocks_plain(const unsigned char* textmap) {
     }
 }
 
-#if defined(__SSE2__) || defined(__wasm_simd128__)
+#if defined(QUILLON_X86_PATHS) || defined(QUILLON_WASM_PATHS)
 namespace {
 
-// The vector steps of one 8-pixel block line, for SSE2 and for wasm SIMD.
+// The vector steps of one 8-pixel block line, for SSE2 (the x86-64 baseline) and for
+// wasm SIMD.
 using vec = fx::bytes16;
-#if defined(__SSE2__)
+#if defined(QUILLON_X86_PATHS)
 inline vec splat32(unsigned a) { return _mm_set1_epi32(static_cast<int>(a)); }
 inline vec make32(unsigned a, unsigned b, unsigned c, unsigned d) {
     return _mm_set_epi32(static_cast<int>(d), static_cast<int>(c), static_cast<int>(b), static_cast<int>(a));
@@ -266,11 +270,7 @@ inline vec texels8(const unsigned char* textmap, vec o, std::integer_sequence<in
     return t;
 }
 
-}  // namespace
-#endif
-
-void fillblocks(const unsigned char* textmap) {
-#if defined(__SSE2__) || defined(__wasm_simd128__)
+void fillblocks_vec(const unsigned char* textmap) {
     // A block at once, a column of its 8 lines at a time: the lines' starts, ends and
     // steps in 32-bit lanes, the texels fetched one by one, the fog and the colours in
     // bytes, the columns turned into rows on the way out. The fog is limited to 0..255
@@ -309,10 +309,66 @@ void fillblocks(const unsigned char* textmap) {
             store_rows(b, blue + at);
         }
     }
-#else
-    fillblocks_plain(textmap);
-#endif
 }
+
+}  // namespace
+#endif
+
+namespace {
+
+struct texture_path {
+    const char* name;
+    bool (*runs)();
+    void (*animate)(const int*, const unsigned char*, unsigned char*, int, const int*);
+};
+
+const texture_path texture_paths[] = {
+    {"plain", path_always, DoTexture_plain},
+#if defined(QUILLON_X86_PATHS)
+    {"sse2", path_always, DoTexture_vec},
+#elif defined(QUILLON_WASM_PATHS)
+    {"simd128", path_always, DoTexture_vec},
+#endif
+};
+
+constinit path_table<texture_path> texture_table(texture_paths);
+
+struct block_path {
+    const char* name;
+    bool (*runs)();
+    void (*fill)(const unsigned char*);
+};
+
+const block_path block_paths[] = {
+    {"plain", path_always, fillblocks_plain},
+#if defined(QUILLON_X86_PATHS)
+    {"sse2", path_always, fillblocks_vec},
+#elif defined(QUILLON_WASM_PATHS)
+    {"simd128", path_always, fillblocks_vec},
+#endif
+};
+
+constinit path_table<block_path> block_table(block_paths);
+
+}  // namespace
+
+std::vector<const char*> DoTexture_paths() { return texture_table.names(); }
+
+bool DoTexture_path_select(const char* name) { return texture_table.select(name); }
+
+const char* DoTexture_path_current() { return texture_table.current().name; }
+
+void DoTexture(const int* map, const unsigned char* tex, unsigned char* textmap, int cnt, const int* def1) {
+    texture_table.current().animate(map, tex, textmap, cnt, def1);
+}
+
+std::vector<const char*> fillblocks_paths() { return block_table.names(); }
+
+bool fillblocks_path_select(const char* name) { return block_table.select(name); }
+
+const char* fillblocks_path_current() { return block_table.current().name; }
+
+void fillblocks(const unsigned char* textmap) { block_table.current().fill(textmap); }
 
 void DoTunnel(vect origine, const unsigned char* textmap, rotvect ang) {
     for (int j = 0; j < 25; ++j) {

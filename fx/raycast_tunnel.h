@@ -1,6 +1,7 @@
 // The ray-cast tunnel (the show's fifth effect) and the steps of one frame, callable on
 // prepared buffers.
 #pragma once
+#include <vector>
 
 // The show's fifth effect; returns when the music has passed its cue.
 void djtunfx();
@@ -28,6 +29,11 @@ void calcdist(int* def1);
 void DoTexture(const int* map, const unsigned char* tex, unsigned char* textmap, int cnt, const int* def1);
 // The same one texel at a time: the reference the fast path is held to.
 void DoTexture_plain(const int* map, const unsigned char* tex, unsigned char* textmap, int cnt, const int* def1);
+// DoTexture's instruction-set paths, baseline ("plain") first; the last is the default.
+// A test or benchmark selects one by name (false if this CPU cannot run it).
+std::vector<const char*> DoTexture_paths();
+bool DoTexture_path_select(const char* name);
+const char* DoTexture_path_current();
 void DoTunnel(vect origine, const unsigned char* textmap, rotvect ang);
 void rotate(vect* v, rotvect ang);
 
@@ -37,3 +43,7 @@ rayinfo castray(const vect& origine, const vect& direzione);
 void fillblocks(const unsigned char* textmap);
 // The same one pixel at a time: the reference the fast path is held to.
 void fillblocks_plain(const unsigned char* textmap);
+// fillblocks' paths, as DoTexture's.
+std::vector<const char*> fillblocks_paths();
+bool fillblocks_path_select(const char* name);
+const char* fillblocks_path_current();

@@ -3,10 +3,12 @@
 // texels are read one by one, two at a time into 16-bit lanes built in registers:
 // bytes stored and read back as one vector would wait on the store.
 #pragma once
-#if defined(__SSE2__) || defined(__wasm_simd128__)
+#include "video/path_table.h"
+
+#if defined(QUILLON_X86_PATHS) || defined(QUILLON_WASM_PATHS)
 #include <cstdint>
 #include <utility>
-#if defined(__SSE2__)
+#if defined(QUILLON_X86_PATHS)
 #include <emmintrin.h>
 #else
 #include <wasm_simd128.h>
@@ -14,7 +16,7 @@
 
 namespace fx {
 
-#if defined(__SSE2__)
+#if defined(QUILLON_X86_PATHS)
 using bytes16 = __m128i;
 // 16-bit lane q of v set to pair.
 template <int q>

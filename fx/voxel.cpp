@@ -15,8 +15,7 @@
 #include "video/frames.h"
 #include "video/path_table.h"
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__EMSCRIPTEN__)
-#define QUILLON_VOXEL_X86 1
+#if defined(QUILLON_X86_PATHS)
 #include <immintrin.h>
 #endif
 
@@ -25,7 +24,7 @@ unsigned char colourplanes[3][65793];
 
 namespace {
 
-#if defined(QUILLON_VOXEL_X86)
+#if defined(QUILLON_X86_PATHS)
 // The colour planes interleaved for the vector path, so that three gathers of four
 // bytes fetch the four neighbours of a point in all three planes: from word k of
 // redgreen (red[k], green[k]) the bytes red[k], green[k], red[k + 1], green[k + 1];
@@ -85,7 +84,7 @@ void voxelguardrows() {
         std::memcpy(plane + 65536, plane + 65280, 256);
         plane[65792] = plane[65536];
     }
-#if defined(QUILLON_VOXEL_X86)
+#if defined(QUILLON_X86_PATHS)
     const unsigned char *r = colourplanes[0], *g = colourplanes[1], *b = colourplanes[2];
     for (unsigned k = 0; k < 65793; ++k) redgreen[k] = static_cast<uint16_t>(r[k] | g[k] << 8);
     for (unsigned k = 0; k < 65537; ++k) blues[k] = static_cast<uint16_t>(b[k] | b[k + 256] << 8);
@@ -219,7 +218,7 @@ void slice_plain(uint32_t px, uint32_t py, uint32_t dx, uint32_t dy, int hy, int
     }
 }
 
-#if defined(QUILLON_VOXEL_X86)
+#if defined(QUILLON_X86_PATHS)
 // Eight columns at a time: the sample points, heights, rows and colours of a group in
 // vector lanes (gathers fetch the texel pairs), the new state of its columns written
 // back at once, and the group's spans drawn together, a screen row of eight columns
@@ -429,7 +428,7 @@ struct slice_path {
 
 const slice_path slice_paths[] = {
     {"plain", path_always, nullptr},
-#if defined(QUILLON_VOXEL_X86)
+#if defined(QUILLON_X86_PATHS)
     {"avx2", path_has_avx2, slice_avx2},
 #endif
 };

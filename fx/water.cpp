@@ -15,11 +15,9 @@
 #include "video/pixels.h"
 #include "video/path_table.h"
 
-#if defined(__SSE2__) && defined(__GNUC__)
-#define QUILLON_WATER_X86 1
+#if defined(QUILLON_X86_PATHS)
 #include <immintrin.h>
-#elif defined(__wasm_simd128__)
-#define QUILLON_WATER_WASM 1
+#elif defined(QUILLON_WASM_PATHS)
 #include <wasm_simd128.h>
 #endif
 
@@ -108,7 +106,7 @@ inline void viewpixel(const int* nw, const unsigned char* buffer, unsigned char*
     }
 }
 
-#if defined(QUILLON_WATER_X86)
+#if defined(QUILLON_X86_PATHS)
 __attribute__((target("avx2"))) inline __m256i load(const int* q) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
 }
@@ -191,7 +189,7 @@ __attribute__((target("avx2"))) void plotwater_avx2(const int* nw, const unsigne
 
 #endif
 
-#if defined(QUILLON_WATER_WASM)
+#if defined(QUILLON_WASM_PATHS)
 // The AVX2 path's windows, one run of 8 pixels a step. A swizzle gives zero for any
 // offset past 15, so the second window of a wide run just takes the offsets less 16.
 void plotwater_simd128(const int* nw, const unsigned char* buffer) {
@@ -246,10 +244,10 @@ struct view_path {
 
 const view_path view_paths[] = {
     {"plain", path_always, plotwater_plain},
-#if defined(QUILLON_WATER_X86)
+#if defined(QUILLON_X86_PATHS)
     {"avx2", path_has_avx2, plotwater_avx2},
 #endif
-#if defined(QUILLON_WATER_WASM)
+#if defined(QUILLON_WASM_PATHS)
     {"simd128", path_always, plotwater_simd128},
 #endif
 };

@@ -12,11 +12,9 @@
 #include "video/frames.h"
 #include "video/path_table.h"
 
-#if defined(__SSE2__) && defined(__GNUC__)
-#define QUILLON_BLUR_X86 1
+#if defined(QUILLON_X86_PATHS)
 #include <immintrin.h>
-#elif defined(__wasm_simd128__)
-#define QUILLON_BLUR_WASM 1
+#elif defined(QUILLON_WASM_PATHS)
 #include <wasm_simd128.h>
 #endif
 
@@ -97,28 +95,10 @@ bool make_blocks(const blur_tables& t, blur_blocks& b) {
     return true;
 }
 
-#if defined(QUILLON_BLUR_X86)
+#if defined(QUILLON_X86_PATHS)
 // v = d + (s >> 4) - 8, clamped: a saturating add of the part above 8 and a saturating
-// subtract of the part below, only one of them nonzero, give the clamp exactly.
-__attribute__((target("ssse3"))) void rows_ssse3(const unsigned char* org, unsigned char* dest,
-                                                 const blur_tables& t, const blur_blocks& b) {
-    const __m128i low = _mm_set1_epi8(0x0f), eight = _mm_set1_epi8(8);
-    for (int p = 0; p < frame_bytes; p += frame_plane)
-        for (int y = 0; y < 200; ++y) {
-            const unsigned char* srow = org + p + t.yarr[y];
-            unsigned char* drow = dest + p + 320 * y;
-            for (int k = 0; k < 20; ++k) {
-                const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(srow + b.base[k]));
-                const __m128i s = _mm_shuffle_epi8(w, _mm_load_si128(reinterpret_cast<const __m128i*>(b.shuf[k])));
-                const __m128i n = _mm_and_si128(_mm_srli_epi16(s, 4), low);
-                __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(drow + 16 * k));
-                d = _mm_subs_epu8(_mm_adds_epu8(d, _mm_subs_epu8(n, eight)), _mm_subs_epu8(eight, n));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(drow + 16 * k), d);
-            }
-        }
-}
-
-// Two windows a step, one in each 16-byte lane (the shuffle stays within its lane).
+// subtract of the part below, only one of them nonzero, give the clamp exactly. Two
+// windows a step, one in each 16-byte lane (the shuffle stays within its lane).
 __attribute__((target("avx2"))) void rows_avx2(const unsigned char* org, unsigned char* dest,
                                                const blur_tables& t, const blur_blocks& b) {
     const __m256i low = _mm256_set1_epi8(0x0f), eight = _mm256_set1_epi8(8);
@@ -140,7 +120,7 @@ __attribute__((target("avx2"))) void rows_avx2(const unsigned char* org, unsigne
 
 #endif
 
-#if defined(QUILLON_BLUR_WASM)
+#if defined(QUILLON_WASM_PATHS)
 void rows_simd128(const unsigned char* org, unsigned char* dest, const blur_tables& t, const blur_blocks& b) {
     const v128_t eight = wasm_i8x16_splat(8);
     for (int p = 0; p < frame_bytes; p += frame_plane)
@@ -166,11 +146,10 @@ struct blur_path {
 
 const blur_path blur_paths[] = {
     {"plain", path_always, nullptr},
-#if defined(QUILLON_BLUR_X86)
-    {"ssse3", path_has_ssse3, rows_ssse3},
+#if defined(QUILLON_X86_PATHS)
     {"avx2", path_has_avx2, rows_avx2},
 #endif
-#if defined(QUILLON_BLUR_WASM)
+#if defined(QUILLON_WASM_PATHS)
     {"simd128", path_always, rows_simd128},
 #endif
 };

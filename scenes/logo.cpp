@@ -5,14 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#if defined(__SSE2__) && defined(__GNUC__)
-#define QUILLON_LOGO_X86 1
-#include <immintrin.h>
-#elif defined(__wasm_simd128__)
-#define QUILLON_LOGO_WASM 1
-#include <wasm_simd128.h>
-#endif
-
 #include "engine3d/draw.h"
 #include "engine3d/engine_setup.h"
 #include "engine3d/projection.h"
@@ -26,6 +18,12 @@
 #include "video/fades.h"
 #include "video/frames.h"
 #include "video/path_table.h"
+
+#if defined(QUILLON_X86_PATHS)
+#include <immintrin.h>
+#elif defined(QUILLON_WASM_PATHS)
+#include <wasm_simd128.h>
+#endif
 
 namespace {
 
@@ -134,33 +132,7 @@ void logo_plasma_plain(const logostate* s, unsigned char* frame) {
     plasma_frame(s, tables_.t, frame, plasmarow, envrow);
 }
 
-#if defined(QUILLON_LOGO_X86)
-// Eight pixels a vector in 16-bit lanes (the narrow tables keep every sum inside
-// them); the unsigned pack is the clamp to 0..255 of both ends.
-void plasmarow_sse2(const plasma_row16& p, int s3row, int s1row, const unsigned char* e, unsigned char* r,
-                    unsigned char* g, unsigned char* b) {
-    const __m128i a0 = _mm_set1_epi16(static_cast<int16_t>(s3row)), a1 = _mm_set1_epi16(static_cast<int16_t>(s1row));
-    const __m128i zero = _mm_setzero_si128();
-    auto load = [](const int16_t* q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)); };
-    for (int X = 0; X < 320; X += 16) {
-        __m128i out[3][2];
-        const __m128i logo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(e + X));
-        for (int half = 0; half < 2; ++half) {
-            const int x = X + 8 * half;
-            const __m128i c0 = _mm_srai_epi16(_mm_add_epi16(a0, load(p.s1 + x)), 2);
-            const __m128i c1 = _mm_srai_epi16(_mm_add_epi16(a1, load(p.s2twice + x)), 2);
-            const __m128i c2 = _mm_srai_epi16(_mm_add_epi16(load(p.s2 + x), load(p.s3 + x)), 2);
-            const __m128i l = half ? _mm_unpackhi_epi8(logo, zero) : _mm_unpacklo_epi8(logo, zero);
-            out[0][half] = _mm_add_epi16(_mm_add_epi16(c0, l), c1);
-            out[1][half] = _mm_add_epi16(_mm_add_epi16(c1, l), c2);
-            out[2][half] = _mm_add_epi16(_mm_add_epi16(c2, l), c0);
-        }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(r + X), _mm_packus_epi16(out[0][0], out[0][1]));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(g + X), _mm_packus_epi16(out[1][0], out[1][1]));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(b + X), _mm_packus_epi16(out[2][0], out[2][1]));
-    }
-}
-
+#if defined(QUILLON_X86_PATHS)
 __attribute__((target("avx2"))) inline __m256i load16(const int16_t* q) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
 }
@@ -170,7 +142,8 @@ __attribute__((target("avx2"))) inline void store(unsigned char* at, __m256i lo,
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), _mm256_permute4x64_epi64(_mm256_packus_epi16(lo, hi), 0xD8));
 }
 
-// Sixteen pixels a vector.
+// Sixteen pixels a vector in 16-bit lanes (the narrow tables keep every sum inside
+// them); the unsigned pack is the clamp to 0..255 of both ends.
 __attribute__((target("avx2"))) void plasmarow_avx2(const plasma_row16& p, int s3row, int s1row,
                                                     const unsigned char* e, unsigned char* r, unsigned char* g,
                                                     unsigned char* b) {
@@ -194,8 +167,9 @@ __attribute__((target("avx2"))) void plasmarow_avx2(const plasma_row16& p, int s
     }
 }
 
-// Sixteen texels a step: each plane's bytes reversed, interleaved into red, green,
-// blue and the texel's own fourth byte, which the map keeps untouched.
+// Sixteen texels a step, in the x86-64 baseline's SSE2 (the AVX2 path calls it): each
+// plane's bytes reversed, interleaved into red, green, blue and the texel's own fourth
+// byte, which the map keeps untouched.
 void envrow_sse2(const unsigned char* r, const unsigned char* g, const unsigned char* b, unsigned char* texel) {
     auto reversed = [](const unsigned char* q) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
@@ -218,19 +192,14 @@ void envrow_sse2(const unsigned char* r, const unsigned char* g, const unsigned 
     }
 }
 
-void logo_plasma_sse2(const logostate* s, unsigned char* frame) {
-    if (!tables_.narrow) return logo_plasma_plain(s, frame);
-    plasma_frame(s, tables_.h, frame, plasmarow_sse2, envrow_sse2);
-}
-
 void logo_plasma_avx2(const logostate* s, unsigned char* frame) {
     if (!tables_.narrow) return logo_plasma_plain(s, frame);
     plasma_frame(s, tables_.h, frame, plasmarow_avx2, envrow_sse2);
 }
 #endif
 
-#if defined(QUILLON_LOGO_WASM)
-// The SSE2 path's steps in wasm SIMD: the saturating narrow is the same clamp.
+#if defined(QUILLON_WASM_PATHS)
+// The AVX2 path's steps eight pixels a vector: the saturating narrow is the same clamp.
 void plasmarow_simd128(const plasma_row16& p, int s3row, int s1row, const unsigned char* e, unsigned char* r,
                        unsigned char* g, unsigned char* b) {
     const v128_t a0 = wasm_i16x8_splat(static_cast<int16_t>(s3row)), a1 = wasm_i16x8_splat(static_cast<int16_t>(s1row));
@@ -290,11 +259,10 @@ struct plasma_path {
 
 const plasma_path plasma_paths[] = {
     {"plain", path_always, logo_plasma_plain},
-#if defined(QUILLON_LOGO_X86)
-    {"sse2", path_always, logo_plasma_sse2},
+#if defined(QUILLON_X86_PATHS)
     {"avx2", path_has_avx2, logo_plasma_avx2},
 #endif
-#if defined(QUILLON_LOGO_WASM)
+#if defined(QUILLON_WASM_PATHS)
     {"simd128", path_always, logo_plasma_simd128},
 #endif
 };

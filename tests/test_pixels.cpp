@@ -19,33 +19,44 @@ void setpixel(frame& f, int plane, int i, int r, int g, int b) {
 
 }  // namespace
 
+// Every path, the plain loop included, against the rule.
 TEST(Pixels, ClipZeroSkipsOnlyPureBlack) {
-    frame spr(192000, 0), dest(192000, 77);
-    setpixel(spr, 64000, 10, 0, 0, 1);
-    putscreen32clip0(spr.data(), dest.data());
-    EXPECT_EQ(dest[10], 0);
-    EXPECT_EQ(dest[64010], 0);
-    EXPECT_EQ(dest[128010], 1);
-    EXPECT_EQ(dest[11], 77);
-    EXPECT_EQ(dest[128011], 77);
+    const std::vector<const char*> paths = putscreen32clip0_paths();
+    ASSERT_FALSE(paths.empty());
+    EXPECT_STREQ(paths.front(), "plain");
+    EXPECT_STREQ(putscreen32clip0_path_current(), paths.back());   // the best path is the default
+    EXPECT_FALSE(putscreen32clip0_path_select("no-such-path"));
+    for (const char* path : paths) {
+        SCOPED_TRACE(path);
+        ASSERT_TRUE(putscreen32clip0_path_select(path));
+        frame spr(192000, 0), dest(192000, 77);
+        setpixel(spr, 64000, 10, 0, 0, 1);
+        putscreen32clip0(spr.data(), dest.data());
+        EXPECT_EQ(dest[10], 0);
+        EXPECT_EQ(dest[64010], 0);
+        EXPECT_EQ(dest[128010], 1);
+        EXPECT_EQ(dest[11], 77);
+        EXPECT_EQ(dest[128011], 77);
 
-    // Every pixel against the plain rule, black pixels scattered among coloured ones
-    // and one channel alone lit.
-    uint32_t seed = 3;
-    auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
-    for (int i = 0; i < 64000; ++i) {
-        const unsigned kind = next() % 4;
-        const int v = static_cast<int>(next() % 255) + 1;
-        setpixel(spr, 64000, i, kind == 1 ? v : 0, kind == 2 ? v : 0, kind == 3 ? v : 0);
-        if (kind == 0 && next() % 2) setpixel(spr, 64000, i, v, v, v);
+        // Every pixel against the plain rule, black pixels scattered among coloured
+        // ones and one channel alone lit.
+        uint32_t seed = 3;
+        auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+        for (int i = 0; i < 64000; ++i) {
+            const unsigned kind = next() % 4;
+            const int v = static_cast<int>(next() % 255) + 1;
+            setpixel(spr, 64000, i, kind == 1 ? v : 0, kind == 2 ? v : 0, kind == 3 ? v : 0);
+            if (kind == 0 && next() % 2) setpixel(spr, 64000, i, v, v, v);
+        }
+        for (auto& b : dest) b = static_cast<unsigned char>(next());
+        frame want = dest;
+        for (int i = 0; i < 64000; ++i)
+            if (spr[i] + spr[64000 + i] + spr[128000 + i] != 0)
+                for (int p = 0; p < 3; ++p) want[p * 64000 + i] = spr[p * 64000 + i];
+        putscreen32clip0(spr.data(), dest.data());
+        EXPECT_EQ(dest, want);
     }
-    for (auto& b : dest) b = static_cast<unsigned char>(next());
-    frame want = dest;
-    for (int i = 0; i < 64000; ++i)
-        if (spr[i] + spr[64000 + i] + spr[128000 + i] != 0)
-            for (int p = 0; p < 3; ++p) want[p * 64000 + i] = spr[p * 64000 + i];
-    putscreen32clip0(spr.data(), dest.data());
-    EXPECT_EQ(dest, want);
+    putscreen32clip0_path_select(paths.back());
 }
 
 TEST(Pixels, SpriteAddSaturatesAndSkipsBlack) {

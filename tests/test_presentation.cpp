@@ -141,14 +141,24 @@ TEST_F(Presentation, DoublingFillsRows40To439AndLeavesTheRest) {
 // Every instruction-set path this machine runs, against plain loops written from the
 // pixel formats, on frames of random bytes and of the extremes; the screen bytes
 // around the written ones must keep their sentinel.
+// The 24-bit and doubled conversions (one table) and the 32-bit one (another), every
+// path against the expected screen bytes, the bytes past the picture untouched.
 TEST_F(Presentation, EveryPathMatchesThePlainConversion) {
     std::vector<const char*> paths = present_paths();
     ASSERT_FALSE(paths.empty());
+    EXPECT_STREQ(paths.front(), "plain");
     EXPECT_STREQ(present_path_current(), paths.back());   // the best path is the default
     EXPECT_FALSE(present_path_select("no-such-path"));
-#if defined(__x86_64__)
-    EXPECT_NE(std::find_if(paths.begin(), paths.end(), [](const char* p) { return std::string(p) == "sse2"; }),
-              paths.end());
+    const std::vector<const char*> words = blit32noblur_paths();
+    ASSERT_FALSE(words.empty());
+    EXPECT_STREQ(words.front(), "plain");
+    EXPECT_STREQ(blit32noblur_path_current(), words.back());
+    EXPECT_FALSE(blit32noblur_path_select("no-such-path"));
+#if defined(QUILLON_X86_PATHS)
+    EXPECT_STREQ(words.back(), "sse2");
+    if (__builtin_cpu_supports("avx2")) {
+        EXPECT_STREQ(paths.back(), "avx2");
+    }
 #endif
     struct frame_case {
         const char* name;
@@ -158,16 +168,19 @@ TEST_F(Presentation, EveryPathMatchesThePlainConversion) {
     constexpr int sentinel = 0x5C;
     constexpr int checked = 640 * 480 * 4 + 4096;   // the whole 640x480 screen and beyond
     std::mt19937 rng(1234);
-    std::vector<unsigned char> frame(frame_bytes), want24(checked), want_sux(checked);
+    std::vector<unsigned char> frame(frame_bytes), want24(checked), want_sux(checked), want32(checked);
     for (const frame_case& c : cases) {
         for (auto& b : frame) b = static_cast<unsigned char>(c.fill < 0 ? rng() : c.fill);
         std::fill(want24.begin(), want24.end(), sentinel);
         std::fill(want_sux.begin(), want_sux.end(), sentinel);
+        std::fill(want32.begin(), want32.end(), sentinel);
         for (int i = 0; i < frame_plane; ++i) {
             unsigned char r = frame[i], g = frame[frame_plane + i], b = frame[2 * frame_plane + i];
             want24[3 * i] = b;
             want24[3 * i + 1] = g;
             want24[3 * i + 2] = r;
+            const unsigned char word[4] = {b, g, r, 0};
+            std::copy(word, word + 4, &want32[4 * i]);
             for (int dy = 0; dy < 2; ++dy)
                 for (int dx = 0; dx < 2; ++dx) {
                     unsigned char* p = &want_sux[((40 + 2 * (i / 320) + dy) * 640 + 2 * (i % 320) + dx) * 4];
@@ -194,8 +207,19 @@ TEST_F(Presentation, EveryPathMatchesThePlainConversion) {
             EXPECT_TRUE(std::equal(want_sux.begin(), want_sux.end(), vesamem));
             EXPECT_EQ(vesabuffer, vesabuf[0]);
         }
+        for (const char* path : words) {
+            SCOPED_TRACE(std::string(c.name) + " frame, 32-bit path " + path);
+            ASSERT_TRUE(blit32noblur_path_select(path));
+            set_mode("320x200x32", 320, 200, 32);
+            std::copy(frame.begin(), frame.end(), vesabuffer);
+            std::memset(vesamem, sentinel, checked);
+            nblit32noblur();
+            EXPECT_TRUE(std::equal(want32.begin(), want32.end(), vesamem));
+            EXPECT_EQ(vesabuffer, vesabuf[0]);
+        }
     }
     present_path_select(paths.back());
+    blit32noblur_path_select(words.back());
 }
 
 TEST(Fades, OneStepPerCallTowardsTheTarget) {

@@ -66,7 +66,7 @@ TEST_F(RaycastTunnel, NegativeRowShiftRunsIntoTheNextRow) {
     EXPECT_EQ(tmap[256 + 0], grid[256 + 40]);
 }
 
-TEST_F(RaycastTunnel, FastTextureAnimationMatchesThePlainLoop) {
+TEST_F(RaycastTunnel, EveryTextureAnimationPathMatchesThePlainLoop) {
     // Full-range texels clamp at 0 and keep 255; map values and counters at the int
     // limits reach both ends of the texture; row shifts of 0, 255 and negative ones
     // run into the next row, the last row's into the first.
@@ -82,14 +82,23 @@ TEST_F(RaycastTunnel, FastTextureAnimationMatchesThePlainLoop) {
     d1[0] = 0;
     d1[1] = 255;
     d1[255] = -1;
+    const std::vector<const char*> paths = DoTexture_paths();
+    ASSERT_FALSE(paths.empty());
+    EXPECT_STREQ(paths.front(), "plain");
+    EXPECT_STREQ(DoTexture_path_current(), paths.back());   // the best path is the default
+    EXPECT_FALSE(DoTexture_path_select("no-such-path"));
     std::vector<unsigned char> plain(131072);
-    for (const int cnt : {0, 1, 5, 254, 777, -5, INT_MAX, INT_MIN}) {
-        std::fill(plain.begin(), plain.end(), 0x5a);
-        std::fill(tmap.begin(), tmap.end(), 0x5a);
-        DoTexture_plain(m1.data(), texbuf.data(), plain.data(), cnt, d1.data());
-        DoTexture(m1.data(), texbuf.data(), tmap.data(), cnt, d1.data());
-        for (int i = 0; i < 131072; ++i) ASSERT_EQ(tmap[i], plain[i]) << cnt << " " << i;
+    for (const char* path : paths) {
+        ASSERT_TRUE(DoTexture_path_select(path));
+        for (const int cnt : {0, 1, 5, 254, 777, -5, INT_MAX, INT_MIN}) {
+            std::fill(plain.begin(), plain.end(), 0x5a);
+            std::fill(tmap.begin(), tmap.end(), 0x5a);
+            DoTexture_plain(m1.data(), texbuf.data(), plain.data(), cnt, d1.data());
+            DoTexture(m1.data(), texbuf.data(), tmap.data(), cnt, d1.data());
+            for (int i = 0; i < 131072; ++i) ASSERT_EQ(tmap[i], plain[i]) << path << " " << cnt << " " << i;
+        }
     }
+    DoTexture_path_select(paths.back());
 }
 
 TEST_F(RaycastTunnel, DistortionTable) {
@@ -165,7 +174,7 @@ TEST_F(RaycastTunnel, FogDepthTruncatedBelowZeroCountsAsClear) {
     }
 }
 
-TEST_F(RaycastTunnel, FastBlockFillMatchesThePlainLoop) {
+TEST_F(RaycastTunnel, EveryBlockFillPathMatchesThePlainLoop) {
     // Coordinates over the whole 32-bit range wrap; fog depths far below 0 and far
     // above 255.0 reach both limits of each colour, as do texels of 0 and 255.
     std::mt19937 rng(16);
@@ -180,6 +189,11 @@ TEST_F(RaycastTunnel, FastBlockFillMatchesThePlainLoop) {
         {"fog near 0", [&](int k) { return rayinfo{k << 19, k << 17, static_cast<int>(rng() % 5)}; }},
         {"shown", [&](int) { return rayinfo{static_cast<int>(rng()), static_cast<int>(rng()), static_cast<int>(rng() % ray_fog_limit)}; }},
     };
+    const std::vector<const char*> paths = fillblocks_paths();
+    ASSERT_FALSE(paths.empty());
+    EXPECT_STREQ(paths.front(), "plain");
+    EXPECT_STREQ(fillblocks_path_current(), paths.back());   // the best path is the default
+    EXPECT_FALSE(fillblocks_path_select("no-such-path"));
     std::vector<unsigned char> plain(frame_bytes);
     for (const unsigned char fill : {0, 1, 255}) {
         for (auto& b : tmap) b = static_cast<unsigned char>(rng());
@@ -189,11 +203,16 @@ TEST_F(RaycastTunnel, FastBlockFillMatchesThePlainLoop) {
             std::fill(f.block.begin(), f.block.end(), 0x5a);
             fillblocks_plain(tmap.data());
             plain.assign(f.frame(), f.frame() + frame_bytes);
-            std::fill(f.block.begin(), f.block.end(), 0x5a);
-            fillblocks(tmap.data());
-            for (int i = 0; i < frame_bytes; ++i) ASSERT_EQ(f.frame()[i], plain[i]) << r.name << " " << int(fill) << " " << i;
+            for (const char* path : paths) {
+                ASSERT_TRUE(fillblocks_path_select(path));
+                std::fill(f.block.begin(), f.block.end(), 0x5a);
+                fillblocks(tmap.data());
+                for (int i = 0; i < frame_bytes; ++i)
+                    ASSERT_EQ(f.frame()[i], plain[i]) << path << " " << r.name << " " << int(fill) << " " << i;
+            }
         }
     }
+    fillblocks_path_select(paths.back());
 }
 
 TEST_F(RaycastTunnel, RightAndBottomBandsKeepTheFrame) {

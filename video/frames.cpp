@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <vector>
-#if defined(__SSE2__)
+#if defined(QUILLON_X86_PATHS)
 #include <emmintrin.h>
 #endif
 
@@ -93,11 +93,7 @@ struct present_path {
 
 const present_path present_table[] = {
     {"plain", path_always, to24_plain, doubled_plain},
-#if defined(__SSE2__)
-    {"sse2", path_always, to24_sse2, doubled_sse2},
-#endif
-#if defined(QUILLON_PRESENT_X86)
-    {"ssse3", path_has_ssse3, to24_ssse3, doubled_sse2},
+#if defined(QUILLON_X86_PATHS)
     {"avx2", path_has_avx2, to24_avx2, doubled_avx2},
 #endif
 };
@@ -121,97 +117,60 @@ void nblit32sux() {
     video_access_end();
 }
 
-// The 32-bit words are built with SSE2's byte interleaves where the machine has them
-// (every x86-64 does); the plain loop is the same conversion for other machines.
-#if defined(__SSE2__)
+void blit32noblur_plain(const unsigned char* frame, unsigned char* screen) {
+    const unsigned char* red = frame;
+    const unsigned char* green = frame + frame_plane;
+    const unsigned char* blue = frame + 2 * frame_plane;
+    for (int i = 0; i < frame_plane; i += 2) {
+        store32(screen + 4 * i, (uint32_t(red[i]) << 16) | (uint32_t(green[i]) << 8) | blue[i]);
+        store32(screen + 4 * i + 4, (uint32_t(red[i + 1]) << 16) | (uint32_t(green[i + 1]) << 8) | blue[i + 1]);
+    }
+}
 
 namespace {
 
-// 16 pixels of the three planes as four vectors of 0x00RRGGBB words.
-struct words16 {
-    __m128i w[4];
-};
-inline words16 pixel_words(const unsigned char* red, const unsigned char* green, const unsigned char* blue) {
+#if defined(QUILLON_X86_PATHS)
+// The 32-bit words built with SSE2's byte interleaves (the x86-64 baseline), 16 pixels
+// of the three planes as four vectors of 0x00RRGGBB words.
+void words_sse2(const unsigned char* frame, unsigned char* screen) {
     const __m128i zero = _mm_setzero_si128();
-    __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(red));
-    __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(green));
-    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(blue));
-    __m128i bg_lo = _mm_unpacklo_epi8(b, g), bg_hi = _mm_unpackhi_epi8(b, g);
-    __m128i r0_lo = _mm_unpacklo_epi8(r, zero), r0_hi = _mm_unpackhi_epi8(r, zero);
-    return {{_mm_unpacklo_epi16(bg_lo, r0_lo), _mm_unpackhi_epi16(bg_lo, r0_lo), _mm_unpacklo_epi16(bg_hi, r0_hi),
-             _mm_unpackhi_epi16(bg_hi, r0_hi)}};
+    for (int i = 0; i < frame_plane; i += 16) {
+        const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(frame + i));
+        const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(frame + frame_plane + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(frame + 2 * frame_plane + i));
+        const __m128i bg_lo = _mm_unpacklo_epi8(b, g), bg_hi = _mm_unpackhi_epi8(b, g);
+        const __m128i r0_lo = _mm_unpacklo_epi8(r, zero), r0_hi = _mm_unpackhi_epi8(r, zero);
+        const __m128i w[4] = {_mm_unpacklo_epi16(bg_lo, r0_lo), _mm_unpackhi_epi16(bg_lo, r0_lo),
+                              _mm_unpacklo_epi16(bg_hi, r0_hi), _mm_unpackhi_epi16(bg_hi, r0_hi)};
+        for (int k = 0; k < 4; ++k) _mm_storeu_si128(reinterpret_cast<__m128i*>(screen + 4 * i + 16 * k), w[k]);
+    }
 }
-inline void store128(unsigned char* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+#endif
 
-// Four 0x00RRGGBB words as twelve bytes B G R B G R ... in the low bytes of the vector.
-inline __m128i bgr12(__m128i w) {
-    const __m128i low32 = _mm_set_epi32(0, -1, 0, -1);
-    __m128i pairs = _mm_or_si128(_mm_and_si128(w, low32), _mm_slli_epi64(_mm_srli_epi64(w, 32), 24));
-    const __m128i lane0 = _mm_set_epi32(0, 0, -1, -1);
-    return _mm_or_si128(_mm_and_si128(pairs, lane0), _mm_srli_si128(_mm_andnot_si128(lane0, pairs), 2));
-}
+struct words_path {
+    const char* name;
+    bool (*runs)();
+    void (*words)(const unsigned char*, unsigned char*);
+};
+
+const words_path words_table[] = {
+    {"plain", path_always, blit32noblur_plain},
+#if defined(QUILLON_X86_PATHS)
+    {"sse2", path_always, words_sse2},
+#endif
+};
+
+constinit path_table<words_path> words_paths(words_table);
 
 }  // namespace
 
-void blit32noblur() {
-    const unsigned char* red = vesabuffer;
-    unsigned char* s = vesamem;
-    for (int i = 0; i < frame_plane; i += 16) {
-        words16 p = pixel_words(red + i, red + frame_plane + i, red + 2 * frame_plane + i);
-        for (int k = 0; k < 4; ++k) store128(s + 4 * i + 16 * k, p.w[k]);
-    }
-}
+std::vector<const char*> blit32noblur_paths() { return words_paths.names(); }
 
-// Each group of four pixels is stored as 16 bytes, the last 4 of which the next group
-// overwrites; only the final group stops exactly at the end of the screen.
-void to24_sse2(const unsigned char* frame, unsigned char* screen) {
-    constexpr int last = frame_plane - 16;
-    for (int i = 0; i < last; i += 16) {
-        words16 p = pixel_words(frame + i, frame + frame_plane + i, frame + 2 * frame_plane + i);
-        for (int k = 0; k < 4; ++k) store128(screen + 3 * i + 12 * k, bgr12(p.w[k]));
-    }
-    words16 p = pixel_words(frame + last, frame + frame_plane + last, frame + 2 * frame_plane + last);
-    for (int k = 0; k < 4; ++k) {
-        __m128i v = bgr12(p.w[k]);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(screen + 3 * last + 12 * k), v);
-        uint32_t tail = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(v, 8)));
-        std::memcpy(screen + 3 * last + 12 * k + 8, &tail, 4);
-    }
-}
+bool blit32noblur_path_select(const char* name) { return words_paths.select(name); }
 
-void doubled_sse2(const unsigned char* frame, unsigned char* screen) {
-    constexpr int row = 640 * 4;
-    for (int y = 0; y < 200; ++y) {
-        unsigned char* top = screen + 2 * y * row;
-        const unsigned char* line = frame + 320 * y;
-        for (int x = 0; x < 320; x += 16) {
-            words16 p = pixel_words(line + x, line + frame_plane + x, line + 2 * frame_plane + x);
-            for (int k = 0; k < 4; ++k) {
-                __m128i lo = _mm_unpacklo_epi32(p.w[k], p.w[k]), hi = _mm_unpackhi_epi32(p.w[k], p.w[k]);
-                unsigned char* at = 8 * x + 32 * k + top;
-                store128(at, lo);
-                store128(at + 16, hi);
-                store128(at + row, lo);
-                store128(at + row + 16, hi);
-            }
-        }
-    }
-}
+const char* blit32noblur_path_current() { return words_paths.current().name; }
 
-#else
-
-void blit32noblur() {
-    const unsigned char* red = vesabuffer;
-    const unsigned char* green = vesabuffer + frame_plane;
-    const unsigned char* blue = vesabuffer + 2 * frame_plane;
-    unsigned char* s = vesamem;
-    for (int i = 0; i < frame_plane; i += 2) {
-        store32(s + 4 * i, (uint32_t(red[i]) << 16) | (uint32_t(green[i]) << 8) | blue[i]);
-        store32(s + 4 * i + 4, (uint32_t(red[i + 1]) << 16) | (uint32_t(green[i + 1]) << 8) | blue[i + 1]);
-    }
-}
-
-#endif
+void blit32noblur() { words_paths.current().words(vesabuffer, vesamem); }
 
 void nblit32() {
     video_access_begin();

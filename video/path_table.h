@@ -1,15 +1,28 @@
 // One routine's instruction-set paths: a table of named entries, the plain loop first,
 // each with the test of whether this CPU runs it. The last runnable entry serves from
 // its first use, unless a test chooses another by name.
+//
+// Beside the plain loop a kernel has at most one x86-64 path (SSE2, the baseline, or
+// AVX2, each function carrying its own target so the program runs on any x86-64) and
+// one wasm SIMD path. Which of them a build compiles is said once, here:
+// QUILLON_X86_PATHS or QUILLON_WASM_PATHS. A build with QUILLON_PLAIN_PATHS defined
+// has the plain loops alone, as a machine of any other instruction set does.
 #pragma once
 #include <cstddef>
 #include <cstring>
 #include <vector>
 
+#if !defined(QUILLON_PLAIN_PATHS)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__EMSCRIPTEN__)
+#define QUILLON_X86_PATHS 1
+#elif defined(__wasm_simd128__)
+#define QUILLON_WASM_PATHS 1
+#endif
+#endif
+
 // The runs tests of the entries.
 inline bool path_always() { return true; }
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
-inline bool path_has_ssse3() { return __builtin_cpu_supports("ssse3"); }
+#if defined(QUILLON_X86_PATHS)
 inline bool path_has_avx2() { return __builtin_cpu_supports("avx2"); }
 #endif
 

@@ -1,9 +1,8 @@
-// The conversions for x86 CPUs beyond the SSE2 baseline. Each function carries its own
-// target, so the program still runs on any x86-64; frames.cpp calls them only when
-// the CPU reports the instructions.
+// The AVX2 conversions. Each function carries its own target, so the program still
+// runs on any x86-64; frames.cpp calls them only when the CPU reports the instructions.
 #include "video/present_paths.h"
 
-#if defined(QUILLON_PRESENT_X86)
+#if defined(QUILLON_X86_PATHS)
 #include <immintrin.h>
 
 #include "video/frames.h"
@@ -29,22 +28,6 @@ constexpr shuffles make_shuffles() {
 constexpr shuffles shuf = make_shuffles();
 
 }  // namespace
-
-__attribute__((target("ssse3"))) void to24_ssse3(const unsigned char* frame, unsigned char* screen) {
-    __m128i m[3][3];
-    for (int c = 0; c < 3; ++c)
-        for (int p = 0; p < 3; ++p) m[c][p] = _mm_load_si128(reinterpret_cast<const __m128i*>(shuf.m[c][p]));
-    for (int i = 0; i < frame_plane; i += 16) {
-        __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(frame + i));
-        __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(frame + frame_plane + i));
-        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(frame + 2 * frame_plane + i));
-        for (int c = 0; c < 3; ++c) {
-            __m128i v = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(r, m[c][0]), _mm_shuffle_epi8(g, m[c][1])),
-                                     _mm_shuffle_epi8(b, m[c][2]));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(screen + 3 * i + 16 * c), v);
-        }
-    }
-}
 
 namespace {
 

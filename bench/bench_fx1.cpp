@@ -1,6 +1,6 @@
 // Preload time and the per-frame cost of the water, metaballs and bump tunnel effects
 // (without presentation), each beside one nblit32, the averaging presentation, as a
-// ratio.
+// ratio; then their kernels through each instruction-set path.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -137,6 +137,10 @@ void summary() {
     report("water frame", median_ms(waterframe, 201), blit_ms);
     parts("water", {{"step", water_step}, {"view", water_view}, {"sprite", water_sprite}, {"leaves", water_leaves}},
           blit_ms);
+    each_path("water view", {plotwater_paths, plotwater_path_select, plotwater_path_current}, water_view, 101,
+              blit_ms);
+    each_path("water leaves", {putscreen32clip0_paths, putscreen32clip0_path_select, putscreen32clip0_path_current},
+              water_leaves, 101, blit_ms);
 
     for (int balls : {6, 30, 99}) {
         clearballs();
@@ -148,10 +152,21 @@ void summary() {
     parts("metaballs, 99 balls", {{"plasma", blobs_plasma}, {"stamps", blobs_stamps}, {"texture", blobs_texture},
                                   {"flash", blobs_flash}},
           blit_ms);
+    each_path("metaballs plasma", {fx::plasmalogo_paths, fx::plasmalogo_path_select, fx::plasmalogo_path_current},
+              blobs_plasma, 101, blit_ms);
+    each_path("metaballs stamps", {domballs_paths, domballs_path_select, domballs_path_current}, blobs_stamps, 101,
+              blit_ms);
+    each_path("metaballs texture", {fx::env_paths, fx::env_path_select, fx::env_path_current}, blobs_texture, 101,
+              blit_ms);
     clearballs();
 
     report("bump tunnel frame", median_ms(tunnelframe, 201), blit_ms);
     parts("bump tunnel", {{"layers", tunnel_layers}, {"smooth", tunnel_smooth}, {"shade", tunnel_shade}}, blit_ms);
+    each_path("bump tunnel layers", {dotunn_paths, dotunn_path_select, dotunn_path_current}, tunnel_layers, 101,
+              blit_ms);
+    each_path("bump tunnel smooth", {smooth8_paths, smooth8_path_select, smooth8_path_current}, tunnel_smooth, 101,
+              blit_ms);
+    each_path("bump tunnel shade", {fx::bump_paths, fx::bump_path_select, fx::bump_path_current}, tunnel_shade, 101, blit_ms);
     std::printf("target: every effect frame within 20 x nblit32: %s (heaviest %.2f)\n",
                 heaviest <= 20.0 ? "met" : "NOT met", heaviest);
 

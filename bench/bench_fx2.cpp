@@ -1,6 +1,7 @@
 // Per-frame cost of the dune, ray-cast tunnel, voxel landscape and zoom blur effects
-// (without presentation) beside one nblit32, the averaging presentation, as a ratio.
-// Target: no effect frame above 20 presentations.
+// (without presentation) beside one nblit32, the averaging presentation, as a ratio,
+// then their kernels through each instruction-set path. Target: no effect frame above
+// 20 presentations.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -115,32 +116,20 @@ const effectframe frames[] = {
     {"zblur", zblurframe},
 };
 
-// The routines of the dune and the ray-cast tunnel on their own, each beside its plain
-// loop: the tunnel colouring, the texture animation and the block fill (on the rays of
-// the frame drawn last).
+// The routines of the dune and the ray-cast tunnel on their own: the tunnel colouring,
+// the texture animation and the block fill (on the rays of the frame drawn last).
+void dune_colour() { fx::_dotunn(map, tex, 777); }
+void zblur_rows() { domblur(picture.data(), vesabuffer, 1.37); }
+void voxel_slices() { dovoxel(14481 * 50, 14481 * 50, 0.0); }
+void tunnel_texture() { DoTexture(map1, tex, textmap, 777, def1); }
+void tunnel_blocks() { fillblocks(textmap); }
 const effectframe routines[] = {
-    {"dune _dotunn", [] { fx::_dotunn(map, tex, 777); }},
-    {"dune _dotunn plain", [] { fx::_dotunn_plain(map, tex, 777); }},
-    {"dune _dotunn sse2",   // the pairs built in registers, where x86 has them
-     [] {
-         const char* best = fx::_dotunn_path_current();
-         if (fx::_dotunn_path_select("sse2")) fx::_dotunn(map, tex, 777);
-         fx::_dotunn_path_select(best);
-     }},
-    {"djtunfx DoTexture", [] { DoTexture(map1, tex, textmap, 777, def1); }},
-    {"djtunfx DoTexture plain", [] { DoTexture_plain(map1, tex, textmap, 777, def1); }},
-    {"djtunfx fillblocks", [] { fillblocks(textmap); }},
-    {"djtunfx fillblocks plain", [] { fillblocks_plain(textmap); }},
+    {"dune _dotunn", dune_colour},
+    {"djtunfx DoTexture", tunnel_texture},
+    {"djtunfx fillblocks", tunnel_blocks},
     // The voxel frame's two steps: the height plasma and the 25 slices over it.
     {"voxelfx dotexture", [] { dotexture(399, -199); }},
-    {"voxelfx dovoxel", [] { dovoxel(14481 * 50, 14481 * 50, 0.0); }},
-    {"voxelfx dovoxel plain",
-     [] {
-         const char* best = dovoxel1_path_current();
-         dovoxel1_path_select("plain");
-         dovoxel(14481 * 50, 14481 * 50, 0.0);
-         dovoxel1_path_select(best);
-     }},
+    {"voxelfx dovoxel", voxel_slices},
 };
 
 void BM_frame(benchmark::State& state, void (*run)()) {
@@ -172,5 +161,15 @@ int main(int argc, char** argv) {
     }
     std::printf("target: every effect frame within 20 x nblit32: %s\n", within ? "met" : "NOT met");
     for (const auto& f : routines) std::printf("%-24s %8.3f ms (median)\n", f.name, median_ms(f.run, 301));
+    std::printf("the kernels through each path:\n");
+    each_path("dune _dotunn", {fx::_dotunn_paths, fx::_dotunn_path_select, fx::_dotunn_path_current}, dune_colour,
+              301, blit_ms);
+    each_path("djtunfx DoTexture", {DoTexture_paths, DoTexture_path_select, DoTexture_path_current}, tunnel_texture,
+              301, blit_ms);
+    each_path("djtunfx fillblocks", {fillblocks_paths, fillblocks_path_select, fillblocks_path_current},
+              tunnel_blocks, 301, blit_ms);
+    each_path("zblur domblur", {domblur_paths, domblur_path_select, domblur_path_current}, zblur_rows, 301, blit_ms);
+    each_path("voxelfx dovoxel", {dovoxel1_paths, dovoxel1_path_select, dovoxel1_path_current}, voxel_slices, 301,
+              blit_ms);
     return 0;
 }

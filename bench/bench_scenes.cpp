@@ -153,12 +153,12 @@ void BM_logo_plasma(benchmark::State& state) {
     }
 }
 
-// The same pass through its plain loop, to show what the vector paths save.
-void BM_logo_plasma_plain(benchmark::State& state) {
-    const char* path = logo_plasma_path_current();
-    logo_plasma_path_select("plain");
-    BM_logo_plasma(state);
+// The same pass through each of its paths, to show what each saves over the plain loop.
+void BM_logo_plasma_path(benchmark::State& state, const char* path) {
+    const char* chosen = logo_plasma_path_current();
     logo_plasma_path_select(path);
+    BM_logo_plasma(state);
+    logo_plasma_path_select(chosen);
 }
 
 void BM_barca_frame(benchmark::State& state) {
@@ -217,9 +217,18 @@ BENCHMARK(BM_copy_256000)->Unit(benchmark::kMicrosecond)->Repetitions(9)->Report
 BENCHMARK(BM_nblit32)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_logo_frame)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_logo_plasma)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
-BENCHMARK(BM_logo_plasma_plain)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_barca_frame)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_facemorph_frame)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_facemorph_frame_plain)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    for (const char* path : logo_plasma_paths())
+        benchmark::RegisterBenchmark((std::string("BM_logo_plasma_path/") + path).c_str(), BM_logo_plasma_path, path)
+            ->Unit(benchmark::kMicrosecond)
+            ->Repetitions(9)
+            ->ReportAggregatesOnly(true);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

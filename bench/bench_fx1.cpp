@@ -167,8 +167,8 @@ void summary() {
     each_path("bump tunnel smooth", {smooth8_paths, smooth8_path_select, smooth8_path_current}, tunnel_smooth, 101,
               blit_ms);
     each_path("bump tunnel shade", {fx::bump_paths, fx::bump_path_select, fx::bump_path_current}, tunnel_shade, 101, blit_ms);
-    std::printf("target: every effect frame within 20 x nblit32: %s (heaviest %.2f)\n",
-                heaviest <= 20.0 ? "met" : "NOT met", heaviest);
+    std::printf("target: every effect frame within 15 x nblit32: %s (heaviest %.2f)\n",
+                heaviest <= 15.0 ? "met" : "NOT met", heaviest);
 
     const std::string data = QUILLON_DATA_DIR;
     if (access((data + "/quillon.xm").c_str(), R_OK) == 0 && access((data + "/FACE.OS").c_str(), R_OK) == 0) {

@@ -1,7 +1,7 @@
 // Per-frame cost of the dune, ray-cast tunnel, voxel landscape and zoom blur effects
 // (without presentation) beside one nblit32, the averaging presentation, as a ratio,
 // then their kernels through each instruction-set path. Target: no effect frame above
-// 20 presentations.
+// 15 presentations.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -156,10 +156,10 @@ int main(int argc, char** argv) {
     bool within = true;
     for (const auto& f : frames) {
         const double ms = median_ms(f.run, 301);
-        within = within && ms <= 20 * blit_ms;
+        within = within && ms <= 15 * blit_ms;
         std::printf("%-24s %8.3f ms   %6.2f x nblit32\n", f.name, ms, ms / blit_ms);
     }
-    std::printf("target: every effect frame within 20 x nblit32: %s\n", within ? "met" : "NOT met");
+    std::printf("target: every effect frame within 15 x nblit32: %s\n", within ? "met" : "NOT met");
     for (const auto& f : routines) std::printf("%-24s %8.3f ms (median)\n", f.name, median_ms(f.run, 301));
     std::printf("the kernels through each path:\n");
     each_path("dune _dotunn", {fx::_dotunn_paths, fx::_dotunn_path_select, fx::_dotunn_path_current}, dune_colour,

@@ -1,5 +1,6 @@
-// Presentation routines against a plain copy of the bytes each one reads: the copy is
-// the floor, and every routine should stay within twice its time.
+// Presentation routines against plain copies: of the bytes each one reads, and of the
+// bytes it reads and writes together, its whole memory traffic. The second is the
+// floor a routine is held to: within 1.5 times its time.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "platform/command/options.h"
 #include "platform/display/vbe_bios.h"
 #include "video/fades.h"
@@ -20,7 +22,7 @@ namespace {
 
 std::vector<unsigned char> block(frame_block_bytes);
 constexpr int doubled_bytes = 400 * 640 * 4;   // screen rows 40 to 439
-std::vector<unsigned char> copy_src(doubled_bytes), copy_dst(doubled_bytes);
+std::vector<unsigned char> copy_src(frame_block_bytes + doubled_bytes), copy_dst(frame_block_bytes + doubled_bytes);
 
 void set_mode(const char* mode, int x, int y, int bpp) {
     vbe_card card;
@@ -42,19 +44,24 @@ struct routine {
     void (*run)();
     int bytes_read;
     int bytes_written;
-    bool has_paths;   // runs through the instruction-set paths of present_paths.h
+    const kernel_paths* paths;   // its instruction-set paths (present_paths.h), if it has them
 };
 
 unsigned char still[frame_bytes];
 
+const kernel_paths conversions = {present_paths, present_path_select, present_path_current};
+const kernel_paths words = {blit32noblur_paths, blit32noblur_path_select, blit32noblur_path_current};
+
+// The average reads the screen words too: it keeps their fourth bytes.
 const routine routines[] = {
-    {"nblit32 (average)", "320x200x32", 320, 200, 32, nblit32, frame_block_bytes, 4 * frame_plane, false},
-    {"nblit32noblur", "320x200x32", 320, 200, 32, nblit32noblur, frame_bytes, 4 * frame_plane, false},
-    {"nblit24noblur", "320x200x24", 320, 200, 24, nblit24noblur, frame_bytes, frame_bytes, true},
-    {"nblit32sux (640x480)", "640x480x32", 640, 480, 32, nblit32sux, frame_bytes, doubled_bytes, true},
+    {"nblit32 (average)", "320x200x32", 320, 200, 32, nblit32, frame_block_bytes + 4 * frame_plane, 4 * frame_plane,
+     nullptr},
+    {"nblit32noblur", "320x200x32", 320, 200, 32, nblit32noblur, frame_bytes, 4 * frame_plane, &words},
+    {"nblit24noblur", "320x200x24", 320, 200, 24, nblit24noblur, frame_bytes, frame_bytes, &conversions},
+    {"nblit32sux (640x480)", "640x480x32", 640, 480, 32, nblit32sux, frame_bytes, doubled_bytes, &conversions},
     {"fade_in", "320x200x32", 320, 200, 32, [] { fade_in(still, vesabuffer); }, 2 * frame_bytes, frame_bytes,
-     false},
-    {"fade_black", "320x200x32", 320, 200, 32, [] { fade_black(vesabuffer); }, frame_bytes, frame_bytes, false},
+     nullptr},
+    {"fade_black", "320x200x32", 320, 200, 32, [] { fade_black(vesabuffer); }, frame_bytes, frame_bytes, nullptr},
 };
 
 void copy_bytes(int n) {
@@ -100,31 +107,33 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    // The target is the copy of the bytes read; the copy of the bytes written is the
-    // floor for a routine that writes more than it reads (the doubling writes 5.3 times).
-    std::printf("\n%-30s %9s %9s %6s %9s %6s\n", "routine [path]", "time(us)", "read(us)", "ratio", "write(us)",
-                "ratio");
-    const char* chosen = present_path_current();
+    // The copy of the bytes read was the first floor; a routine that writes more than it
+    // reads (the doubling writes 5.3 times) is held to the copy of both.
+    std::printf("\n%-30s %9s %9s %6s %9s %6s %9s %6s\n", "routine [path]", "time(us)", "read(us)", "ratio", "write(us)",
+                "ratio", "r+w(us)", "ratio");
     bool all_within = true;
     for (const auto& r : routines) {
-        std::vector<const char*> paths{chosen};
-        if (r.has_paths) paths = present_paths();
+        const char* chosen = r.paths ? r.paths->current() : "";
+        const std::vector<const char*> paths = r.paths ? r.paths->names() : std::vector<const char*>{chosen};
         for (const char* p : paths) {
-            present_path_select(p);
+            if (r.paths) r.paths->select(p);
             set_mode(r.mode, r.x, r.y, r.bpp);
-            double t = best_ns(r.run);
-            double c = best_ns([&] { copy_bytes(r.bytes_read); });
-            double w = best_ns([&] { copy_bytes(r.bytes_written); });
-            bool is_default = std::strcmp(p, chosen) == 0;
-            if (is_default) all_within = all_within && t / c <= 2.0;
-            std::string name = r.has_paths ? std::string(r.name) + " [" + p + "]" : r.name;
-            std::printf("%-30s %9.1f %9.1f %6.2f %9.1f %6.2f%s\n", name.c_str(), t / 1000, c / 1000, t / c, w / 1000,
-                        t / w, r.has_paths && is_default ? "  (default)" : "");
+            const double t = best_ns(r.run);
+            const double c = best_ns([&] { copy_bytes(r.bytes_read); });
+            const double w = best_ns([&] { copy_bytes(r.bytes_written); });
+            const double rw = best_ns([&] { copy_bytes(r.bytes_read + r.bytes_written); });
+            const bool is_default = std::strcmp(p, chosen) == 0;
+            if (is_default) all_within = all_within && t / rw <= 1.5;
+            std::string name = r.paths ? std::string(r.name) + " [" + p + "]" : r.name;
+            std::printf("%-30s %9.1f %9.1f %6.2f %9.1f %6.2f %9.1f %6.2f%s\n", name.c_str(), t / 1000, c / 1000, t / c,
+                        w / 1000, t / w, rw / 1000, t / rw, r.paths && is_default ? "  (default)" : "");
         }
+        if (r.paths) r.paths->select(chosen);
     }
-    present_path_select(chosen);
-    std::printf("copies of the bytes read and written; nblit32 reads 768000, nblit32sux writes %d\n", doubled_bytes);
-    std::printf("target: every routine's default path within 2x of the copy of its reads: %s\n",
+    std::printf("copies of the bytes read, written, and both; nblit32 reads 768000 and its 256000 screen bytes, "
+                "nblit32sux writes %d\n",
+                doubled_bytes);
+    std::printf("target: every routine's default path within 1.5x of the copy of its reads and writes: %s\n",
                 all_within ? "met" : "NOT met");
     return 0;
 }

@@ -3,9 +3,11 @@
 # own length, the heaviest effect frames against one nblit32 (each ratio from one
 # run), the time from exec to the first frame in a window, and CPU use of one core
 # while the show plays in a window at 70 fps under Xvfb (1280x1024) in each screen
-# mode, with peak memory: the three modes play at once, each under its own server, so
-# that they are measured over the same stretch of the show and the same moments of
-# the machine. Exits nonzero when a target is missed.
+# mode, the program's, its X server's and their sum (the target is for the sum: the
+# server's copy of every frame is part of the window's cost), with peak memory: the
+# three modes play at once, each under its own server, so that they are measured over
+# the same stretch of the show and the same moments of the machine. Exits nonzero when
+# a target is missed.
 #   bench/show_bench.sh [build-dir] [window-seconds, from 2 s in; default the whole show]
 set -euo pipefail
 build=${1:-build}
@@ -49,11 +51,18 @@ check "peak memory, MB" "$(awk -v k="$rss_kb" 'BEGIN { printf "%.1f", k / 1024 }
 echo "Heaviest effect frames against one nblit32 measured in the same run:"
 "$build/bench_fx1" --benchmark_filter=none > "$tmp/fx1" 2>&1 || true
 ratio() { awk -v name="$1" 'index($0, name) == 1 { for (i = 1; i <= NF; ++i) if ($i == "x") print $(i - 1) }' "$tmp/fx1"; }
-"$build/bench_scenes" --benchmark_filter='BM_nblit32|BM_logo_frame' --benchmark_format=csv > "$tmp/scenes" 2>/dev/null || true
-logo=$(awk -F, '/BM_nblit32.*_median/ { b = $3 } /BM_logo_frame.*_median/ { l = $3 }
-                END { if (b > 0) printf "%.2f", l / b }' "$tmp/scenes")
+"$build/bench_scenes" --benchmark_filter='^BM_(nblit32|logo_frame|facemorph_frame)/' --benchmark_format=csv \
+    > "$tmp/scenes" 2>/dev/null || true
+scene() {   # benchmark name: its median against nblit32's
+    awk -F, -v name="\"$1/" 'index($1, "\"BM_nblit32/") == 1 && /_median/ { b = $3 }
+                              index($1, name) == 1 && /_median/ { l = $3 }
+                              END { if (b > 0 && l > 0) printf "%.2f", l / b }' "$tmp/scenes"
+}
+logo=$(scene BM_logo_frame)
+face=$(scene BM_facemorph_frame)
 check "metaballs frame, 99 balls" "$(ratio 'metaballs frame, 99 balls')" "<=" 15
 check "logo frame (plasma and logo)" "${logo:-none}" "<=" 15
+check "facemorph frame (the 3D morph)" "${face:-none}" "<=" 15
 check "bump tunnel frame" "$(ratio 'bump tunnel frame')" "<=" 15
 check "water frame (rain, sprite, leaves)" "$(ratio 'water frame')" "<=" 15
 
@@ -62,10 +71,11 @@ if ! command -v Xvfb > /dev/null; then
     exit $failed
 fi
 # Our own X servers, so that each show is our direct child and measured alone.
-start_xvfb() {   # name: sets display
+start_xvfb() {   # name: sets display and xvfb (the server's pid)
     exec {dfd}> "$tmp/display-$1"
     Xvfb -displayfd "$dfd" -screen 0 1280x1024x24 -nolisten tcp > /dev/null 2>&1 &
-    xvfbs+=($!)
+    xvfb=$!
+    xvfbs+=($xvfb)
     for _ in $(seq 100); do [[ -s $tmp/display-$1 ]] && break; sleep 0.1; done
     display=:$(head -n1 "$tmp/display-$1")
 }
@@ -99,30 +109,40 @@ modes=(320x200x32 320x200x24 640x480x32)
 echo "Window under Xvfb 1280x1024 at 70 fps, --nosound, the three modes at once, ${window_seconds} s from 2 s in:"
 hz=$(getconf CLK_TCK)
 pids=()
+servers=()
 for mode in "${modes[@]}"; do
     start_xvfb "$mode"
     show --vbe-modes "$mode"
     pids+=($pid)
+    servers+=($xvfb)
 done
 sleep 2   # past the preload
+ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }   # user and system time of a process
 t0=()
+x0=()
 for i in "${!modes[@]}"; do
     if ! kill -0 "${pids[$i]}" 2>/dev/null; then
         echo "  the show did not start under Xvfb in ${modes[$i]}" >&2
         exit 1
     fi
-    t0+=($(awk '{ print $14 + $15 }' "/proc/${pids[$i]}/stat"))
+    t0+=($(ticks "${pids[$i]}"))
+    x0+=($(ticks "${servers[$i]}"))
 done
 s0=$(date +%s.%N)
 sleep "$window_seconds"
 s1=$(date +%s.%N)
+percent() {   # ticks before, after: per cent of one core over the window
+    awk -v a="$1" -v b="$2" -v hz="$hz" -v s0="$s0" -v s1="$s1" 'BEGIN { printf "%.2f", 100 * (b - a) / hz / (s1 - s0) }'
+}
 for i in "${!modes[@]}"; do
     p=${pids[$i]}
-    t1=$(awk '{ print $14 + $15 }' "/proc/$p/stat")
+    t1=$(ticks "$p")
+    x1=$(ticks "${servers[$i]}")
     rss=$(awk '/VmHWM/ { printf "%.1f", $2 / 1024 }' "/proc/$p/status")
-    cpu=$(awk -v a="${t0[$i]}" -v b="$t1" -v hz="$hz" -v s0="$s0" -v s1="$s1" \
-        'BEGIN { printf "%.1f", 100 * (b - a) / hz / (s1 - s0) }')
-    check "${modes[$i]}: CPU, per cent of one core" "$cpu" "<=" 5
+    cpu=$(percent "${t0[$i]}" "$t1")
+    xcpu=$(percent "${x0[$i]}" "$x1")
+    echo "  ${modes[$i]}: CPU, per cent of one core: program $cpu, X server $xcpu"
+    check "${modes[$i]}: CPU with its X server, %" "$(awk -v a="$cpu" -v b="$xcpu" 'BEGIN { printf "%.2f", a + b }')" "<=" 5
     check "${modes[$i]}: peak memory, MB" "$rss" "<=" 64
 done
 kill "${pids[@]}" 2>/dev/null || true

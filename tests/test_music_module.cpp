@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/musicgen/click_scan.h"
 #include "tools/musicgen/cue_scan.h"
 #include "tools/musicgen/show_timeline.h"
 #include "temp_dir.h"
@@ -205,6 +206,20 @@ TEST_F(MusicModule, SampleLoopsAreSeamlessAndNothingClips) {
     }
     EXPECT_EQ(at, bytes_.size());
     EXPECT_GE(looped, 6);
+}
+
+// The song as played: no note, loop or wave edge steps like a click.
+TEST_F(MusicModule, PlaysWithoutClicks) {
+    openmpt_module_ctl_set_integer(mod_, "dither", 0);
+    std::vector<float> pcm, chunk(2 * 4800);
+    for (;;) {
+        const size_t frames = openmpt_module_read_interleaved_float_stereo(mod_, 48000, 4800, chunk.data());
+        if (frames == 0) break;
+        pcm.insert(pcm.end(), chunk.begin(), chunk.begin() + std::ptrdiff_t(2 * frames));
+    }
+    ASSERT_GT(pcm.size(), size_t(2 * 48000 * 200));
+    const std::vector<double> clicks = click_scan::clicks(pcm, 48000);
+    EXPECT_TRUE(clicks.empty()) << clicks.size() << " clicks, the first at " << clicks.front() << " s";
 }
 
 }  // namespace

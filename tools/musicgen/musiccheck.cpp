@@ -11,6 +11,7 @@
 #include <iterator>
 #include <vector>
 
+#include "tools/musicgen/click_scan.h"
 #include "tools/musicgen/cue_scan.h"
 #include "tools/musicgen/show_timeline.h"
 
@@ -102,6 +103,12 @@ int main(int argc, char** argv) {
     }
     std::printf("longest silence before the last cue: %.2f s\n", double(longest) / 100);
     if (longest > 200) { std::printf("FAIL: silence longer than 2 s\n"); ++failures; }
+
+    const std::vector<double> clicks = click_scan::clicks(pcm, rate);
+    std::printf("clicks: %zu", clicks.size());
+    for (size_t i = 0; i < clicks.size() && i < 12; ++i) std::printf("%s%.2f s", i ? ", " : " at ", clicks[i]);
+    std::printf("%s\n", clicks.size() > 12 ? ", ..." : "");
+    if (!clicks.empty()) { std::printf("FAIL: clicks\n"); ++failures; }
 
     std::printf("\nsection   from      to   RMS dBFS  peak dBFS\n");
     std::vector<double> bounds = {0.0};

@@ -268,14 +268,19 @@ xm::Instrument tom() {
 
 xm::Instrument bass() {
     // One period of 674 samples (65.43 Hz, about C-2); the filter closes over the
-    // first 0.35 s, then the tone is fixed and the last period loops.
+    // first 0.35 s, then the tone is fixed and the last period loops. The saturation
+    // squares the wave off; a low-pass after it rounds the edges, which played an octave
+    // up would otherwise step like clicks. One frozen period more than the loop lets the
+    // low-pass settle, so the looped period follows an identical one.
     constexpr int period = 674;
-    constexpr int cycles_before_loop = 28;
+    constexpr int cycles_before_loop = 29;
     const std::vector<double> table = sine_table(period);
     const int n = period * (cycles_before_loop + 1);
     Pcm pcm(size_t(n), 0.0);
     const double f0 = double(sample_rate) / period;
-    const int frozen = period * cycles_before_loop;
+    const int frozen = period * (cycles_before_loop - 1);
+    Biquad round_off;
+    round_off.set(Biquad::Kind::lowpass, 2500, 0.7);
     for (int i = 0; i < n; ++i) {
         const double t = double(std::min(i, frozen)) / sample_rate;
         const double cutoff = 260.0 + 2200.0 * std::exp(-t / 0.07);
@@ -285,11 +290,11 @@ xm::Instrument bass() {
             v += a * table[size_t((int64_t(k) * i) % period)];
         }
         v += 0.6 * table[size_t(i % period)];  // extra fundamental for weight
-        pcm[size_t(i)] = std::tanh(1.2 * v);
+        pcm[size_t(i)] = round_off(std::tanh(1.2 * v));
     }
     xm::Sample s = to_sample(pcm, "bass");
     s.loop_type = 1;
-    s.loop_start = uint32_t(frozen);
+    s.loop_start = uint32_t(frozen + period);
     s.loop_length = period;
     tune(s, f0);
     xm::Instrument ins = instrument("Bass", std::move(s));
@@ -356,7 +361,7 @@ xm::Instrument lead() {
     const int64_t phases[2] = {0, loop / 3};
     for (int v = 0; v < 2; ++v) {
         const double f = double(cycles[v]) * sample_rate / loop;
-        for (int64_t k = 1; double(k) * f < 11000.0; ++k) {
+        for (int64_t k = 1; double(k) * f < 6000.0; ++k) {
             // Saw plus the odd harmonics of a square: a hollow, reedy saw.
             const double a = (1.0 / double(k) + (k % 2 ? 0.7 / double(k) : 0.0)) * lowpass_gain(double(k) * f, 4200.0, 0.9);
             const int64_t step = (k * cycles[v]) % loop, offset = (k * phases[v]) % loop;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -167,23 +168,30 @@ TEST(Pictures, ParticleIsASpotInItsFirstSixtyFourBytes) {
     for (int i = 64; i < 256; ++i) EXPECT_EQ(l[i], 0);
 }
 
-// The zoom blur adds (byte >> 4) - 8 per frame for the whole part: a picture of
-// strong values would clip the frame to white within a few seconds, so it changes a
-// channel by at most one step, both ways, and leaves most of it unchanged.
-TEST(Pictures, ZoomBlurPictureChangesTheFrameByAtMostOneStep) {
+// The zoom blur adds (byte >> 4) - 8 per frame for the whole part at a magnification
+// that grows by 0.02 a frame: late in the part one pixel near the centre stays under a
+// screen pixel for hundreds of frames, so there a channel changes by at most one step
+// or it burns the frame to white blocks; further out, most of the picture darkens, so
+// that its bright rays leave trails that fade.
+TEST(Pictures, ZoomBlurPictureIsGentleAtTheCentreAndDarkAroundIt) {
     const std::vector<unsigned char> b = data("black.raw");
     ASSERT_EQ(b.size(), 192000u);
-    int up = 0, down = 0, still = 0;
-    for (unsigned char v : b) {
-        const int change = (v >> 4) - 8;
-        ASSERT_LE(std::abs(change), 1);
-        up += change > 0;
-        down += change < 0;
-        still += change == 0;
-    }
-    EXPECT_GT(still, 192000 / 3);
-    EXPECT_GT(up, 192000 / 10);
-    EXPECT_GT(down, 192000 / 10);
+    int dark = 0, bright = 0, outside = 0;
+    for (int c = 0; c < 3; ++c)
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 320; ++x) {
+                const int change = (b[64000 * c + 320 * y + x] >> 4) - 8;
+                const double r = std::hypot(x + 0.5 - 160, y + 0.5 - 100);
+                if (r < 8) {
+                    ASSERT_LE(std::abs(change), 1) << "channel " << c << " at " << x << "," << y;
+                } else {
+                    ++outside;
+                    dark += change < 0;
+                    bright += change >= 3;
+                }
+            }
+    EXPECT_GT(dark, outside * 3 / 5);
+    EXPECT_GT(bright, outside / 40) << "rays to streak";
 }
 
 // The ray-cast tunnel shows the grid minus two samples of the halved tunnel texture,

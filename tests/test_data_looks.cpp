@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -78,15 +79,33 @@ struct DataLooks : ::testing::Test {
     }
 };
 
-// The part is 1344 frames at 70 a second; by its end the zoom has reached 27.9.
-TEST_F(DataLooks, ZoomBlurStaysColourfulAndUnclippedToTheEndOfItsPart) {
-    run(zblur, 1344, {1200, 1270, 1340}, [&](int n) {
-        const picture_measures m = measure_frame(f.frame());
-        std::printf("zblur frame %d: clipped %.1f%%, colourfulness %.1f, mean %.1f\n", n, 100 * m.clipped, m.colourfulness, m.mean);
-        EXPECT_LT(m.clipped, 0.45) << "frame " << n;
-        EXPECT_GT(m.colourfulness, 100.0) << "frame " << n;
-        EXPECT_GT(m.mean, 40.0) << "frame " << n;
-        EXPECT_LT(m.mean, 190.0) << "frame " << n;
+// The part is 1344 frames at 70 a second; by its end the zoom has reached 27.9. Its
+// frames stay colourful streaks on dark ground, burn little to white even at the end,
+// and keep moving.
+TEST_F(DataLooks, ZoomBlurStaysColourfulUnclippedAndMovingToTheEndOfItsPart) {
+    std::vector<unsigned char> before;
+    const std::vector<int> at = {150, 300, 700, 1200, 1340};
+    std::vector<int> frames;
+    for (int n : at) frames.insert(frames.end(), {n - 1, n});
+    run(zblur, 1344, frames, [&](int n) {
+        const unsigned char* p = f.frame();
+        if (std::find(at.begin(), at.end(), n) == at.end()) {
+            before.assign(p, p + 192000);
+            return;
+        }
+        double change = 0;
+        for (int i = 0; i < 192000; ++i) change += std::abs(p[i] - before[i]);
+        change /= 192000;
+        const picture_measures m = measure_frame(p);
+        std::printf("zblur frame %d: colourfulness %.1f, black %.1f%%, at 255 %.1f%%, mean %.1f, change %.2f\n", n,
+                    m.colourfulness, 100 * m.black, 100 * m.clipped, m.mean, change);
+        EXPECT_LT(m.clipped, 0.06) << "frame " << n;
+        EXPECT_GT(m.colourfulness, 45.0) << "frame " << n;
+        EXPECT_GT(m.mean, 12.0) << "frame " << n;
+        EXPECT_LT(m.mean, 110.0) << "frame " << n;
+        // Late, one picture pixel stays under a screen pixel for hundreds of frames:
+        // the glows swell slowly, but never stop.
+        EXPECT_GT(change, n <= 300 ? 0.18 : 0.05) << "frame " << n;
     });
 }
 

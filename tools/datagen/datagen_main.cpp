@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <string>
 
@@ -33,7 +34,13 @@ int main(int argc, char** argv) {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     const auto start = std::chrono::steady_clock::now();
-    const std::vector<generated_file> files = generate_all();
+    std::vector<generated_file> files;
+    try {
+        files = generate_all();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "datagen: %s\n", e.what());
+        return 1;
+    }
     std::size_t packed = 0, unpacked = 0, total = 0;
     for (const generated_file& f : files) {
         if (!write_file(dir / f.name, f.bytes)) return 1;

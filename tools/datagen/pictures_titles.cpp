@@ -5,12 +5,12 @@
 #include "datagen.h"
 #include "pcg.h"
 #include "raster.h"
+#include "renders.h"
 #include "text_render.h"
 
 namespace {
 
 constexpr int W = 320, H = 200;
-constexpr double pi = 3.14159265358979323846;
 
 void paste(field& dst, const field& src, int ox, int oy) {
     for (int y = 0; y < src.height(); ++y)
@@ -116,28 +116,14 @@ std::vector<unsigned char> make_zoccola() {
     return c.planar();
 }
 
-// Zoom-blur source. The effect adds (byte >> 4) - 8 per frame at a magnification that
-// grows without limit, so the picture is mostly the neutral band 128..143 (no change)
-// with offsets of one step up or down: a three-armed logarithmic spiral, its radii
-// growing geometrically, so every magnification finds the same pattern, each channel
-// a third of a turn behind the last. The accumulated frame then shows colour fronts
-// turning and rushing out of the centre instead of clipping to white blocks.
+// The zoom blur's picture is rendered (tools/art/zblur.pov): only its planes are laid
+// out here.
 std::vector<unsigned char> make_black() {
-    canvas c(W, H);
-    const double ring = std::log(1.6);     // radius ratio of one turn of the pattern
-    const double shift[3] = {0.0, 0.12, 0.5};   // red and green together: gold against blue
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) {
-            const double dx = x + 0.5 - 160, dy = y + 0.5 - 100, r = std::hypot(dx, dy);
-            const double phase = std::log(std::max(r, 0.5)) / ring + 3 * std::atan2(dy, dx) / (2 * pi);
-            double ch[3];
-            for (int k = 0; k < 3; ++k) {
-                const double s = std::sin(2 * pi * (phase + shift[k])) + 0.05;
-                ch[k] = 136.0 + (s > 0.7 ? 16.0 : (s < -0.7 ? -16.0 : 0.0));
-            }
-            c.at(x, y) = rgb{ch[0], ch[1], ch[2]};
-        }
-    return c.planar();
+    const std::vector<unsigned char> rgb = read_render("zblur", W, H);
+    std::vector<unsigned char> out(3 * W * H);
+    for (int i = 0; i < W * H; ++i)
+        for (int c = 0; c < 3; ++c) out[c * W * H + i] = rgb[3 * i + c];
+    return out;
 }
 
 // Particle of the dune effect: the first 64 bytes, read as an 8x8 block, are a small

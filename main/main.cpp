@@ -6,6 +6,7 @@
 #include "main/show_stats.h"
 #include "platform/command/options.h"
 #include "platform/command/shutdown.h"
+#include "platform/display/frame_clock.h"
 #include "platform/program/controls.h"
 #include "platform/program/platform.h"
 
@@ -62,6 +63,14 @@ int main(int argc, char** argv) {
     chained_effect_hook = demo_on_effect;
     demo_on_effect = on_effect;
     status = demo_main(g_options.data_dir);
+    if (status == 0 && g_options.start_frame > 1 && frame_clock_presented() < g_options.start_frame) {
+        const uint64_t frames = frame_clock_presented();
+        const uint64_t seconds = frames / static_cast<uint64_t>(frame_clock_rate());
+        std::fprintf(stderr, "quillon: --start: the show ends before it, after %llu frames (%llu:%02llu)\n",
+                     static_cast<unsigned long long>(frames), static_cast<unsigned long long>(seconds / 60),
+                     static_cast<unsigned long long>(seconds % 60));
+        status = 1;
+    }
     if (g_options.stats) print_stats();
     status = platform_finish(status);
     // Each round starts as the first did.

@@ -69,7 +69,7 @@ TEST(Options, TheRestartArgumentsGiveTheSameOptionsBack) {
         ASSERT_EQ(parse(line), -1);
         const options first = g_options;
         const std::vector<std::string> again =
-            options_restart_args(first.jump, first.fullscreen, first.volume, first.mute, first.keys);
+            options_restart_args(first.jump, first.fullscreen, first.volume, first.mute, first.keys, 0, first.start_paused);
         SCOPED_TRACE("restarted as " + joined(again));
         ASSERT_EQ(parse({again.begin() + 1, again.end()}), -1);
         g_options.args = first.args;
@@ -88,6 +88,35 @@ TEST(Options, ARestartSaysTheStateAnewAndDropsTheDialogue) {
     const std::vector<std::string> at_start{"quillon", "--data", "d", "--fps", "30", "--fullscreen", "--volume",
                                             "0", "--mute"};
     EXPECT_EQ(options_restart_args(-1, true, 0, true, {}), at_start);
+    // A seek: the frame instead of the part, and a pause kept.
+    ASSERT_EQ(parse({"--part", "logo", "--length", "9"}), -1);
+    const std::vector<std::string> seek{"quillon", "--length", "9", "--window", "--volume", "100",
+                                        "--start-frame", "700", "--paused"};
+    EXPECT_EQ(options_restart_args(-1, false, 100, false, {}, 700, true), seek);
+}
+
+// Times are the frame on screen at that moment, at the clock's rate.
+TEST(Options, StartTimesAreFrames) {
+    const struct {
+        std::vector<std::string> args;
+        uint64_t start, length;
+    } cases[] = {
+        {{}, 1, 0},
+        {{"--start", "0"}, 1, 0},
+        {{"--start", "1"}, 71, 0},
+        {{"--start", "1:15.5"}, 75 * 70 + 35 + 1, 0},
+        {{"--start", "0:01:15.5", "--fps", "10"}, 756, 0},
+        {{"--fps", "35", "--start", "2.99"}, 105, 0},
+        {{"--start-frame", "9", "--length", "2"}, 9, 140},
+        {{"--length", "0.001"}, 1, 1},
+        {{"--start", "10", "--start-frame", "3"}, 3, 0},   // the last one says
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(joined(c.args));
+        ASSERT_EQ(parse(c.args), -1);
+        EXPECT_EQ(g_options.start_frame, c.start);
+        EXPECT_EQ(g_options.length_frames, c.length);
+    }
 }
 
 TEST(Options, UsageErrorsSayWhatTheyAlwaysSaid) {
@@ -104,6 +133,12 @@ TEST(Options, UsageErrorsSayWhatTheyAlwaysSaid) {
         {{"--vbe-version", "zz"}, "quillon: --vbe-version needs a hexadecimal number: zz\n"},
         {{"--loop", "--wav", "x"}, "quillon: --loop plays the show again and again; a recording cannot\n"},
         {{"--fps", "30", "--scale"}, "quillon: --scale needs sharp, integer or smooth\n"},
+        {{"--start", "1:60"}, "quillon: --start needs a time: seconds (75.5) or minutes and seconds (1:15.5): 1:60\n"},
+        {{"--start", "1.5.2"}, "quillon: --start needs a time: seconds (75.5) or minutes and seconds (1:15.5): 1.5.2\n"},
+        {{"--start", ""}, "quillon: --start needs a time: seconds (75.5) or minutes and seconds (1:15.5): \n"},
+        {{"--start-frame", "0"}, "quillon: --start-frame needs a frame number from 1: 0\n"},
+        {{"--length", "0:00"}, "quillon: --length needs a time above 0: seconds (10) or minutes and seconds (1:30): 0:00\n"},
+        {{"--start", "5", "--part", "logo"}, "quillon: --start and --part both say where to start: give one\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(joined(c.args));

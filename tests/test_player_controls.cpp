@@ -233,8 +233,8 @@ TEST_F(Controls, LoopPlaysTheShowAgainFromTheSameStart) {
 TEST_F(Controls, VolumeKeysStepTheSoundKit) {
     const run_result r = run("--part tunnelfx --keys 5:Minus,6:Minus,7:Plus,8:M,9:Plus,10:Escape");
     EXPECT_EQ(r.status, 0) << r.err;
-    // + after M unmutes at the volume it had.
-    EXPECT_NE(r.err.find("volume 90%\nquillon: volume 80%\nquillon: volume 90%\nquillon: muted\nquillon: volume 100%\n"),
+    // + after M unmutes at the volume it had, and says so.
+    EXPECT_NE(r.err.find("volume 90%\nquillon: volume 80%\nquillon: volume 90%\nquillon: muted\nquillon: unmuted, volume 100%\n"),
               std::string::npos)
         << r.err;
 }
@@ -285,7 +285,9 @@ TEST_F(Controls, OptionsAroundThePlayer) {
     } cases[] = {
         {"--version", 0, "quillon 1.0.0\n"},
         {"--help", 0, "  Space, P                 pause and resume"},
-        {"--help", 0, "  F12, Print Screen"},
+        {"--help", 0, "  S, F12, Print Screen"},
+        {"--help", 0, "  Q, Esc, Alt+F4, closing the window\n                           end the show\n"},
+        {"--help", 0, "  --no-osd "},
         {"--keys 10:Jump", 2, "no key called 'Jump'"},
         {"--keys 0:Space", 2, "POLL from 1"},
         {"--keys 20:Space,10:Space", 2, "comes before"},

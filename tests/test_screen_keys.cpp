@@ -9,14 +9,24 @@
 #include <string>
 
 #include "platform/command/options.h"
+#include "platform/display/osd.h"
 #include "platform/display/screen.h"
 #include "platform/program/controls.h"
 #include "platform/sound/midas.h"
 
 namespace {
 
-SDL_Event key(SDL_Keycode sym) {
+constexpr SDL_Keycode double_click = -1;   // not a key: two clicks of the left button
+
+SDL_Event event(SDL_Keycode sym) {
     SDL_Event e{};
+    if (sym == double_click) {
+        e.type = SDL_MOUSEBUTTONDOWN;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = SDL_PRESSED;
+        e.button.clicks = 2;
+        return e;
+    }
     e.type = SDL_KEYDOWN;
     e.key.state = SDL_PRESSED;
     e.key.keysym.sym = sym;
@@ -29,15 +39,16 @@ void press(std::vector<SDL_Keycode> keys) {
     screen_init();
     controls_part_started(2, 9, "logo");
     for (SDL_Keycode k : keys) {
-        SDL_Event e = key(k);
+        SDL_Event e = event(k);
         if (SDL_PushEvent(&e) != 1) std::_Exit(98);
     }
     screen_pump_events();
     int jump = -1;
     bool shot = false, pause = false;
     controls_pending(jump, shot, pause);
-    std::fprintf(stderr, "[%s] jump %d shot %d pause %d mute %d volume %d\n", SDL_GetWindowTitle(SDL_GetWindowFromID(1)),
-                 jump, shot, pause, MIDASgetMute(), MIDASgetVolume());
+    std::fprintf(stderr, "[%s] jump %d shot %d pause %d mute %d volume %d help %d full %d\n",
+                 SDL_GetWindowTitle(SDL_GetWindowFromID(1)), jump, shot, pause, MIDASgetMute(), MIDASgetVolume(),
+                 osd_help_shown(), screen_fullscreen());
     std::_Exit(0);
 }
 
@@ -63,7 +74,16 @@ TEST(ScreenKeys, EveryKeyDoesWhatTheHelpSays) {
         {"plus after minus", {SDLK_MINUS, SDLK_PLUS}, "volume 100"},
         {"equals is plus unshifted", {SDLK_MINUS, SDLK_EQUALS}, "volume 100"},
         {"keypad plus unmutes", {SDLK_m, SDLK_KP_MINUS, SDLK_KP_PLUS}, "mute 0 volume 100"},
-        {"another key", {SDLK_a}, "jump -1 shot 0 pause 0 mute 0 volume 100"},
+        {"S", {SDLK_s}, "shot 1 "},
+        {"9", {SDLK_9}, "mute 0 volume 90"},
+        {"0 after 9", {SDLK_9, SDLK_9, SDLK_0}, "volume 90"},
+        {"0 unmutes", {SDLK_m, SDLK_9, SDLK_0}, "mute 0 volume 100"},
+        {"F1", {SDLK_F1}, "help 1 full 0"},
+        {"F1 twice", {SDLK_F1, SDLK_F1}, "help 0 full 0"},
+        {"F", {SDLK_f}, "help 0 full 1"},
+        {"F twice", {SDLK_f, SDLK_f}, "full 0"},
+        {"double click", {double_click}, "help 0 full 1"},
+        {"another key", {SDLK_a}, "jump -1 shot 0 pause 0 mute 0 volume 100 help 0 full 0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

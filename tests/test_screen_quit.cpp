@@ -1,4 +1,4 @@
-// Leaving the show from the window: Esc, Alt+F4 and closing the window end the program
+// Leaving the show from the window: Esc, Q, Alt+F4 and closing the window end the program
 // with status 0 through the quit path, so every quit handler (the sound kit stops the
 // music there) runs once, newest first, before the exit.
 #include <SDL.h>
@@ -46,6 +46,7 @@ TEST(ScreenQuit, EscapeAltF4AndClosingTheWindowRunTheQuitHandlersAndExitZero) {
     } cases[] = {
         {"Esc", key(SDLK_ESCAPE, KMOD_NONE)},
         {"Alt+F4", key(SDLK_F4, KMOD_LALT)},
+        {"Q", key(SDLK_q, KMOD_NONE)},
         {"window closed", close},
     };
     for (const auto& c : cases) {

@@ -13,7 +13,25 @@ constexpr key_name key_names[] = {
     {"PageDown", player_key::page_down}, {"Left", player_key::left}, {"PageUp", player_key::page_up},
     {"Home", player_key::home},      {"F12", player_key::f12},     {"PrintScreen", player_key::print_screen},
     {"M", player_key::m},            {"Plus", player_key::plus},   {"Minus", player_key::minus},
-    {"Escape", player_key::escape},
+    {"Escape", player_key::escape},  {"S", player_key::s},         {"Q", player_key::q},
+    {"9", player_key::nine},         {"0", player_key::zero},      {"F1", player_key::f1},
+    {"Up", player_key::up},          {"Down", player_key::down},   {"Comma", player_key::comma},
+    {"Period", player_key::period},
+};
+
+constexpr key_help help[] = {
+    {"Space, P", "pause and resume (picture, music and clock together)"},
+    {"Up, Down", "5 seconds forward, back"},
+    {". and ,", "one frame forward, back (and pause)"},
+    {"Right, Page Down", "the next part"},
+    {"Left, Page Up", "the start of this part; twice quickly, the one before"},
+    {"Home", "the start of the show"},
+    {"S, F12, Print Screen", "save the picture as a PNG (in --out, else in the pictures folder)"},
+    {"M", "mute and unmute"},
+    {"9, 0 (or -, +)", "softer, louder"},
+    {"F, F11, Alt+Enter, double click", "full screen on and off"},
+    {"F1", "this list over the picture, on and off"},
+    {"Q, Esc, Alt+F4, closing the window", "end the show"},
 };
 
 }  // namespace
@@ -52,6 +70,20 @@ bool keys_parse_script(const std::string& text, std::vector<scripted_key>& out, 
         at = comma + 1;
     }
     return true;
+}
+
+const key_help* keys_help(std::size_t& count) {
+    count = sizeof help / sizeof help[0];
+    return help;
+}
+
+std::string keys_script_names() {
+    std::string names;
+    for (const key_name& k : key_names) {
+        if (!names.empty()) names += ' ';
+        names += k.name;
+    }
+    return names;
 }
 
 const char* keys_name(player_key key) {

@@ -1,5 +1,6 @@
 #include "platform/command/options.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -11,23 +12,29 @@ options g_options;
 
 namespace {
 
-// The help's end: the keys are the player's, not options.
-const char* keys_help =
-    "\n"
-    "Keys:\n"
-    "  Space, P                 pause and resume (picture, music and clock together)\n"
-    "  Right, Page Down         the next part\n"
-    "  Left, Page Up            the start of this part; twice quickly, the one before\n"
-    "  Home                     the start of the show\n"
-    "  F12, Print Screen        save the screen as a PNG (in --out if given, else in the\n"
-    "                           pictures directory); the path goes to stderr\n"
-    "  M                        mute and unmute\n"
-    "  +, -                     louder, softer\n"
-    "  F11, Alt+Enter           full screen on and off\n"
-    "  Esc, Alt+F4, closing the window\n"
-    "                           end the show\n"
-    "Names for --keys: Space P Right PageDown Left PageUp Home F12 PrintScreen M Plus Minus\n"
-    "Escape\n";
+// The help's end: the keys are the player's, not options, listed from their own table.
+std::string keys_help_text() {
+    std::string text = "\nKeys:\n";
+    std::size_t count = 0;
+    const key_help* keys = keys_help(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string entry = keys[i].keys;
+        text += "  " + entry + (entry.size() > 24 ? "\n" + std::string(27, ' ') : std::string(25 - entry.size(), ' ')) +
+                keys[i].what + "\n";
+    }
+    // The names, wrapped at 88 columns as the rest.
+    std::string line = "Names for --keys:";
+    std::istringstream names(keys_script_names());
+    for (std::string name; names >> name;) {
+        if (line.size() + 1 + name.size() > 88) {
+            text += line + "\n";
+            line = name;
+        } else {
+            line += " " + name;
+        }
+    }
+    return text + line + "\n";
+}
 
 bool parse_int(const char* s, int base, int& out) {
     char* end = nullptr;
@@ -122,11 +129,41 @@ const option_row rows[] = {
          g_options.data_given = true;
          return option_read::ok;
      }},
+    // Where to start is said anew by every restart: the part, the frame, or as given.
     {"--part", "NAME|list", nullptr, nullptr, "start at the named effect; list prints the names", "zblur",
-     option_restart::kept,
+     option_restart::said_anew,
      [](const char* v, std::string& error) {
          if (!named(v)) return bad(error, "--part needs an effect name ('--part list' names them)", nullptr);
          g_options.part = v;
+         return option_read::ok;
+     }},
+    {"--start", "TIME", nullptr, nullptr,
+     "start at that moment: seconds (75.5) or minutes and seconds\n"
+     "(1:15.5); the picture is the one a whole run shows there,\n"
+     "the music plays on from there",
+     "1:15.5", option_restart::said_anew,
+     [](const char* v, std::string& error) {
+         if (!v || !options_parse_time(v, g_options.start_ms))
+             return bad(error, "--start needs a time: seconds (75.5) or minutes and seconds (1:15.5)", v);
+         g_options.start_frame = 1;
+         return option_read::ok;
+     }},
+    {"--start-frame", "N", nullptr, nullptr, "start at the show's N-th frame (from 1, as --shots counts)", "700",
+     option_restart::said_anew,
+     [](const char* v, std::string& error) {
+         char* end = nullptr;
+         const long long n = v ? std::strtoll(v, &end, 10) : 0;
+         if (!v || end == v || *end != '\0' || n < 1 || n > 100000000)
+             return bad(error, "--start-frame needs a frame number from 1", v);
+         g_options.start_frame = static_cast<uint64_t>(n);
+         g_options.start_ms = -1;
+         return option_read::ok;
+     }},
+    {"--length", "TIME", nullptr, nullptr, "stop after that much of the show (also for --video, --wav)", "10",
+     option_restart::kept,
+     [](const char* v, std::string& error) {
+         if (!v || !options_parse_time(v, g_options.length_ms) || g_options.length_ms == 0)
+             return bad(error, "--length needs a time above 0: seconds (10) or minutes and seconds (1:30)", v);
          return option_read::ok;
      }},
     {"--nosound", nullptr, nullptr, nullptr, "play the music on the clock without sound output", nullptr,
@@ -150,6 +187,9 @@ const option_row rows[] = {
      }},
     {"--mute", nullptr, nullptr, nullptr, "start muted (M unmutes)", nullptr, option_restart::said_anew,
      set<&options::mute, true>},
+    {"--no-osd", nullptr, nullptr, nullptr,
+     "no notes (pause, volume, screenshots, jumps) or key help\nover the picture", nullptr, option_restart::kept,
+     set<&options::osd, false>},
     {"--headless", nullptr, "Capture:", nullptr, "no window; a virtual clock advances 1/fps per frame", nullptr,
      option_restart::kept, set<&options::headless, true>},
     {"--shots", "N,N,...", nullptr, nullptr, "write those presented frames as PNG files", "1,700,5000",
@@ -227,6 +267,9 @@ const option_row rows[] = {
      }},
     {"--help", nullptr, nullptr, nullptr, "this text", nullptr, option_restart::kept, print_help},
     {"-h", nullptr, nullptr, nullptr, nullptr, nullptr, option_restart::kept, print_help},
+    // Internal: a seek or a jump made while paused; the run started again holds its first frame.
+    {"--paused", nullptr, nullptr, nullptr, nullptr, nullptr, option_restart::said_anew,
+     set<&options::start_paused, true>},
     // Internal: a jump started the program again at this part.
     {"--jump", "INDEX", nullptr, nullptr, nullptr, "3", option_restart::said_anew,
      [](const char* v, std::string& error) {
@@ -260,7 +303,7 @@ std::string help_text() {
             line = indent;
         }
     }
-    return text + keys_help;
+    return text + keys_help_text();
 }
 
 option_read print_help(const char*, std::string&) {
@@ -284,7 +327,8 @@ int usage_error(const std::string& what) {
 std::span<const option_row> options_table() { return rows; }
 
 std::vector<std::string> options_restart_args(int index, bool fullscreen, int volume, bool mute,
-                                              const std::vector<scripted_key>& keys) {
+                                              const std::vector<scripted_key>& keys, uint64_t start_frame,
+                                              bool paused) {
     std::vector<std::string> out{g_options.args.empty() ? std::string("quillon") : g_options.args[0]};
     for (size_t i = 1; i < g_options.args.size(); ++i) {
         const std::string& a = g_options.args[i];
@@ -304,6 +348,15 @@ std::vector<std::string> options_restart_args(int index, bool fullscreen, int vo
         out.push_back("--jump");
         out.push_back(std::to_string(index));
     }
+    // A seek starts at its frame; a jump at its part; else where this run started.
+    if (start_frame > 0 || (index < 0 && g_options.start_frame > 1)) {
+        out.push_back("--start-frame");
+        out.push_back(std::to_string(start_frame > 0 ? start_frame : g_options.start_frame));
+    } else if (!g_options.part.empty()) {
+        out.push_back("--part");
+        out.push_back(g_options.part);
+    }
+    if (paused) out.push_back("--paused");
     if (!keys.empty()) {
         std::string list;
         for (const scripted_key& k : keys) {
@@ -316,6 +369,42 @@ std::vector<std::string> options_restart_args(int index, bool fullscreen, int vo
         out.push_back(list);
     }
     return out;
+}
+
+bool options_parse_time(const char* text, long& ms) {
+    // Up to three fields joined by ':', the last with an optional fraction.
+    long fields[3] = {0, 0, 0};
+    int count = 0;
+    const char* p = text;
+    long fraction_ms = 0;
+    for (;;) {
+        if (*p < '0' || *p > '9' || count == 3) return false;
+        long v = 0;
+        while (*p >= '0' && *p <= '9') {
+            v = v * 10 + (*p++ - '0');
+            if (v > 100000) return false;
+        }
+        fields[count++] = v;
+        if (*p == ':') {
+            ++p;
+            continue;
+        }
+        if (*p == '.') {
+            ++p;
+            if (*p < '0' || *p > '9') return false;
+            for (long scale = 100; *p >= '0' && *p <= '9'; scale /= 10) fraction_ms += (*p++ - '0') * scale;
+        }
+        break;
+    }
+    if (*p != '\0') return false;
+    // After the first field, minutes and seconds stay below 60.
+    for (int i = 1; i < count; ++i)
+        if (fields[i] >= 60) return false;
+    long seconds = 0;
+    for (int i = 0; i < count; ++i) seconds = seconds * 60 + fields[i];
+    if (seconds > 36000) return false;
+    ms = seconds * 1000 + fraction_ms;
+    return true;
 }
 
 int parse_options(int argc, char** argv) {
@@ -334,5 +423,13 @@ int parse_options(int argc, char** argv) {
     }
     if (g_options.loop && (!g_options.video.empty() || !g_options.wav.empty()))
         return usage_error("--loop plays the show again and again; a recording cannot");
+    if ((g_options.start_ms >= 0 || g_options.start_frame > 1) && !g_options.part.empty())
+        return usage_error("--start and --part both say where to start: give one");
+    // Times are whole frames of the clock: the frame on screen at that moment.
+    const long rate = g_options.fps > 0 ? g_options.fps : 70;
+    if (g_options.start_ms >= 0) g_options.start_frame = static_cast<uint64_t>(g_options.start_ms * rate / 1000 + 1);
+    g_options.start_ms = -1;   // a frame from here on
+    if (g_options.length_ms > 0)
+        g_options.length_frames = static_cast<uint64_t>(std::max(1L, g_options.length_ms * rate / 1000));
     return -1;
 }

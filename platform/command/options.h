@@ -2,6 +2,7 @@
 // platform layer (screen, clock, capture, sound device) and where the show starts;
 // the show's logic never reads them except through the platform's operations.
 #pragma once
+#include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
@@ -37,6 +38,12 @@ struct options {
     bool loop = false;               // --loop: play the show again and again
     std::vector<scripted_key> keys;  // --keys POLL:KEY,...: keys pressed by script
     int jump = -1;                   // --jump INDEX (internal): a jump started us at this part
+    bool osd = true;                 // --no-osd: no notes or key help over the picture
+    uint64_t start_frame = 1;        // --start TIME, --start-frame N: the first frame shown (from 1)
+    long start_ms = -1;              // --start TIME as given, made a frame once --fps is known
+    uint64_t length_frames = 0;      // --length TIME: the frames shown from there; 0 = to the end
+    long length_ms = -1;             // --length TIME as given
+    bool start_paused = false;       // --paused (internal): a seek or a jump while paused stays so
     bool out_given = false;          // --out was given: F12 screenshots go there too
     std::string screenshot_dir;      // where F12 screenshots go, absolute
     std::vector<std::string> args;   // the command line as given, for starting again
@@ -75,5 +82,11 @@ int parse_options(int argc, char** argv);
 // The command line to start again with at part index (count = the end of the show, -1
 // where the command line starts): the user's own options, without the keys already
 // pressed, in the window and sound state now.
+// With start_frame (from 1) instead of a part, the run starts at that frame of the show;
+// paused, it holds there.
 std::vector<std::string> options_restart_args(int index, bool fullscreen, int volume, bool mute,
-                                              const std::vector<scripted_key>& keys);
+                                              const std::vector<scripted_key>& keys, uint64_t start_frame = 0,
+                                              bool paused = false);
+
+// "75", "75.5", "1:15.5" or "0:01:15" as milliseconds; false when it is none of them.
+bool options_parse_time(const char* text, long& ms);

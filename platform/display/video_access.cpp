@@ -20,14 +20,28 @@
 namespace {
 
 void (*after_present)() = nullptr;
+void (*clip_end)() = nullptr;
+
+// Ahead of --start the frames are computed as a whole run computes them, on the virtual
+// clock with the music following, but not shown, paced, captured or recorded.
+void lead_in_frame() {
+    const uint64_t n = frame_clock_count_frame();
+    if (!g_options.headless && n % 256 == 0) screen_pump_events();   // the window answers; Esc ends it
+    frame_clock_notify(n);
+}
 
 }  // namespace
 
 void video_access_after_present(void (*step)()) { after_present = step; }
+void video_access_on_clip_end(void (*end)()) { clip_end = end; }
 
 void video_access_begin() { frame_clock_begin(); }
 
 void video_access_end() {
+    if (frame_clock_presented() + 1 < g_options.start_frame) {
+        lead_in_frame();
+        return;
+    }
     const vbe_current_mode& mode = vbe_current();
     if (!g_options.headless) screen_draw_ahead(mode);
     frame_clock_pace();
@@ -47,4 +61,5 @@ void video_access_end() {
     }
     frame_clock_notify(n);
     output_stop_if_failed();
+    if (g_options.length_frames > 0 && n + 1 >= g_options.start_frame + g_options.length_frames && clip_end) clip_end();
 }

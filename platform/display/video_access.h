@@ -9,3 +9,7 @@ void video_access_end();
 // Runs in end after each presentation, before the frame is counted (the player's
 // controls: keys, pauses and jumps); null for nothing.
 void video_access_after_present(void (*step)());
+
+// Runs in end after the last frame of --length has been presented and counted; it does
+// not return.
+void video_access_on_clip_end(void (*end)());

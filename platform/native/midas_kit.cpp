@@ -196,6 +196,18 @@ struct {
     std::vector<int16_t> scratch = std::vector<int16_t>(2 * block_frames);
 } frame_out;
 
+// ---- lead-in: ahead of --start the music follows the frames as a headless run's --
+
+// The first frames are computed, not shown, as fast as they can be (video_access.cpp):
+// the music follows them on a song that is timed, not mixed, at the headless rate, so
+// every cue falls on the frame of a whole headless run. At the frame before the first
+// shown one the output's own song is moved to the same moment and the output starts.
+constexpr int lead_rate = 48000;
+struct {
+    std::unique_ptr<midas_song> song;   // null when no lead-in runs
+    uint64_t last_frame = 0;            // the presented frame that ends it
+} lead;
+
 bool frame_open() { return true; }
 void no_list(std::vector<std::string>&) {}
 
@@ -477,8 +489,35 @@ void midas_apply_volume(int16_t* samples, std::size_t count, int volume) {
     for (std::size_t i = 0; i < count; ++i) samples[i] = static_cast<int16_t>((samples[i] * gain) >> 16);
 }
 
+namespace {
+
+void end_lead_in(uint64_t lead_position) {
+    lead.song.reset();
+    // The same moment at the output's rate; the frame output keeps its own base.
+    uint64_t at = lead_position * static_cast<uint64_t>(kit.rate) / lead_rate;
+    kit.out->locked([](void* a) { if (kit.song) kit.song->seek_frame(*static_cast<uint64_t*>(a)); }, &at);
+    if (kit.out != &frame_output) kit.out->start();
+}
+
+void lead_on_frame(uint64_t presented) {
+    uint64_t target = 0;
+    if (!kit.open || !frame_out.follow.due(presented, lead_rate, target)) return;
+    while (lead.song->position() < target) {
+        const auto n = static_cast<std::size_t>(std::min<uint64_t>(target - lead.song->position(), block_frames));
+        lead.song->advance(nullptr, n, sink_now, nullptr);
+        fire_due(0);
+    }
+    if (presented >= lead.last_frame) end_lead_in(target);
+}
+
+}  // namespace
+
 void midas_on_frame(uint64_t presented) {
     frame_out.follow.frame(presented);
+    if (lead.song) {
+        lead_on_frame(presented);
+        return;
+    }
     uint64_t target = 0;
     if (kit.out != &frame_output || !kit.open || !kit.song || kit.paused.load() ||
         !frame_out.follow.due(presented, kit.rate, target))
@@ -545,6 +584,17 @@ MIDASmodulePlayHandle MIDASplayModule(MIDASmodule module, int loopSong) {
     if (!song) song = midas_song_mixed(module, kit.rate, loopSong != 0);
     kit.module = module;
     kit.out->locked([](void* s) { kit.song = std::move(*static_cast<std::unique_ptr<midas_song>*>(s)); }, &song);
+    // A start further in: a lead-in unless the song is already the one a headless run
+    // times its cues by.
+    const bool headless_timed = kit.out == &frame_output && !kit.song->mixed() && kit.rate == lead_rate;
+    if (g_options.start_frame > 1 && !loopSong && !headless_timed) {
+        lead.song = midas_song_timed(module, lead_rate);
+        if (!lead.song) lead.song = midas_song_mixed(module, lead_rate, false);
+        lead.last_frame = g_options.start_frame - 1;
+        frame_out.follow.start();
+        if (kit.out == &frame_output) kit.out->start();
+        return 1;
+    }
     kit.out->start();
     return 1;
 }

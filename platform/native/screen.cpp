@@ -20,11 +20,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "platform/command/options.h"
 #include "platform/command/shutdown.h"
 #include "platform/display/display_pacing.h"
+#include "platform/display/osd.h"
 #include "platform/display/screen_scaler.h"
+#include "platform/native/osd_draw.h"
 #include "platform/program/controls.h"
 
 namespace {
@@ -79,6 +82,34 @@ void texture_prepare(const vbe_current_mode& m) {
     scaler.configure(m, screen_rect{0, 0, m.width, m.height}, screen_target_format{}, false);
 }
 
+// The on-screen display through the renderer: a layer of the picture's size at the
+// output's own resolution, premultiplied, laid over the picture.
+SDL_Texture* overlay = nullptr;
+int overlay_w = 0, overlay_h = 0;
+std::vector<uint32_t> overlay_pixels;
+
+void overlay_draw(screen_rect r) {
+    const osd_view view = osd_current();
+    if ((!view.help && view.note.empty()) || r.w <= 0 || r.h <= 0) return;
+    if (!overlay || overlay_w != r.w || overlay_h != r.h) {
+        if (overlay) SDL_DestroyTexture(overlay);
+        overlay = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, r.w, r.h);
+        if (!overlay) return;
+        SDL_SetTextureBlendMode(overlay, SDL_ComposeCustomBlendMode(
+                                             SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
+                                             SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD));
+        overlay_w = r.w;
+        overlay_h = r.h;
+    }
+    overlay_pixels.assign(static_cast<size_t>(r.w) * static_cast<size_t>(r.h), 0);
+    osd_target t{reinterpret_cast<unsigned char*>(overlay_pixels.data()), r.w * 4, screen_target_format{}, 24};
+    const screen_rect drawn = osd_draw(view, t, screen_rect{0, 0, r.w, r.h});
+    if (drawn.w <= 0) return;
+    SDL_UpdateTexture(overlay, nullptr, overlay_pixels.data(), r.w * 4);
+    SDL_Rect dest{r.x, r.y, r.w, r.h};
+    SDL_RenderCopy(renderer, overlay, nullptr, &dest);
+}
+
 void texture_draw(const vbe_current_mode& m) {
     void* pixels = nullptr;
     int pitch = 0;
@@ -94,6 +125,7 @@ void texture_draw(const vbe_current_mode& m) {
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
     SDL_RenderCopy(renderer, texture, nullptr, &dest);
+    overlay_draw(r);
     SDL_RenderPresent(renderer);
 }
 
@@ -116,6 +148,7 @@ void surface_prepare(const vbe_current_mode&) { surface_whole = true; }
 bool surface_drawn_ahead = false;
 bool surface_send_all = false;
 screen_rect surface_unsent;       // rows of the picture drawn since the last send
+bool osd_on_surface = false;      // the on-screen display is drawn over the picture now
 
 bool surface_current(const SDL_Surface* s) { return s == surface && s->w == surface_w && s->h == surface_h; }
 
@@ -138,8 +171,23 @@ void surface_render(const vbe_current_mode& m) {
         surface_whole = false;
         surface_send_all = true;
     }
+    // The display is drawn over the picture: where it was, and where it goes, the
+    // picture is drawn again whole and sent whole.
+    const osd_view view = osd_current();
+    const bool osd_now = view.help || !view.note.empty();
+    if (osd_now || osd_on_surface) {
+        scaler.forget_drawn();
+        surface_send_all = true;
+    }
     if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
     const screen_rect band = scaler.draw_changes(m, static_cast<unsigned char*>(s->pixels), s->pitch);
+    osd_on_surface = false;
+    if (osd_now) {
+        const SDL_PixelFormat* f = s->format;
+        osd_target t{static_cast<unsigned char*>(s->pixels), s->pitch,
+                     screen_target_format{f->Rshift, f->Gshift, f->Bshift}, -1};
+        osd_on_surface = osd_draw(view, t, picture).w > 0;
+    }
     if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
     if (band.h > 0) {
         const int top = surface_unsent.h > 0 ? std::min(surface_unsent.y, band.y) : band.y;
@@ -248,6 +296,15 @@ player_key key_of(SDL_Keycode key) {
     case SDLK_KP_PLUS: return player_key::plus;
     case SDLK_MINUS:
     case SDLK_KP_MINUS: return player_key::minus;
+    case SDLK_s: return player_key::s;
+    case SDLK_q: return player_key::q;
+    case SDLK_9: return player_key::nine;
+    case SDLK_0: return player_key::zero;
+    case SDLK_F1: return player_key::f1;
+    case SDLK_UP: return player_key::up;
+    case SDLK_DOWN: return player_key::down;
+    case SDLK_COMMA: return player_key::comma;
+    case SDLK_PERIOD: return player_key::period;
     default: return player_key::other;
     }
 }
@@ -385,6 +442,10 @@ void screen_pump_events() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         if (e.type == SDL_QUIT) platform_quit(0);
+        if (e.type == SDL_MOUSEBUTTONDOWN && e.button.button == SDL_BUTTON_LEFT && e.button.clicks == 2) {
+            toggle_fullscreen();
+            continue;
+        }
         if (e.type == SDL_WINDOWEVENT &&
             (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED))
             surface_whole = true;
@@ -392,7 +453,7 @@ void screen_pump_events() {
         SDL_Keycode key = e.key.keysym.sym;
         bool alt = e.key.keysym.mod & KMOD_ALT;
         if (key == SDLK_ESCAPE || (alt && key == SDLK_F4)) platform_quit(0);
-        if (key == SDLK_F11 || (alt && (key == SDLK_RETURN || key == SDLK_KP_ENTER))) {
+        if (key == SDLK_F11 || (key == SDLK_f && !alt) || (alt && (key == SDLK_RETURN || key == SDLK_KP_ENTER))) {
             if (!e.key.repeat) toggle_fullscreen();
             continue;
         }
@@ -423,6 +484,8 @@ void screen_idle(const vbe_current_mode& m) {
 }
 
 void screen_shutdown() {
+    if (overlay) SDL_DestroyTexture(overlay);
+    overlay = nullptr;
     if (texture) SDL_DestroyTexture(texture);
     if (renderer) SDL_DestroyRenderer(renderer);
     if (window) SDL_DestroyWindow(window);

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "platform/command/options.h"
 #include "platform/command/shutdown.h"
 #include "platform/display/frame_clock.h"
+#include "platform/display/osd.h"
 #include "platform/display/frame_pacing.h"
 #include "platform/display/screen.h"
 #include "platform/display/screenshot.h"
@@ -26,6 +28,7 @@ namespace {
 
 // Pressing Left again within this much show time of a part's start goes one part back.
 constexpr double previous_part_window_s = 2.0;
+constexpr int seek_step_s = 5;   // Up and Down
 
 int part_index = -1, part_count = 0;
 const char* part_name = "";
@@ -34,6 +37,7 @@ uint64_t part_start_frame = 0;
 bool paused = false;
 bool shot_wanted = false;
 int jump_to = -1;
+uint64_t seek_to = 0;   // a frame to start again at (from 1); 0 for none
 bool told_no_jumps = false;
 
 uint64_t polls = 0;
@@ -61,10 +65,27 @@ void request_jump(int target) {
     jump_to = target;
 }
 
+// A seek starts the program again at the frame: exactly the picture a whole run shows
+// there, with the music from that moment.
+void request_seek(int64_t frames, bool pause) {
+    if (part_index < 0) return;
+    if (recording()) {
+        if (!told_no_jumps) std::fprintf(stderr, "quillon: no jumps while recording\n");
+        told_no_jumps = true;
+        return;
+    }
+    // Keys are read while a frame is presented, before it is counted: that frame is on screen.
+    const auto now = static_cast<int64_t>(frame_clock_presented()) + 1;
+    seek_to = static_cast<uint64_t>(std::max<int64_t>(1, now + frames));
+    if (pause) paused = true;   // said by the run that starts there
+}
+
 void set_paused(bool on) {
     if (paused == on) return;
     paused = on;
     MIDASpauseMusic(on);
+    if (on) osd_note("Paused");
+    else osd_clear_note();
     if (!on) frame_clock_resume();
     update_title();
 }
@@ -80,13 +101,20 @@ bool script_exhausted() { return next_scripted >= g_options.keys.size(); }
 
 }  // namespace
 
-void controls_restart(int target) {
+namespace {
+
+[[noreturn]] void restart_at(int target, uint64_t frame) {
     std::vector<scripted_key> rest;
     for (size_t i = next_scripted; i < g_options.keys.size(); ++i)
         rest.push_back({g_options.keys[i].poll - polls, g_options.keys[i].key});
-    platform_restart(options_restart_args(target, screen_fullscreen(), MIDASgetVolume(), MIDASgetMute(), rest),
-                     data_dir_leave);
+    platform_restart(
+        options_restart_args(target, screen_fullscreen(), MIDASgetVolume(), MIDASgetMute(), rest, frame, paused),
+        data_dir_leave);
 }
+
+}  // namespace
+
+void controls_restart(int target) { restart_at(target, 0); }
 
 namespace {
 
@@ -95,10 +123,34 @@ void handle_requests() {
         shot_wanted = false;
         std::string error;
         const std::string path = controls_save_screenshot(g_options.screenshot_dir, error);
-        if (path.empty()) std::fprintf(stderr, "quillon: no screenshot: %s\n", error.c_str());
-        else std::fprintf(stderr, "quillon: screenshot %s\n", path.c_str());
+        if (path.empty()) {
+            std::fprintf(stderr, "quillon: no screenshot: %s\n", error.c_str());
+            osd_note("No screenshot: " + error);
+        } else {
+            std::fprintf(stderr, "quillon: screenshot %s\n", path.c_str());
+            osd_note("Screenshot saved: " + path.substr(path.rfind('/') + 1));
+        }
     }
     if (jump_to >= 0) controls_restart(jump_to);
+    if (seek_to > 0) restart_at(-1, seek_to);
+}
+
+// The first frame shown: a run started paused (a seek or jump made while paused) holds
+// it, and a start inside the show says where it is.
+void first_frame_shown() {
+    const bool hold = g_options.start_paused;
+    paused = false;
+    if (hold) set_paused(true);
+    if (g_options.start_frame > 1) {
+        const uint64_t frame = g_options.start_frame;
+        const uint64_t centis = (frame - 1) * 100 / static_cast<uint64_t>(frame_clock_rate());
+        char text[64];
+        std::snprintf(text, sizeof text, "%llu:%02llu.%02llu (frame %llu)", static_cast<unsigned long long>(centis / 6000),
+                      static_cast<unsigned long long>(centis / 100 % 60), static_cast<unsigned long long>(centis % 100),
+                      static_cast<unsigned long long>(frame));
+        osd_note(text);
+        std::fprintf(stderr, "quillon: at %s\n", text);
+    }
 }
 
 }  // namespace
@@ -109,6 +161,11 @@ void controls_part_started(int index, int count, const char* name) {
     part_name = name;
     part_start_frame = frame_clock_presented();
     update_title();
+    // A jump started this run: say where it went.
+    static bool jump_told = false;
+    if (!jump_told && g_options.jump >= 0 && index == g_options.jump)
+        osd_note("Part " + std::to_string(index + 1) + "/" + std::to_string(count) + ": " + name);
+    jump_told = true;
 }
 
 const char* controls_part(int& index, int& count) {
@@ -142,18 +199,39 @@ void controls_press(player_key key) {
     case player_key::home:
         request_jump(0);
         break;
+    case player_key::up:
+    case player_key::down:
+        request_seek((key == player_key::up ? 1 : -1) * seek_step_s * frame_clock_rate(), paused);
+        break;
+    case player_key::period:
+    case player_key::comma:
+        request_seek(key == player_key::period ? 1 : -1, true);
+        break;
     case player_key::m:
         if (MIDASsetMute(!MIDASgetMute())) std::fprintf(stderr, "quillon: muted\n");
         else std::fprintf(stderr, "quillon: unmuted, volume %d%%\n", MIDASgetVolume());
+        osd_volume(MIDASgetVolume(), MIDASgetMute());
         update_title();
         break;
     case player_key::plus:
     case player_key::minus:
-        std::fprintf(stderr, "quillon: volume %d%%\n", MIDASchangeVolume(key == player_key::plus ? 1 : -1));
+    case player_key::nine:
+    case player_key::zero: {
+        // A change of volume unmutes, and says so.
+        const bool was_muted = MIDASgetMute();
+        const int volume = MIDASchangeVolume(key == player_key::plus || key == player_key::zero ? 1 : -1);
+        std::fprintf(stderr, "quillon: %svolume %d%%\n", was_muted ? "unmuted, " : "", volume);
+        osd_volume(volume, false);
         update_title();
         break;
+    }
+    case player_key::f1:
+        osd_toggle_help();
+        break;
     case player_key::escape:
+    case player_key::q:
         platform_quit(0);
+    case player_key::s:
     case player_key::f12:
     case player_key::print_screen:
         shot_wanted = true;
@@ -164,6 +242,9 @@ void controls_press(player_key key) {
 }
 
 void controls_after_present() {
+    static bool shown = false;
+    if (!shown) first_frame_shown();
+    shown = true;
     poll_keys();
     handle_requests();
     while (paused) {

@@ -11,6 +11,7 @@
 #include "platform/command/options.h"
 #include "platform/command/shutdown.h"
 #include "platform/display/display_pacing.h"
+#include "platform/display/osd.h"
 #include "platform/display/screen.h"
 #include "platform/display/vbe_bios.h"
 #include "platform/display/video_access.h"
@@ -91,8 +92,11 @@ int platform_init() {
 
     display_set_refresh_mhz(g_options.display_mhz);
     MIDASsetMute(g_options.mute);
+    osd_set_enabled(g_options.osd);
     platform_catch_signals();
     video_access_after_present(controls_after_present);
+    // --length: the clip is over after its last frame, a whole recording.
+    video_access_on_clip_end([] { platform_quit(platform_finish(0)); });
     platform_on_quit(screen_shutdown);   // registered first, so it runs after every other handler
     screen_init();
     return -1;

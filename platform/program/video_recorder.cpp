@@ -380,6 +380,7 @@ void report_progress(bool done) {
     if (music && progress.music_start < 0) progress.music_start = position;
     // Picture and music share the virtual clock, so music seconds are video seconds.
     if (music) progress.expected_s = length - progress.music_start + fade_s;
+    if (g_options.length_frames > 0) progress.expected_s = static_cast<double>(g_options.length_frames) / rec.fps;
     const double expected = std::max(progress.expected_s, shown_s);
     const double percent = done ? 100.0 : std::min(99.0, expected > 0 ? 100.0 * shown_s / expected : 0.0);
     const double wall = std::chrono::duration<double>(now - progress.start).count();
@@ -418,7 +419,8 @@ void end_progress_line() {
     progress.line_open = false;
 }
 
-void record_frame(uint64_t) {
+void record_frame(uint64_t n) {
+    if (n < g_options.start_frame) return;   // leading in to --start
     const vbe_current_mode& mode = vbe_current();
     if (!req.armed || !mode.graphics || !mode.memory) return;
     if (!rec.active) {

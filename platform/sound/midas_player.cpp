@@ -125,6 +125,41 @@ void midas_player::seek(int order, int row, unsigned skip_value, int skip_count)
     skip_count_ = skip_count;
 }
 
+void midas_player::seek_frame(uint64_t frame) {
+    // Held notes go on as if the song had played up to here.
+    openmpt_module_ctl_set_boolean(m_->mod, "seek.sync_samples", 1);
+    const double seconds = static_cast<double>(frame) / rate_;
+    double landed = openmpt_module_set_position_seconds(m_->mod, seconds);
+    if (landed > seconds) {
+        // The library goes to the first row that starts at the time or after it: the
+        // row before it in the order holds the frame.
+        int order = openmpt_module_get_current_order(m_->mod), row = openmpt_module_get_current_row(m_->mod);
+        if (row > 0) {
+            --row;
+        } else if (order > 0) {
+            --order;
+            row = openmpt_module_get_pattern_num_rows(m_->mod, openmpt_module_get_order_pattern(m_->mod, order)) - 1;
+        }
+        const double back = openmpt_module_set_position_order_row(m_->mod, order, row);
+        if (back <= seconds) landed = back;
+        else landed = openmpt_module_set_position_seconds(m_->mod, seconds);
+    }
+    last_order_ = last_row_ = -1;
+    row_length_ = 0;
+    finished_ = false;
+    skip_count_ = 0;
+    const double at = landed * rate_ + 0.5;
+    uint64_t from = at > 0 ? static_cast<uint64_t>(at) : 0;
+    if (from > frame) from = frame;
+    position_ = from;
+    std::vector<int16_t> scratch(2 * 1024);
+    while (position_ < frame && !finished_) {
+        const std::size_t n = static_cast<std::size_t>(std::min<uint64_t>(frame - position_, 1024));
+        render(scratch.data(), n, nullptr, nullptr);
+    }
+    position_ = frame;
+}
+
 void midas_player::row_check(uint64_t chunk_start, uint64_t chunk_end, midas_event_sink sink, void* user) {
     const int order = openmpt_module_get_current_order(m_->mod);
     const int row = openmpt_module_get_current_row(m_->mod);

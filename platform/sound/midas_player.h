@@ -58,6 +58,10 @@ public:
     // Moves play to the start of (order, row); the first skip_count syncs of value
     // skip_value on that row are taken as already heard and not reported.
     void seek(int order, int row, unsigned skip_value, int skip_count);
+    // Moves play to song frame `frame`: to the start of its row with the notes playing
+    // as they would, then on to the frame unheard; the row's syncs, begun before the
+    // frame, are not reported. The count of frames rendered is then frame.
+    void seek_frame(uint64_t frame);
     bool finished() const { return finished_; }
     midas_module* module() const { return m_; }
     uint64_t position() const { return position_; }   // frames rendered so far

@@ -29,6 +29,10 @@ public:
     void seek(int order, int row, unsigned skip_value, int skip_count) override {
         player_.seek(order, row, skip_value, skip_count);
     }
+    void seek_frame(uint64_t frame) override {
+        player_.seek_frame(frame);
+        position_ = frame;
+    }
     uint64_t position() const override { return position_; }
     bool mixed() const override { return true; }
     bool ended() const override { return player_.finished(); }
@@ -76,6 +80,15 @@ public:
         skip_count_ = skip_count;
         skip_order_ = static_cast<unsigned>(order);
         skip_row_ = static_cast<unsigned>(row);
+    }
+
+    void seek_frame(uint64_t frame) override {
+        song_at_ = frame;
+        next_ = static_cast<std::size_t>(
+            std::find_if(syncs_.begin(), syncs_.end(), [&](const midas_timed_sync& s) { return s.at >= frame; }) -
+            syncs_.begin());
+        skip_count_ = 0;
+        position_ = frame;
     }
 
     uint64_t position() const override { return position_; }

@@ -18,6 +18,10 @@ public:
     // Moves play to the start of (order, row); the first skip_count syncs of value
     // skip_value on that row count as heard.
     virtual void seek(int order, int row, unsigned skip_value, int skip_count) = 0;
+    // Moves play to song frame `frame` from the song's start (the song played once from
+    // its start, as if played through); the syncs of rows begun before it count as
+    // heard. position() is then frame.
+    virtual void seek_frame(uint64_t frame) = 0;
     virtual uint64_t position() const = 0;   // frames moved on since play started
     // Frames from position() to the block holding the next sync, when that is known
     // without mixing; -1 when it is not (or no sync is left).

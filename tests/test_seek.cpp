@@ -1,0 +1,151 @@
+// Starting inside the show: --start, --start-frame and the seek keys land on exactly the
+// frame a whole run shows there (the frames before are computed, not shown), the music
+// goes on from that moment, and --length ends a clip after as many frames.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "program_run.h"
+#include "show_run_test.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int fps = 10;   // a low rate keeps the runs short; the cues come at their times
+
+std::string shot_name(long frame) {
+    char name[32];
+    std::snprintf(name, sizeof name, "shot-%06ld.png", frame);
+    return name;
+}
+
+std::vector<long> cue_frames(const std::string& err) {
+    static const std::regex cue_line(R"(^  cue +\d+ after frame +(\d+) .*$)");
+    std::vector<long> out;
+    std::istringstream in(err);
+    std::string line;
+    std::smatch m;
+    while (std::getline(in, line))
+        if (std::regex_match(line, m, cue_line)) out.push_back(std::stol(m[1]));
+    return out;
+}
+
+// The sample frames of a WAV file's data chunk (16-bit stereo).
+long wav_frames(const fs::path& p) {
+    const std::string s = slurp(p);
+    const size_t at = s.find("data");
+    if (at == std::string::npos || at + 8 > s.size()) return -1;
+    uint32_t bytes = 0;
+    for (int i = 3; i >= 0; --i) bytes = bytes << 8 | static_cast<unsigned char>(s[at + 4 + static_cast<size_t>(i)]);
+    return static_cast<long>(bytes / 4);
+}
+
+class Seek : public show_run_test {
+protected:
+    Seek() : show_run_test("seek_") {}
+
+    program_output run(const std::string& args) {
+        return run_program(dir, "--headless --nosound --fps " + std::to_string(fps) + " --data " +
+                                    shell_quote(QUILLON_DATA_DIR) + " " + args);
+    }
+};
+
+// The frames a whole run shows, at the cues (the last frame of a part and the first of
+// the next), inside parts and in the fade-out, against runs started at each of them.
+TEST_F(Seek, StartLandsOnTheFrameAWholeRunShows) {
+    const program_output cues = run("--stats");
+    ASSERT_EQ(cues.status, 0) << cues.err;
+    const std::vector<long> at = cue_frames(cues.err);
+    ASSERT_EQ(at.size(), 12u) << cues.err;
+    const std::vector<long> frames = {2, at[0], at[0] + 1, at[3] + 1, at[5] + 40, at[8] + 1, at[11] + 1, at[11] + 200};
+    std::string list;
+    for (long f : frames) {
+        if (!list.empty()) list += ',';
+        list += std::to_string(f) + "," + std::to_string(f + 3);
+    }
+    const program_output whole = run("--shots " + list + " --out whole");
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    for (long f : frames) {
+        SCOPED_TRACE(f);
+        const std::string out = "from" + std::to_string(f);
+        const program_output r = run("--start-frame " + std::to_string(f) + " --length 0.4 --shots " + std::to_string(f) +
+                                     "," + std::to_string(f + 3) + " --out " + out);
+        ASSERT_EQ(r.status, 0) << r.err;
+        for (long shot : {f, f + 3}) {
+            const std::string got = slurp(dir / out / shot_name(shot));
+            EXPECT_FALSE(got.empty()) << shot;
+            EXPECT_TRUE(got == slurp(dir / "whole" / shot_name(shot))) << "frame " << shot << " differs";
+        }
+    }
+}
+
+// A recording listens to the music, which is mixed: after the lead-in the mixed song is
+// moved to the moment, its cues still on the whole run's frames; a clip of --length is
+// as long in sound as in pictures.
+TEST_F(Seek, RecordingsFromInsideTheShowKeepTheCuesAndTheLength) {
+    const program_output whole = run("--stats --wav whole.wav --shots 700,1100 --out whole");
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    const program_output clip = run("--stats --wav clip.wav --start 1:05 --length 1:00.5 --shots 700,1100 --out clip");
+    ASSERT_EQ(clip.status, 0) << clip.err;
+    const std::vector<long> all = cue_frames(whole.err), from = cue_frames(clip.err);
+    ASSERT_EQ(all.size(), 12u);
+    // The cues up to the clip's end, on the same frames.
+    const long last = 65 * fps + 1 + 605 - 1;
+    std::vector<long> want;
+    for (long c : all)
+        if (c <= last) want.push_back(c);
+    EXPECT_EQ(from, want) << clip.err;
+    for (long shot : {700L, 1100L}) EXPECT_TRUE(slurp(dir / "clip" / shot_name(shot)) == slurp(dir / "whole" / shot_name(shot))) << shot;
+    EXPECT_EQ(wav_frames(dir / "clip.wav"), 605L * 48000 / fps);
+    EXPECT_NE(clip.out.find("qbx demosystem"), std::string::npos);
+    EXPECT_EQ(clip.out.find("End of Show"), std::string::npos) << "a clip ends where it ends";
+}
+
+// The keys seek from the frame on screen: Up and Down by 5 s, Period and Comma by one
+// frame (and pause, which a headless run leaves when its keys are done).
+TEST_F(Seek, KeysSeekFromTheFrameOnScreen) {
+    const struct {
+        const char* keys;
+        long lands;   // the first frame of the run started again
+    } cases[] = {
+        {"3:Up", 602 + 5 * fps},
+        {"3:Down", 602 - 5 * fps},
+        {"3:Period", 603},
+        {"3:Comma", 601},
+        {"3:Space,5:Period", 603},   // paused: redraws poll too
+        {"1:Down,2:Down", 600 - 2 * 5 * fps},   // the second in the run started again
+    };
+    std::string list;
+    for (const auto& c : cases) {
+        if (!list.empty()) list += ',';
+        list += std::to_string(c.lands);
+    }
+    const program_output whole = run("--shots " + list + " --out whole");
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        fs::remove_all(dir / "keys");
+        const program_output r = run(std::string("--start-frame 600 --length 3 --out keys --keys ") + c.keys +
+                                     " --shots " + std::to_string(c.lands));
+        ASSERT_EQ(r.status, 0) << r.err;
+        const size_t last = r.err.rfind("quillon: at ");
+        ASSERT_NE(last, std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("(frame " + std::to_string(c.lands) + ")\n", last), std::string::npos) << r.err;
+        EXPECT_TRUE(slurp(dir / "keys" / shot_name(c.lands)) == slurp(dir / "whole" / shot_name(c.lands)));
+    }
+}
+
+// A start past the show's end is a failure that says how long the show is.
+TEST_F(Seek, AStartPastTheEndSaysSo) {
+    const program_output r = run("--start 20:00");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("quillon: --start: the show ends before it, after "), std::string::npos) << r.err;
+}
+
+}  // namespace

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,7 +36,7 @@ struct recorder {
     std::string path, video_tmp, audio_tmp, final_tmp, ffmpeg;
     // Open while ffmpeg writes the files by name: their locks say a live run owns them.
     int video_lock = -1, final_lock = -1;
-    int encoder_log = -1;
+    std::FILE* encoder_log = nullptr;
     int audio_errno = 0;   // the reason the sound file failed, if it did
     int width = 0, height = 0, fps = 0;
     pid_t pid = -1;
@@ -104,20 +103,25 @@ bool wait_ok(pid_t pid) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// ffmpeg's own messages go to a file in memory: passed on as they are after it ends,
-// and its last line (the system's reason, as "No space left on device") goes into
-// ours when it failed.
-int ffmpeg_log() { return memfd_create("quillon-ffmpeg-log", MFD_CLOEXEC); }
+// ffmpeg's own messages go to an unnamed file of ours: passed on as they are after it
+// ends, and its last line (the system's reason, as "No space left on device") goes into
+// ours when it failed. Without one, ffmpeg writes to our stderr.
+std::FILE* ffmpeg_log() {
+    std::FILE* log = std::tmpfile();
+    if (log) fcntl(fileno(log), F_SETFD, FD_CLOEXEC);   // only the ffmpeg it is for gets it
+    return log;
+}
+int log_fd(std::FILE* log) { return log ? fileno(log) : -1; }
 
-std::string ffmpeg_said(int& log) {
-    if (log < 0) return {};
+std::string ffmpeg_said(std::FILE*& log) {
+    if (!log) return {};
     std::string text;
     char buf[4096];
-    ssize_t n;
-    if (lseek(log, 0, SEEK_SET) == 0)
-        while ((n = read(log, buf, sizeof buf)) > 0 && text.size() < (1u << 20)) text.append(buf, static_cast<size_t>(n));
-    close(log);
-    log = -1;
+    std::size_t n;
+    std::rewind(log);
+    while ((n = std::fread(buf, 1, sizeof buf, log)) > 0 && text.size() < (1u << 20)) text.append(buf, n);
+    std::fclose(log);
+    log = nullptr;
     if (!text.empty()) std::fputs(text.c_str(), stderr);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     const size_t start = text.find_last_of('\n');
@@ -241,7 +245,7 @@ bool video_recorder_start(const std::string& path, int width, int height, int fp
         as_file_url(rec.video_tmp)};
     std::signal(SIGPIPE, SIG_IGN);
     rec.encoder_log = ffmpeg_log();
-    rec.pid = spawn(args, fds[0], rec.encoder_log);
+    rec.pid = spawn(args, fds[0], log_fd(rec.encoder_log));
     close(fds[0]);
     rec.video_pipe = rec.pid >= 0 ? fdopen(fds[1], "wb") : nullptr;
     if (!rec.video_pipe) {
@@ -340,8 +344,8 @@ bool video_recorder_finish(std::string& error) {
                                      "-c:a", "aac", "-b:a", "320k"});
         }
         args.insert(args.end(), {"-c:v", "copy", "-map_metadata", "-1", as_file_url(rec.final_tmp)});
-        int log = ffmpeg_log();
-        pid_t pid = spawn(args, -1, log);
+        std::FILE* log = ffmpeg_log();
+        pid_t pid = spawn(args, -1, log_fd(log));
         ok = pid >= 0 && wait_ok(pid);
         const std::string muxer_said = ffmpeg_said(log);
         if (!ok) error = failure("ffmpeg failed to write " + rec.path, muxer_said);

@@ -1,4 +1,4 @@
-// The preload: enters the data directory, starts the music system, then reads every
+// The preload: takes the data directory, starts the music system, then reads every
 // picture and scene and builds the shared tables behind the loader banner.
 #include "main/preload.h"
 

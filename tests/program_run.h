@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -58,6 +59,7 @@ inline program_output run_program(const std::filesystem::path& dir, const std::s
 struct program_stop {
     int signal = SIGKILL;
     bool whole_group = false;
+    std::function<void(pid_t)> before = nullptr;   // looks at the running program first
 };
 
 // The same for runs that need only the start of the show: the program is stopped as
@@ -86,6 +88,7 @@ inline program_output run_program_until(const std::filesystem::path& dir, const 
         const auto left = give_up - std::chrono::steady_clock::now();
         if (std::filesystem::exists(stop_at) || left <= std::chrono::seconds(0)) {
             const bool late = left <= std::chrono::seconds(0);
+            if (stop.before && !late) stop.before(pid);
             kill(stop.whole_group && !late ? -pid : pid, late ? SIGKILL : stop.signal);
             waitpid(pid, &raw, 0);
             break;

@@ -287,6 +287,17 @@ TEST_F(Show, VideoInterruptedFromTheTerminalKeepsWhatWasShown) {
         EXPECT_NE(e.path().filename().string()[0], '.') << "temporary file left: " << e.path();
 }
 
+// A core file, like anything else named relative to the working directory, lands where
+// the program was started: the data directory is only held open, never entered.
+TEST_F(Show, TheShowRunsInTheDirectoryItWasStartedIn) {
+    std::string cwd;
+    program_stop stop;
+    stop.before = [&](pid_t pid) { cwd = fs::read_symlink("/proc/" + std::to_string(pid) + "/cwd").string(); };
+    run_program_until(dir, "--data " + shell_quote(QUILLON_DATA_DIR) + " --headless --nosound --shots 2 --out shots",
+                      dir / "shots" / "shot-000002.png", "", stop);
+    EXPECT_EQ(cwd, fs::canonical(dir).string());
+}
+
 TEST_F(Show, VideoWithoutFfmpegStopsAtOnce) {
     run_result r = run("--part tunnelfx --video out.mp4", "PATH=/nonexistent");
     EXPECT_EQ(r.status, 1);

@@ -1,38 +1,46 @@
-// Entering and leaving the data directory with chdir, the start directory kept as an
-// open descriptor rather than a name that could change meanwhile.
+// The data directory as a held descriptor: files are opened against it, and the
+// current directory never changes.
 #include "platform/files/data_dir.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
-int start_dir = -1;   // open while a data directory is entered
-}
+int data_fd = -1;
+std::string data_path;   // absolute, links resolved, as it was when taken
+}  // namespace
 
 bool data_dir_enter(const std::string& dir, std::string& error) {
-    if (start_dir < 0) {
-        start_dir = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (start_dir < 0) {
-            error = std::string("cannot hold the start directory: ") + std::strerror(errno);
-            return false;
-        }
-    } else if (fchdir(start_dir) != 0) {
-        error = std::string("cannot return to the start directory: ") + std::strerror(errno);
+    std::string ignored;
+    data_dir_leave(ignored);
+    const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        error = "cannot enter the data directory " + dir + ": " + std::strerror(errno);
         return false;
     }
-    if (chdir(dir.c_str()) == 0) return true;
-    error = "cannot enter the data directory " + dir + ": " + std::strerror(errno);
-    return false;
+    char real[PATH_MAX];
+    data_path = realpath(dir.c_str(), real) ? real : dir;
+    data_fd = fd;
+    return true;
 }
 
-bool data_dir_leave(std::string& error) {
-    if (start_dir < 0) return true;
-    const bool back = fchdir(start_dir) == 0;
-    if (!back) error = std::string("cannot return to the start directory: ") + std::strerror(errno);
-    close(start_dir);
-    start_dir = -1;
-    return back;
+bool data_dir_leave(std::string&) {
+    if (data_fd >= 0) close(data_fd);
+    data_fd = -1;
+    data_path.clear();
+    return true;
+}
+
+int data_dir_fd() { return data_fd >= 0 ? data_fd : AT_FDCWD; }
+
+std::string data_dir_path_of(const std::string& name) {
+    if (!name.empty() && name[0] == '/') return name;
+    if (data_fd >= 0) return data_path + "/" + name;
+    char cwd[PATH_MAX];
+    return getcwd(cwd, sizeof cwd) ? std::string(cwd) + "/" + name : name;
 }

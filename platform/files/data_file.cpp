@@ -7,9 +7,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/files/data_dir.h"
+
 std::FILE* data_file_open(const char* name, int64_t max_bytes, int64_t* size, std::string& why) {
     // Non-blocking, so that opening a FIFO returns at once; the check below refuses it.
-    const int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int fd = openat(data_dir_fd(), name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         const int e = errno;
         why = std::strerror(e);
@@ -60,9 +62,6 @@ bool data_file_read(const char* name, int64_t max_bytes, std::vector<unsigned ch
 }
 
 void data_file_complain(const char* name, const std::string& why) {
-    // Named from where the user stands: the reader runs inside the data directory.
-    std::string path = name;
-    char cwd[4096];
-    if (!path.empty() && path[0] != '/' && getcwd(cwd, sizeof cwd)) path = std::string(cwd) + "/" + path;
-    std::fprintf(stderr, "quillon: %s: %s\n", path.c_str(), why.c_str());
+    // Named from where the user stands: the reader names it within the data directory.
+    std::fprintf(stderr, "quillon: %s: %s\n", data_dir_path_of(name).c_str(), why.c_str());
 }

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-// Opens name as bytes when it is a regular file of at most max_bytes; size gets its
-// length. Null with why set otherwise ("No such file or directory", "is a directory",
-// "is not a regular file", "is larger than N bytes"); errno is ENOENT when the file
-// does not exist.
+// Opens name (a relative name in the data directory) as bytes when it is a regular
+// file of at most max_bytes; size gets its length. Null with why set otherwise ("No
+// such file or directory", "is a directory", "is not a regular file", "is larger than
+// N bytes"); errno is ENOENT when the file does not exist.
 std::FILE* data_file_open(const char* name, int64_t max_bytes, int64_t* size, std::string& why);
 
 // An open data file that closes itself on every way out.

@@ -41,7 +41,7 @@ std::string pictures_directory() {
     }
     if (!found.empty() && fs::is_directory(found, ec)) return found;
     if (home && fs::is_directory(std::string(home) + "/Pictures", ec)) return std::string(home) + "/Pictures";
-    return fs::current_path(ec).string();   // not yet inside the data directory
+    return fs::current_path(ec).string();   // the start directory
 }
 
 }  // namespace

@@ -156,8 +156,8 @@ std::string find_on_path(const std::string& program) {
         if (end == std::string::npos) end = all.size();
         std::string dir = all.substr(start, end - start);
         start = end + 1;
-        // An empty or relative entry means a directory that depends on where we are
-        // (the data directory, later): a program found there is not run.
+        // An empty or relative entry means a directory that depends on where we are: a
+        // program found there is not run.
         if (dir.empty() || dir[0] != '/') continue;
         std::string candidate = dir + "/" + program;
         struct stat st{};
@@ -470,7 +470,7 @@ int video_recorder_prepare(const std::string& path, std::string& error) {
         error = "--video " + error;
         return 1;
     }
-    // Found now, by absolute path, before the show enters its data directory.
+    // Found now, by absolute path.
     req.ffmpeg = find_on_path("ffmpeg");
     if (req.ffmpeg.empty()) {
         error = "--video needs ffmpeg on PATH (Debian package ffmpeg)";

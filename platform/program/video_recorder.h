@@ -10,7 +10,7 @@
 // --video: checks the target (a known extension, a writable directory), finds ffmpeg by
 // absolute path, and hooks the recorder to the presented frames and the music tap;
 // ffmpeg starts with the first graphics frame, at its size. path is taken relative to
-// the current directory (before the show enters its data directory). Returns -1 to go
+// the directory the program was started in. Returns -1 to go
 // on, else the exit status with error set: 2 for a name we cannot record to, 1 when the
 // directory is not writable or ffmpeg is missing.
 int video_recorder_prepare(const std::string& path, std::string& error);

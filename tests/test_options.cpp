@@ -2,6 +2,8 @@
 // row, and its usage errors say what they always said.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -169,6 +171,86 @@ TEST(Options, TheHelpShowsEveryRow) {
     EXPECT_NE(help.find("  --scale sharp|integer|smooth\n"
                         "                           nearest-neighbour (default), whole multiples only, or filtered\n"),
               std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The settings file under its directory, for one case; the command line has the last word.
+TEST(Options, TheSettingsFileComesFirstAndTheCommandLineOverrides) {
+    char dir_template[] = "/tmp/quillon-config-XXXXXX";
+    ASSERT_NE(mkdtemp(dir_template), nullptr);
+    const std::string dir = dir_template, file = dir + "/quillon/quillon.conf";
+    ASSERT_EQ(system(("mkdir -p '" + dir + "/quillon'").c_str()), 0);
+    const char* was = std::getenv("XDG_CONFIG_HOME");
+    const std::string kept = was ? was : "";
+    setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+    const struct {
+        const char* file;   // null: no file
+        std::vector<std::string> args;
+        bool fullscreen;
+        scale_mode scale;
+        aspect_mode aspect;
+        int volume;
+        bool osd;
+        const char* device;
+    } cases[] = {
+        {nullptr, {}, false, scale_mode::sharp, aspect_mode::crt, 100, true, ""},
+        {"fullscreen\n", {}, true, scale_mode::sharp, aspect_mode::crt, 100, true, ""},
+        {"fullscreen\n", {"--window"}, false, scale_mode::sharp, aspect_mode::crt, 100, true, ""},
+        {"# mine\n\n  scale = integer \naspect=square\r\n", {}, false, scale_mode::integer, aspect_mode::square, 100, true, ""},
+        {"scale = integer\n", {"--scale", "smooth"}, false, scale_mode::smooth, aspect_mode::crt, 100, true, ""},
+        {"volume = 60\n", {}, false, scale_mode::sharp, aspect_mode::crt, 60, true, ""},
+        {"volume = 60\n", {"--volume", "80"}, false, scale_mode::sharp, aspect_mode::crt, 80, true, ""},
+        {"no-osd\n", {}, false, scale_mode::sharp, aspect_mode::crt, 100, false, ""},
+        {"no-osd\n", {"--osd"}, false, scale_mode::sharp, aspect_mode::crt, 100, true, ""},
+        {"--audio-device = USB Audio\n", {}, false, scale_mode::sharp, aspect_mode::crt, 100, true, "USB Audio"},
+        {"audio-device = a\n", {"--audio-device", "b"}, false, scale_mode::sharp, aspect_mode::crt, 100, true, "b"},
+        {"window\nfullscreen\n", {}, true, scale_mode::sharp, aspect_mode::crt, 100, true, ""},   // the last line says
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file ? c.file : "no file");
+        std::remove(file.c_str());
+        if (c.file) {
+            FILE* f = std::fopen(file.c_str(), "w");
+            ASSERT_NE(f, nullptr);
+            std::fputs(c.file, f);
+            std::fclose(f);
+        }
+        ASSERT_EQ(parse(c.args), -1);
+        EXPECT_EQ(g_options.fullscreen, c.fullscreen);
+        EXPECT_EQ(g_options.scale, c.scale);
+        EXPECT_EQ(g_options.aspect, c.aspect);
+        EXPECT_EQ(g_options.volume, c.volume);
+        EXPECT_EQ(g_options.osd, c.osd);
+        EXPECT_EQ(g_options.audio_device, c.device);
+    }
+    // A wrong line stops the program before the show, with the file and the line.
+    const struct {
+        const char* file;
+        std::string says;
+    } wrong[] = {
+        {"part = logo\n", ":1: not a setting of this file: part\n"},
+        {"\nvolume\n", ":2: volume needs a value: volume = N\n"},
+        {"fullscreen = yes\n", ":1: fullscreen takes no value\n"},
+        {"volume = 101\n", ":1: --volume needs a number from 0 to 100: 101\n"},
+        {"help\n", ":1: not a setting of this file: help\n"},
+    };
+    for (const auto& w : wrong) {
+        SCOPED_TRACE(w.file);
+        FILE* f = std::fopen(file.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs(w.file, f);
+        std::fclose(f);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(parse({}), 2);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "quillon: " + file + w.says + "Try 'quillon --help'.\n");
+    }
+    std::remove(file.c_str());
+    ASSERT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
+    if (was) setenv("XDG_CONFIG_HOME", kept.c_str(), 1);
+    else unsetenv("XDG_CONFIG_HOME");
 }
 
 }  // namespace

@@ -287,7 +287,7 @@ TEST_F(Controls, OptionsAroundThePlayer) {
         {"--help", 0, "  Space, P                 pause and resume"},
         {"--help", 0, "  S, F12, Print Screen"},
         {"--help", 0, "  Q, Esc, Alt+F4, closing the window\n                           end the show\n"},
-        {"--help", 0, "  --no-osd "},
+        {"--help", 0, "  --no-osd, --osd "},
         {"--keys 10:Jump", 2, "no key called 'Jump'"},
         {"--keys 0:Space", 2, "POLL from 1"},
         {"--keys 20:Space,10:Space", 2, "comes before"},

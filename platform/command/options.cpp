@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -187,9 +188,10 @@ const option_row rows[] = {
      }},
     {"--mute", nullptr, nullptr, nullptr, "start muted (M unmutes)", nullptr, option_restart::said_anew,
      set<&options::mute, true>},
-    {"--no-osd", nullptr, nullptr, nullptr,
-     "no notes (pause, volume, screenshots, jumps) or key help\nover the picture", nullptr, option_restart::kept,
-     set<&options::osd, false>},
+    {"--no-osd", nullptr, nullptr, "--no-osd, --osd",
+     "without or with notes (pause, volume, screenshots, jumps)\nand the key help over the picture", nullptr,
+     option_restart::kept, set<&options::osd, false>},
+    {"--osd", nullptr, nullptr, nullptr, nullptr, nullptr, option_restart::kept, set<&options::osd, true>},
     {"--headless", nullptr, "Capture:", nullptr, "no window; a virtual clock advances 1/fps per frame", nullptr,
      option_restart::kept, set<&options::headless, true>},
     {"--shots", "N,N,...", nullptr, nullptr, "write those presented frames as PNG files", "1,700,5000",
@@ -407,8 +409,58 @@ bool options_parse_time(const char* text, long& ms) {
     return true;
 }
 
+// What the settings file may hold: how the user likes to watch, not what one run does.
+constexpr const char* config_names[] = {"--fullscreen", "--window", "--scale", "--aspect", "--volume",
+                                        "--osd", "--no-osd", "--audio-device"};
+
+std::string options_config_path() {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg && xdg[0] == '/') return std::string(xdg) + "/quillon/quillon.conf";
+    const char* home = std::getenv("HOME");
+    if (home && home[0]) return std::string(home) + "/.config/quillon/quillon.conf";
+    return {};
+}
+
+int options_read_config(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) return -1;   // no file: nothing set
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        // NAME or NAME = VALUE, the name as on the command line with or without its dashes.
+        const auto trim = [](std::string t) {
+            const size_t a = t.find_first_not_of(" \t\r"), b = t.find_last_not_of(" \t\r");
+            return a == std::string::npos ? std::string() : t.substr(a, b - a + 1);
+        };
+        line = trim(line);
+        if (line.empty() || line[0] == '#') continue;
+        const size_t eq = line.find('=');
+        std::string name = trim(line.substr(0, eq));
+        const bool has_value = eq != std::string::npos;
+        const std::string value = has_value ? trim(line.substr(eq + 1)) : std::string();
+        if (name.rfind("--", 0) != 0) name = "--" + name;
+        const auto at = [&](const std::string& what) {
+            return usage_error(path + ":" + std::to_string(number) + ": " + what);
+        };
+        const option_row* r = find_row(name);
+        bool allowed = false;
+        for (const char* n : config_names) allowed = allowed || name == n;
+        if (!r || !allowed) return at("not a setting of this file: " + name.substr(2));
+        if (r->value && !has_value) return at(name.substr(2) + " needs a value: " + name.substr(2) + " = " + r->value);
+        if (!r->value && has_value) return at(name.substr(2) + " takes no value");
+        std::string error;
+        if (r->read(r->value ? value.c_str() : nullptr, error) != option_read::ok) return at(error);
+    }
+    return -1;
+}
+
 int parse_options(int argc, char** argv) {
     g_options.args.assign(argv, argv + argc);
+    // The settings file first: the command line says the last word.
+    const std::string config = options_config_path();
+    if (!config.empty()) {
+        const int status = options_read_config(config);
+        if (status >= 0) return status;
+    }
     for (int i = 1; i < argc; ++i) {
         const option_row* r = find_row(argv[i]);
         if (!r) return usage_error(std::string("unknown option: ") + argv[i]);

@@ -75,7 +75,15 @@ struct option_row {
 };
 std::span<const option_row> options_table();
 
-// Parses argv into g_options. Returns -1 to go on with the show, otherwise the exit
+// The settings file: $XDG_CONFIG_HOME/quillon/quillon.conf, else ~/.config/quillon/...;
+// empty when neither variable is set.
+std::string options_config_path();
+// Reads the settings a file holds into g_options: lines "NAME" or "NAME = VALUE" with
+// the command line's names, '#' comments. -1 to go on (also when there is no file), else
+// 2 after saying which line is wrong.
+int options_read_config(const std::string& path);
+
+// Parses argv into g_options, after the settings file. Returns -1 to go on with the show, otherwise the exit
 // status to end with at once (0 after --help, 2 after a usage error, message printed).
 int parse_options(int argc, char** argv);
 

@@ -144,10 +144,21 @@ TEST_F(DataLooks, BumpTunnelReliefDoesNotWrapTheLightMap) {
 // The wall as drawn (rows 0..191, columns 0..311, fog included): its brightness must
 // vary across the frame, near the wall and looking down the tunnel alike, and the
 // black of the frames and of the tunnel texture eating the grid must not take over.
-TEST_F(DataLooks, RaycastTunnelWallHasContrastAndLittleBlack) {
-    run(djtunfx, 1344, {168, 336, 504, 672, 840, 1008, 1176, 1342}, [&](int n) {
+// Close to the wall the texture is magnified and scrolls every frame, so it must be
+// broad enough not to boil: the frame changes little from one frame to the next.
+TEST_F(DataLooks, RaycastTunnelWallHasContrastLittleBlackAndDoesNotBoil) {
+    const std::vector<int> at = {168, 336, 504, 672, 840, 1008, 1176, 1342};
+    std::vector<int> frames;
+    for (int n : at) frames.insert(frames.end(), {n - 1, n});
+    std::vector<unsigned char> before;
+    double change_sum = 0;
+    run(djtunfx, 1344, frames, [&](int n) {
         const unsigned char* p = f.frame();
-        double s = 0, s2 = 0;
+        if (std::find(at.begin(), at.end(), n) == at.end()) {
+            before.assign(p, p + 192000);
+            return;
+        }
+        double s = 0, s2 = 0, change = 0;
         int black = 0, count = 0;
         for (int y = 0; y < 192; ++y)
             for (int x = 0; x < 312; ++x) {
@@ -157,13 +168,18 @@ TEST_F(DataLooks, RaycastTunnelWallHasContrastAndLittleBlack) {
                 s2 += l * l;
                 black += l < 16;
                 ++count;
+                for (int c = 0; c < 3; ++c) change += std::abs(p[64000 * c + i] - before[64000 * c + i]);
             }
         const double mean = s / count, sd = std::sqrt(s2 / count - mean * mean);
-        std::printf("djtunfx frame %d: luminance mean %.1f, spread %.1f, black %.1f%%\n", n, mean, sd, 100.0 * black / count);
+        change /= 3.0 * count;
+        change_sum += change;
+        std::printf("djtunfx frame %d: luminance mean %.1f, spread %.1f, black %.1f%%, change %.1f\n", n, mean, sd,
+                    100.0 * black / count, change);
         EXPECT_GT(sd, 55.0) << "frame " << n;
-        EXPECT_LT(black, count / 2) << "frame " << n;
+        EXPECT_LT(black, count * 2 / 5) << "frame " << n;
         EXPECT_GT(mean, 60.0) << "frame " << n;
     });
+    EXPECT_LT(change_sum / at.size(), 20.0) << "mean change from one frame to the next";
 }
 
 // At full spread (cnt1 256, frames 257 and 773) the particles must read as separate
@@ -178,6 +194,11 @@ TEST_F(DataLooks, DuneLightsStaySeparateOverTheTunnel) {
         std::printf("dune frame %d: %.1f%% near white, colourfulness %.1f, mean %.1f\n", n, 100.0 * white / 64000, m.colourfulness, m.mean);
         EXPECT_LT(white, 64000 / 50) << "frame " << n;
         EXPECT_LT(m.mean, 110.0) << "frame " << n;
+        // The three layers of the wall differ in colour weight: a wall of contrast
+        // gives them colour.
+        if (n == 257 || n == 773) {
+            EXPECT_GT(m.colourfulness, 25.0) << "frame " << n;
+        }
     });
 }
 

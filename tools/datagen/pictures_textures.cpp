@@ -6,87 +6,25 @@
 
 #include "datagen.h"
 #include "raster.h"
+#include "renders.h"
 
 namespace {
 constexpr double pi = 3.14159265358979323846;
-double mix_value(double a, double b, double t) { return a + (b - a) * t; }
 }
 
+// Tunnel wall and the ray-cast tunnel's grid, 256x256 grey: rendered
+// (tools/art/tunnel.pov, tools/art/grid.pov); the plane is the render's red channel.
 namespace {
-
-double smoothstep(double a, double b, double t) {
-    t = std::clamp((t - a) / (b - a), 0.0, 1.0);
-    return t * t * (3 - 2 * t);
+std::vector<unsigned char> rendered_plane(const char* name) {
+    const std::vector<unsigned char> rgb = read_render(name, 256, 256);
+    std::vector<unsigned char> out(65536);
+    for (int i = 0; i < 65536; ++i) out[i] = rgb[3 * i];
+    return out;
 }
-
-// Per-cell value in 0..1 from a cell's two indices.
-double cell_hash(int i, int j, std::uint32_t seed) {
-    std::uint32_t h = static_cast<std::uint32_t>(i) * 0x8da6b343u ^ static_cast<std::uint32_t>(j) * 0xd8163841u ^ seed * 0xcb1ab31fu;
-    h ^= h >> 15;
-    h *= 0x2c1b3c6du;
-    h ^= h >> 12;
-    return (h >> 8) * (1.0 / 16777215.0);
-}
-
 }  // namespace
 
-// Tunnel wall, 256x256 (columns around the tunnel, rows along it): plates, 4 by 4,
-// every row offset by half a plate, parted lengthwise by raised ribs lined with rivets
-// and endwise by shallow steps. The three effects that use it all sum or subtract
-// moving copies of it, so it is mostly calm surface with sparse, bold features: the
-// copies then read as layers of ribs and rivets, not as a murky mix. Slopes stay
-// gentle, since the bump tunnel reads four times the slope as a shift of its light map
-// and a sharp edge would throw that into speckle.
-std::vector<unsigned char> make_tunnel_texture() {
-    constexpr int N = 256, P = 64;   // plate size in texels
-    std::vector<unsigned char> out(N * N);
-    for (int y = 0; y < N; ++y)
-        for (int x = 0; x < N; ++x) {
-            const int row = y / P;
-            const int xs = (x + (row & 1) * (P / 2)) % N;
-            const int col = xs / P;
-            const double px = xs % P + 0.5, py = y % P + 0.5;
-            // Ribs run along the tunnel between the plates, so the wall reads as lines
-            // converging on the far end; the plates' ends are only shallow steps.
-            const double side = std::min(px, P - px), end = std::min(py, P - py);
-            const double qx = (px - P / 2.0) / (P / 2.0);
-            const double tone = 0.85 + 0.3 * cell_hash(col, row, 305);
-            const double grain = tile_fbm(x / 16.0, y / 16.0, 16, 2, 303) - 0.5;
-            double h = 40.0 + 30.0 * (1.0 - qx * qx) * tone + 8.0 * grain;
-            h = mix_value(h, 10.0, smoothstep(5.0, 1.0, end) * 0.6);
-            h += 110.0 * smoothstep(9.0, 2.0, side);
-            const double rx = px < P / 2.0 ? 15.0 : P - 15.0;   // a row of rivets beside each rib
-            const double ry = std::round((py - 8) / 16) * 16 + 8;
-            const double d = std::hypot(px - rx, py - ry) / 4.0;
-            if (d < 1.0) h += 70.0 * (1.0 - d * d);
-            out[y * N + x] = to_byte(h);
-        }
-    return out;
-}
-
-// Grid picture of the ray-cast tunnel, 256x256: large square panels, 4 by 4, with thick
-// dark frames, a bright bevel and a bold ring round a lamp in every panel. The effect
-// shears its rows by up to a hundred texels in a wave and views it through 8x8
-// interpolated blocks, so only bold, broad shapes read: nothing here is thinner than
-// five texels. The two tunnel samples it subtracts take about a hundred, so the panels
-// sit near white.
-std::vector<unsigned char> make_grid() {
-    constexpr int N = 256, P = 64;
-    std::vector<unsigned char> out(N * N);
-    for (int y = 0; y < N; ++y)
-        for (int x = 0; x < N; ++x) {
-            const double px = x % P + 0.5, py = y % P + 0.5;
-            const double edge = std::min({px, P - px, py, P - py});
-            const double dx = px - P / 2.0, dy = py - P / 2.0, rad = std::hypot(dx, dy);
-            double v = 246.0 + 8.0 * (tile_fbm(x / 16.0, y / 16.0, 16, 3, 401) - 0.5);
-            if (edge < 10.0) v = 222.0 + 30.0 * (dx + dy < 0 ? 1.0 : -0.6) * smoothstep(10.0, 6.0, edge);   // bevel
-            v = mix_value(v, 30.0, smoothstep(6.0, 4.0, edge));                                            // frame
-            v = mix_value(v, 70.0, smoothstep(3.5, 1.5, std::abs(rad - 18.0)));                          // ring
-            v = mix_value(v, 255.0, smoothstep(8.0, 5.0, rad));                                            // lamp
-            out[y * N + x] = to_byte(v);
-        }
-    return out;
-}
+std::vector<unsigned char> make_tunnel_texture() { return rendered_plane("tunnel"); }
+std::vector<unsigned char> make_grid() { return rendered_plane("grid"); }
 
 // Overlay of the bump tunnel, 128x128, below 128 so that the unsaturated sum with the
 // light spot (up to 128) never wraps. The effect reads it at the pixel's own place on

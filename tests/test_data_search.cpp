@@ -68,14 +68,19 @@ TEST_F(DataSearchRun, EachPlaceIsTriedInTurnAndDataIsTheOnlyOneWhenGiven) {
         EXPECT_EQ(WEXITSTATUS(raw), c.status);
         const std::string out = slurp(dir / "run/out.txt"), err = slurp(dir / "run/err.txt");
         if (c.status == 0) continue;
-        EXPECT_NE(out.find("-- qbx DemoSystem Error:\n"), std::string::npos) << out;
         if (std::string(c.name) == "nowhere") {
+            // The places tried and what to do are the whole message: no loader ran.
+            EXPECT_EQ(out, "") << out;
+            EXPECT_EQ(err.find("cannot enter"), std::string::npos) << err;
+            EXPECT_EQ(err.find("quillon.xm: "), std::string::npos) << err;
+            EXPECT_TRUE(err.ends_with("or name it with --data DIR or QUILLON_DATA=DIR\n")) << err;
             EXPECT_NE(err.find("is in none of:"), std::string::npos) << err;
             EXPECT_NE(err.find("$QUILLON_DATA                    (not set)"), std::string::npos) << err;
             EXPECT_NE(err.find((dir / "run/data").string()), std::string::npos) << err;
             EXPECT_NE(err.find((dir / "data").string()), std::string::npos) << err;
             EXPECT_NE(err.find("--data DIR"), std::string::npos) << err;
         } else {
+            EXPECT_NE(out.find("-- qbx DemoSystem Error:\n"), std::string::npos) << out;
             EXPECT_EQ(err.find("is in none of:"), std::string::npos) << "--data is not searched around";
             EXPECT_NE(err.find("/nonexistent"), std::string::npos) << err;
         }

@@ -45,14 +45,14 @@ bool data_search_holds_show(const std::string& dir) {
     return !dir.empty() && fs::is_regular_file(fs::path(dir) / "quillon.xm", ec);
 }
 
-void data_search_resolve() {
-    if (g_options.data_given) return;
+bool data_search_resolve() {
+    if (g_options.data_given) return true;
     const std::vector<data_search_place> places =
         data_search_places(std::getenv("QUILLON_DATA"), executable_dir(), QUILLON_INSTALLED_DATA_DIR);
     for (const data_search_place& p : places)
         if (data_search_holds_show(p.dir)) {
             g_options.data_dir = absolute(p.dir);
-            return;
+            return true;
         }
     std::fprintf(stderr, "quillon: the show's data (quillon.xm and the pictures and scenes with it) is in none of:\n");
     for (const data_search_place& p : places)
@@ -60,4 +60,5 @@ void data_search_resolve() {
     std::fprintf(stderr,
                  "quillon: build it with './dev play' or 'cmake --build build' (it goes to build/data), install it "
                  "with 'cmake --install build', or name it with --data DIR or QUILLON_DATA=DIR\n");
+    return false;
 }

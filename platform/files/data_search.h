@@ -19,5 +19,6 @@ bool data_search_holds_show(const std::string& dir);
 
 // Unless --data was given, sets g_options.data_dir to the first place that holds the
 // show, as an absolute path. When none does, says on stderr what was tried and what to
-// do, and leaves the name for the loaders to fail on. Before any change of directory.
-void data_search_resolve();
+// do, which is the whole message: false then, and the program ends with status 1.
+// Before any change of directory.
+bool data_search_resolve();

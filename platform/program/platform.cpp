@@ -60,7 +60,8 @@ int platform_init() {
 
     // Every output name means the directory the program was started in, although the
     // show runs inside its data directory; each target is checked now, not after the show.
-    data_search_resolve();
+    // Nothing to load anywhere: the places tried and what to do say it all.
+    if (!data_search_resolve()) return 1;
     output_protect_directory(g_options.data_dir);
     std::string error;
     if (!g_options.wav.empty() && !output_check_target(g_options.wav, g_options.wav, error)) {

@@ -60,7 +60,7 @@ TEST_F(Outputs, RelativeWavLandsInTheStartDirectoryAndLeavesTheModuleAlone) {
 TEST_F(Outputs, LinkAtTheTargetIsReplacedNotFollowed) {
     { std::ofstream(dir / "victim") << "precious"; }
     fs::create_symlink("victim", dir / "take.wav");
-    program_output r = run("--wav take.wav");
+    program_output r = run("--wav take.wav --overwrite");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(slurp(dir / "victim"), "precious");
     EXPECT_FALSE(fs::is_symlink(dir / "take.wav"));
@@ -72,6 +72,8 @@ TEST_F(Outputs, LinkAtTheTargetIsReplacedNotFollowed) {
 TEST_F(Outputs, BadTargetsStopBeforeTheShow) {
     fs::create_directories(dir / "adir");
     { std::ofstream(dir / "afile") << "x"; }
+    { std::ofstream(dir / "afile.mp4") << "x"; }
+    fs::create_symlink("nowhere", dir / "alink.wav");
     { std::ofstream(dir / "data" / "clip.mp4") << "x"; }
     const std::string module = slurp(dir / "data" / "quillon.xm");
     struct row {
@@ -94,6 +96,10 @@ TEST_F(Outputs, BadTargetsStopBeforeTheShow) {
         {"--wav data/quillon.xm", 1, "quillon: --wav data/quillon.xm: is one of the show's data files"},
         {"--wav data/../data/quillon.xm", 1, "quillon: --wav data/../data/quillon.xm: is one of the show's data files"},
         {"--video data/clip.mp4", 1, "quillon: --video data/clip.mp4: is one of the show's data files"},
+        // What is there stays, a link (even to nothing) as much as a file, unless asked.
+        {"--wav afile", 1, "quillon: --wav afile: the file exists; --overwrite replaces it"},
+        {"--wav alink.wav", 1, "quillon: --wav alink.wav: the file exists; --overwrite replaces it"},
+        {"--video afile.mp4", 1, "quillon: --video afile.mp4: the file exists; --overwrite replaces it"},
     };
     for (const row& c : rows) {
         program_output r = run(c.args);
@@ -101,7 +107,9 @@ TEST_F(Outputs, BadTargetsStopBeforeTheShow) {
         EXPECT_EQ(r.out, "") << c.args;
         EXPECT_EQ(first_line(r.err).rfind(c.first_err, 0), 0u) << c.args << "\n" << r.err;
     }
-    EXPECT_EQ(strays(dir, {"adir", "afile"}), std::vector<std::string>{});
+    EXPECT_EQ(strays(dir, {"adir", "afile", "afile.mp4", "alink.wav"}), std::vector<std::string>{});
+    EXPECT_EQ(slurp(dir / "afile"), "x");
+    EXPECT_EQ(slurp(dir / "afile.mp4"), "x");
     EXPECT_TRUE(fs::is_empty(dir / "adir"));
     EXPECT_EQ(slurp(dir / "data" / "quillon.xm"), module);
     EXPECT_EQ(slurp(dir / "data" / "clip.mp4"), "x");

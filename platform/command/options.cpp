@@ -221,6 +221,8 @@ const option_row rows[] = {
          g_options.video = v;
          return option_read::ok;
      }},
+    {"--overwrite", nullptr, nullptr, nullptr, "let --wav and --video replace a file that exists", nullptr,
+     option_restart::kept, set<&options::overwrite, true>},
     {"--video-quality", "CRF", nullptr, nullptr, "the video's H.264 quality: 0 lossless .. 51 smallest (default 12)",
      "0", option_restart::kept,
      [](const char* v, std::string& error) {

@@ -38,6 +38,7 @@ struct options {
     bool loop = false;               // --loop: play the show again and again
     std::vector<scripted_key> keys;  // --keys POLL:KEY,...: keys pressed by script
     int jump = -1;                   // --jump INDEX (internal): a jump started us at this part
+    bool overwrite = false;          // --overwrite: --wav and --video replace a file that exists
     bool osd = true;                 // --no-osd: no notes or key help over the picture
     uint64_t start_frame = 1;        // --start TIME, --start-frame N: the first frame shown (from 1)
     long start_ms = -1;              // --start TIME as given, made a frame once --fps is known

@@ -12,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/command/options.h"
 #include "platform/command/shutdown.h"
 
 namespace fs = std::filesystem;
@@ -65,6 +66,11 @@ bool output_check_target(const std::string& name, std::string& target, std::stri
     if (!protected_dir.empty() && lstat(full.c_str(), &st) == 0 &&
         fs::equivalent(full.parent_path(), protected_dir, ec)) {
         error = name + ": is one of the show's data files; choose another name";
+        return false;
+    }
+    // A recording takes long and a file lost is lost: one that exists stays unless asked.
+    if (!g_options.overwrite && lstat(full.c_str(), &st) == 0) {
+        error = name + ": the file exists; --overwrite replaces it";
         return false;
     }
     if (!writable_directory(full.parent_path(), error)) return false;

@@ -244,6 +244,8 @@ TEST(ScreenScaler, IntegerScalingUsesWholeFactorsPerAxis) {
         {1920, 1080, &low, true, 4, 5, {320, 40, 1280, 1000}, false},  // 5x6 is too tall
         {1000, 800, &low, true, 3, 4, {20, 0, 960, 800}, false},
         {959, 800, &low, true, 2, 2, {159, 200, 640, 400}, true},
+        {1000, 700, &low, true, 3, 3, {20, 50, 960, 600}, true},       // 3x4 is too tall: 3x3, not 2x2
+        {1279, 650, &low, true, 3, 3, {159, 25, 960, 600}, true},
         {639, 400, &low, true, 1, 1, {159, 100, 320, 200}, true},
         {1600, 1200, &low, false, 5, 5, {0, 100, 1600, 1000}, false},  // square pixels asked for
         {1920, 1080, &high, true, 2, 2, {320, 60, 1280, 960}, false},

@@ -257,6 +257,9 @@ bool screen_integer_factors(int out_w, int out_h, const vbe_current_mode& m, boo
         f.x = x;
         f.y = y;
         f.square = stretch && x == y;
+        // Square pixels after all: then the largest square ones that fit (3x3, not 2x2,
+        // where 3x4 is too tall), the same shape larger.
+        if (x == y) f.x = f.y = std::min(out_w / m.width, out_h / m.height);
         return true;
     }
     return false;

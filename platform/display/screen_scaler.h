@@ -45,7 +45,8 @@ struct screen_row_map {
 // Integer scaling: whole factors on each axis, so every source pixel is the same size.
 // For a 200-line mode shaped 4:3 the vertical factor is the horizontal one times 6/5,
 // rounded (5x6 is exactly 4:3; then 4x5, 3x4, 2x2, 1x1); otherwise both are equal. The
-// largest pair that fits; false when not even 1x1 does.
+// largest pair that fits, and when that pair is square, the largest square one that
+// fits (3x3 where 3x4 is too tall); false when not even 1x1 does.
 struct screen_factors {
     int x = 0, y = 0;
     bool square = false;   // 4:3 was asked of a 200-line mode, but the pair is square (16:10)

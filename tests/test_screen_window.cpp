@@ -97,6 +97,30 @@ void frames_through_the_window() {
     std::_Exit(0);
 }
 
+// The window opens in the picture's own shape: no bars until the user resizes it.
+void window_size(aspect_mode aspect, scale_mode scale) {
+    g_options.headless = false;
+    g_options.aspect = aspect;
+    g_options.scale = scale;
+    screen_init();
+    int w = 0, h = 0;
+    SDL_GetWindowSize(SDL_GetWindowFromID(1), &w, &h);
+    SDL_Rect usable;
+    SDL_GetDisplayUsableBounds(0, &usable);
+    std::fprintf(stderr, "window %dx%d in %dx%d\n", w, h, usable.w, usable.h);
+    std::_Exit(0);
+}
+
+TEST(ScreenWindow, OpensInThePicturesShape) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // SDL's dummy display is 1024x768: the largest multiple within 90% of it.
+    EXPECT_EXIT(window_size(aspect_mode::crt, scale_mode::sharp), ::testing::ExitedWithCode(0), "window 640x480 in 1024x768");
+    EXPECT_EXIT(window_size(aspect_mode::square, scale_mode::sharp), ::testing::ExitedWithCode(0),
+                "window 640x400 in 1024x768");
+    EXPECT_EXIT(window_size(aspect_mode::crt, scale_mode::integer), ::testing::ExitedWithCode(0),
+                "window 640x400 in 1024x768");   // 2x2: 3x4 is too tall
+}
+
 TEST(ScreenWindow, EachTurnShowsItsFrameDrawnAheadOrNot) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(frames_through_the_window(), ::testing::ExitedWithCode(0), "window ok");

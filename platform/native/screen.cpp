@@ -315,12 +315,14 @@ void cannot_open() {
 }
 
 SDL_Window* create_window() {
-    // The largest whole multiple of 320x240 that leaves some of the desktop free.
+    // The largest whole multiple of the picture's shape, 320x240 (4:3 as on a CRT) or
+    // 320x200 (square pixels), that leaves some of the desktop free.
+    const int shape_h = g_options.aspect == aspect_mode::square ? 200 : 240;
     int k = 2;
     SDL_Rect usable;
     const bool known = SDL_GetDisplayUsableBounds(0, &usable) == 0;
-    if (known) k = std::max(1, std::min(usable.w * 9 / 10 / 320, usable.h * 9 / 10 / 240));
-    int width = 320 * k, height = 240 * k;
+    if (known) k = std::max(1, std::min(usable.w * 9 / 10 / 320, usable.h * 9 / 10 / shape_h));
+    int width = 320 * k, height = shape_h * k;
     // Integer scaling: the window the whole factors need (3x4 is 960x800, not 960x720).
     vbe_current_mode show;
     show.width = 320;

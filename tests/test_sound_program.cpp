@@ -39,4 +39,21 @@ TEST(SoundProgram, CancelledSetUpIsCode3) {
     EXPECT_NE(r.err.find("Sound set-up cancelled"), std::string::npos) << r.err;
 }
 
+// A sound device that cannot be had is said once a run, not again at every jump (each
+// starts the program again), and the show goes on without sound.
+TEST(SoundProgram, AFailedDeviceIsSaidOncePerRun) {
+    namespace fs = std::filesystem;
+    const temp_dir scratch("quillon-sound-program");
+    const program_output p = run_program(scratch.path,
+                                         "--data " + shell_quote(QUILLON_DATA_DIR) +
+                                             " --part zblur --keys 5:Right,10:Home,15:Escape",
+                                         "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=nonexistent XDG_CONFIG_HOME=" +
+                                             shell_quote((scratch.path / "config").string()));
+    EXPECT_EQ(p.status, 0) << p.err;
+    const std::string said = "quillon: sound output failed";
+    const size_t first = p.err.find(said);
+    EXPECT_NE(first, std::string::npos) << p.err;
+    EXPECT_EQ(p.err.find(said, first + 1), std::string::npos) << p.err;
+}
+
 }  // namespace

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -39,6 +40,8 @@
 namespace {
 
 constexpr int64_t never = midas_wall_clock::never;
+// Set when the sound device failed, for the rest of the run across its restarts.
+constexpr const char* no_device_variable = "QUILLON_SOUND_DEVICE_FAILED";
 constexpr std::size_t block_frames = 1024;   // the most mixed at once for a tap
 
 // The steady clock, with a wait that a wake ends early.
@@ -382,6 +385,9 @@ void device_opener() {
     } else {
         std::fprintf(stderr, "quillon: sound output failed (%s); the show goes on without sound\n", kit.device->error());
         device_out.failed = true;
+        // A jump or a seek starts the program again: the device is not tried (nor its
+        // library's complaints printed) again in this run.
+        setenv(no_device_variable, "1", 1);
         if (device_out.want_start) silent_start();
     }
 }
@@ -542,7 +548,11 @@ int MIDASstartup() {
     if (kit.config_bad) data_file_complain(path.c_str(), why);
     if (!g_options.audio_device.empty()) kit.config.device = midas_config_device_name(g_options.audio_device);
     kit.volume.store(g_options.volume);
-    if (!kit.open) kit.out = g_options.headless ? &frame_output : g_options.nosound ? &silent_output : &device_output;
+    const bool device_failed = std::getenv(no_device_variable) != nullptr;
+    if (!kit.open)
+        kit.out = g_options.headless                       ? &frame_output
+                  : g_options.nosound || device_failed ? &silent_output
+                                                       : &device_output;
     return 1;
 }
 

@@ -112,6 +112,15 @@ TEST_F(Controls, JumpsStartThePartAsPartSelectionDoes) {
     }
 }
 
+// A jump made while paused lands paused: the part's first frame is held until Space.
+TEST_F(Controls, AJumpWhilePausedStaysPaused) {
+    const run_result r = run("--part zblur --keys 3:Space,5:Right,8:Space,9:Escape");
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.rows.size(), 1u) << r.err;
+    EXPECT_EQ(r.rows[0], std::make_pair(std::string("tunnelfx"), 1L))
+        << "held from its first frame until the Space at the third poll, then one more frame to Escape";
+}
+
 TEST_F(Controls, HomeGoesToTheShowStartAndEscapeStillPrintsTheStatistics) {
     const run_result r = run("--part blobsfx --keys 5:Home,20:Escape");
     EXPECT_EQ(r.status, 0) << r.err;

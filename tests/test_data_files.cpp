@@ -236,10 +236,47 @@ TEST(Pictures, TexturesTileSeamlessly) {
         {"emap.qbx", unpacked("emap.qbx", 16384), 128},
         {"grid.raw", data("grid.raw"), 256},
         {"cmap.raw green", std::vector<unsigned char>(cmap.begin() + 65536, cmap.begin() + 131072), 256},
-        {"plasti.raw red", std::vector<unsigned char>(plasti.begin(), plasti.begin() + 16384), 128},
+        {"plasti.raw blue", std::vector<unsigned char>(plasti.begin() + 32768, plasti.end()), 128},
     };
     for (const tex& t : textures)
         for (bool cols : {true, false}) EXPECT_LE(seam_ratio(t.plane, t.n, cols), 1.25) << t.name << (cols ? " left/right" : " top/bottom");
+}
+
+// The metaballs' skin keeps to one hue family (blue leads every texel) with clean
+// white highlights, so the balls read as one material and not a candy mosaic.
+TEST(Pictures, MetaballSkinIsOneHueFamilyWithHighlights) {
+    const std::vector<unsigned char> p = data("plasti.raw");
+    ASSERT_EQ(p.size(), 3u * 16384);
+    int highlights = 0;
+    for (int i = 0; i < 16384; ++i) {
+        const int r = p[i], g = p[16384 + i], b = p[32768 + i];
+        EXPECT_GE(b + 8, std::max(r, g)) << "texel " << i;
+        highlights += std::min({r, g, b}) > 230;
+    }
+    EXPECT_GT(highlights, 16);
+    EXPECT_LT(highlights, 16384 / 50);
+}
+
+// The plasmas add the title to every channel, which can only brighten: a pixel on a
+// letter's edge has, within four pixels, one that adds almost nothing, the dark ring
+// that keeps the letter's shape where the plasma runs near white (all but the tips of
+// the narrow notches between strokes).
+TEST(Pictures, TitleLettersHaveADarkRing) {
+    const std::vector<unsigned char> t = data("image1.raw");
+    ASSERT_EQ(t.size(), 64000u);
+    int letters = 0, ringed = 0;
+    for (int y = 4; y < 196; ++y)
+        for (int x = 4; x < 316; ++x) {
+            const int o = 320 * y + x;
+            if (t[o] < 100 || std::min({t[o - 1], t[o + 1], t[o - 320], t[o + 320]}) >= 100) continue;
+            ++letters;
+            int darkest = 255;
+            for (int dy = -4; dy <= 4; ++dy)
+                for (int dx = -4; dx <= 4; ++dx) darkest = std::min<int>(darkest, t[320 * (y + dy) + x + dx]);
+            ringed += darkest <= 12;
+        }
+    EXPECT_GT(letters, 800) << "edge pixels";
+    EXPECT_GT(ringed, letters * 97 / 100);
 }
 
 }  // namespace

@@ -42,28 +42,14 @@ std::vector<unsigned char> make_bump_texture() {
     return out;
 }
 
-// Texture that the metaballs pierce and bend, 128x128 planar: glossy plastic domes in
-// candy colours, so the bending at the ball rims reads as a raised, shiny surface.
+// Texture that the metaballs pierce and bend, 128x128 planar: rendered
+// (tools/art/plasti.pov).
 std::vector<unsigned char> make_plasti() {
-    constexpr int N = 128;
-    canvas c(N, N);
-    const rgb colours[5] = {{240, 60, 120}, {40, 170, 230}, {250, 190, 40}, {120, 220, 90}, {160, 90, 240}};
-    for (int y = 0; y < N; ++y)
-        for (int x = 0; x < N; ++x) {
-            double d1, d2;
-            int id;
-            tile_cells(x / double(N), y / double(N), 4, 601, d1, d2, id);
-            const double edge = std::clamp((d2 - d1) * 6.0, 0.0, 1.0);
-            const double dome = std::sqrt(edge);
-            rgb base = colours[id % 5];
-            // A highlight toward the top left of every dome and a dark seam between them.
-            const double n = tile_fbm(x / 8.0, y / 8.0, 16, 3, 602);
-            rgb p = base * (0.25 + 0.7 * dome) * (0.9 + 0.2 * n);
-            const double highlight = std::pow(std::clamp(dome * 1.05 - d1 * 2.2 + 0.25, 0.0, 1.0), 12);
-            p = p + rgb{255, 255, 255} * (highlight * 0.8);
-            c.at(x, y) = p;
-        }
-    return c.planar();
+    const std::vector<unsigned char> rgb = read_render("plasti", 128, 128);
+    std::vector<unsigned char> out(3 * 16384);
+    for (int i = 0; i < 16384; ++i)
+        for (int c = 0; c < 3; ++c) out[c * 16384 + i] = rgb[3 * i + c];
+    return out;
 }
 
 // Colour map of the voxel landscape, 256x256 planar. The camera always looks along +x,

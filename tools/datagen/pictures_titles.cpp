@@ -31,26 +31,36 @@ field centred_text(const char* text, font_face face, int cx, int cy, int max_w, 
 
 }  // namespace
 
-// Grey title that the plasmas add to every channel: soft letters and a halo, so the
-// plasma stays visible through them.
+// Grey title that the plasmas add to every channel. Adding can only brighten, so the
+// letters keep their shape where the plasma runs bright by a dark ring that adds
+// nothing, between a moderate fill and a soft glow: where the plasma is near white,
+// the ring still shows as its own darker line round each letter.
 std::vector<unsigned char> make_image1() {
-    field title = centred_text("QUILLON", font_face::sans_bold, 160, 92, 280, 70);
-    field halo = title;
-    halo.box_blur(6, 3, false);
-    field soft = title;
-    soft.box_blur(1, 2, false);
+    const field title = centred_text("QUILLON", font_face::sans_bold, 160, 92, 280, 70);
     const field sub = centred_text("lanterna", font_face::sans_condensed_bold, 160, 142, 120, 18);
+    field letters(W, H);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) letters.at(x, y) = std::max(title.at(x, y), sub.at(x, y));
+    field soft = letters, glow = letters;
+    soft.box_blur(1, 1, false);
+    glow.box_blur(7, 3, false);
+    // The letters grown by three pixels: the ring is what they gain.
+    field grown(W, H);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            for (int dy = -3; dy <= 3; ++dy)
+                for (int dx = -3; dx <= 3; ++dx)
+                    if (dx * dx + dy * dy <= 10) grown.at(x, y) = std::max(grown.at(x, y), soft.get(x + dx, y + dy));
     std::vector<unsigned char> out(W * H);
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
-            const double v = 95.0 * soft.at(x, y) + 70.0 * halo.at(x, y) + 70.0 * sub.at(x, y);
-            out[y * W + x] = to_byte(v);
+            const double ring = std::clamp(3.0 * (grown.at(x, y) - soft.at(x, y)), 0.0, 1.0);
+            const double halo = 80.0 * std::min(1.0, 1.6 * glow.at(x, y)) * (1.0 - ring) * (1.0 - soft.at(x, y));
+            out[y * W + x] = to_byte(110.0 * soft.at(x, y) + halo);
         }
     return out;
 }
 
-// Still title picture that the logo scene fades into out of white: chrome letters over
-// a dusk sky with a starfield and a glowing horizon.
 std::vector<unsigned char> make_zoccola() {
     canvas c(W, H);
     pcg32 rng(9001);

@@ -3,7 +3,6 @@
 // source format, every instruction-set path against plain loops at whole and
 // fractional factors per axis, and the picture's letterboxed rectangle.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <array>
 #include <cstdint>
@@ -13,7 +12,7 @@
 #include <vector>
 
 #include "platform/display/screen_scaler.h"
-#include "platform/display/vram_watch.h"
+#include "platform/display/vbe_bios.h"
 
 namespace {
 
@@ -408,41 +407,61 @@ TEST(ScreenScaler, DrawChangesKeepsTheTargetExactFrameAfterFrame) {
     }
 }
 
-// Source memory under the write watch, rows of 1280 bytes straddling its pages: rows
-// that move, one written long after it went still, again while its page rests
-// writable, rewritten with what it held, a one-colour row turning another colour, a
-// burst of writes anywhere, then quiet. The kept target equals a plain draw every frame.
-TEST(ScreenScaler, DrawChangesStaysExactWhereItTrustsUnwrittenPages) {
+// The card's memory, rows said written as a presentation says them: rows that move, one
+// written long after it went still and again, rewritten with what it held, a one-colour
+// row turning another colour, a burst of writes anywhere, then quiet. The kept target
+// equals a plain draw every frame. A row written without a word is trusted to be still
+// and left as drawn, until a presentation says it wrote it.
+TEST(ScreenScaler, DrawChangesTrustsTheRowsSaidWritten) {
     constexpr int w = 320, h = 16, row = w * 4;
-    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    const size_t size = (static_cast<size_t>(row) * h + page - 1) / page * page;
-    unsigned char* memory = static_cast<unsigned char*>(std::aligned_alloc(page, size));
-    std::memset(memory, 0x20, size);
-    vram_watch_region(memory, size);
-    const source_view s{memory_mode(w, h, 32, memory)};
+    vbe_card card;
+    card.modes = {{0x120, w, h, 32, 8, 8, 8, true}};
+    vbe_card_install(card);
+    rm_regs set;
+    set.eax = 0x4F02;
+    set.ebx = 0x4120;
+    ASSERT_TRUE(dpmi_real_mode_int(0x10, set));
+    ASSERT_EQ(set.eax & 0xFFFF, 0x004Fu);
+    const source_view s{vbe_current()};
+    unsigned char* memory = const_cast<unsigned char*>(s.mode.memory);   // as the presentation writes it
+    std::memset(memory, 0x20, static_cast<size_t>(row) * h);
+    vbe_rows_written(0, h);
     const screen_rect dest{0, 0, 480, 24};
     screen_scaler scaler;
     scaler.configure(s.mode, dest, {}, false);
-    target t(480, 24);
+    target t(480, 24), before(480, 24);
     uint32_t lcg = 99;
-    for (int frame = 0; frame < 700; ++frame) {
+    for (int frame = 0; frame < 760; ++frame) {
         SCOPED_TRACE(frame);
-        if (frame < 400) memory[(frame % 4) * row + frame % row] = static_cast<unsigned char>(frame);   // rows 0-3
-        if (frame == 100 || frame == 103) memory[8 * row + 600] = static_cast<unsigned char>(frame);
-        if (frame == 300) memory[8 * row + 600] = 103;   // what it holds
-        if (frame == 200) std::memset(memory + 12 * row, 0x55, row);
+        const auto write = [&](int r, size_t at, unsigned char value) {
+            memory[static_cast<size_t>(r) * row + at] = value;
+            vbe_rows_written(r, 1);
+        };
+        if (frame < 400) write(frame % 4, static_cast<size_t>(frame % row), static_cast<unsigned char>(frame));
+        if (frame == 100 || frame == 103) write(8, 600, static_cast<unsigned char>(frame));
+        if (frame == 300) write(8, 600, 103);   // what it holds
+        if (frame == 200) {
+            std::memset(memory + 12 * row, 0x55, row);
+            vbe_rows_written(12, 1);
+        }
         if (frame >= 500 && frame < 520) {
             lcg = lcg * 1103515245u + 12345u;
-            memory[(lcg >> 8) % (row * h)] = static_cast<unsigned char>(lcg >> 24);
+            const size_t at = (lcg >> 8) % (static_cast<size_t>(row) * h);
+            write(static_cast<int>(at / row), at % row, static_cast<unsigned char>(lcg >> 24));
         }
+        if (frame == 650) memory[14 * row + 7] ^= 0xFF;   // not said
+        if (frame == 660) vbe_rows_written(14, 1);
         const screen_rect band = scaler.draw_changes(s.mode, t.data(), t.w * 4);
         target plain(480, 24);
         draw(s, plain, dest);
-        ASSERT_EQ(t.pixels, plain.pixels);
-        if (frame >= 600) {
+        if (frame >= 650 && frame < 660) {
+            ASSERT_EQ(t.pixels, before.pixels) << "a row nobody said was written is not read";
+        } else {
+            ASSERT_EQ(t.pixels, plain.pixels);
+            before = plain;
+        }
+        if ((frame >= 600 && frame < 660) || frame >= 730) {   // a moving row is found still by its second look
             EXPECT_EQ(band.h, 0);
         }
     }
-    vram_watch_region(nullptr, 0);
-    std::free(memory);
 }

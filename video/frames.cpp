@@ -114,7 +114,7 @@ void blit24noblur() { paths.current().to24(vesabuffer, vesamem); }
 void nblit32sux() {
     video_access_begin();
     paths.current().doubled(vesabuffer, vesamem + 40 * 640 * 4);
-    video_access_end();
+    video_access_end(40, 400);
 }
 
 void blit32noblur_plain(const unsigned char* frame, unsigned char* screen) {
@@ -175,17 +175,17 @@ void blit32noblur() { words_paths.current().words(vesabuffer, vesamem); }
 void nblit32() {
     video_access_begin();
     blit32();
-    video_access_end();
+    video_access_end(0, 200);
 }
 
 void nblit32noblur() {
     video_access_begin();
     blit32noblur();
-    video_access_end();
+    video_access_end(0, 200);
 }
 
 void nblit24noblur() {
     video_access_begin();
     blit24noblur();
-    video_access_end();
+    video_access_end(0, 200);
 }

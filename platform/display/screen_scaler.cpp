@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/display/vram_watch.h"
-
 #if defined(__SSE2__) && defined(__GNUC__)
 #include <immintrin.h>
 #endif
@@ -346,10 +344,11 @@ screen_rect screen_scaler::draw_changes(const vbe_current_mode& m, unsigned char
     return band;
 }
 
-// Which source rows to draw. A still row whose pages nobody wrote since the last look
-// is still without reading it; any other still row is compared with its copy from
-// when it was last drawn, one of a single colour (a black band, a blank screen) just
-// with its own first pixel and the copy's, a look at the row alone. A moving row (one that
+// Which source rows to draw. A still row of the card's memory that no presentation said
+// it wrote since the last look is still without reading it; any other still row is
+// compared with its copy from when it was last drawn, one of a single colour (a black
+// band, a blank screen) just with its own first pixel and the copy's, a look at the
+// row alone. A moving row (one that
 // differed) is drawn every frame without a look, and checked against its copy only
 // every few frames, so the copying that would cost as much as the drawing saves is
 // done for it rarely; found still, it is drawn once more (the frames between may have
@@ -372,8 +371,8 @@ void screen_scaler::note_changed_rows(const vbe_current_mode& m) {
     changed_.assign(src_h_, 1);
     if (!drawn_valid_) row_state_.assign(src_h_, row_still);
     ++frame_;
-    const uint64_t since = drawn_valid_ ? watch_look_ : 0;
-    watch_look_ = vram_watch_look();
+    const uint64_t since = drawn_valid_ ? written_look_ : 0;
+    written_look_ = vbe_memory_look();
     for (int r = 0; r < src_h_; ++r) {
         const unsigned char* now = m.memory + static_cast<ptrdiff_t>(r) * m.bytes_per_line;
         unsigned char* was = drawn_.data() + r * row_bytes;
@@ -384,7 +383,7 @@ void screen_scaler::note_changed_rows(const vbe_current_mode& m) {
             continue;
         }
         if (state == row_moving && (frame_ + static_cast<unsigned>(r)) % check_every != 0) continue;   // staggered
-        if (state != row_moving && vram_watch_unwritten_since(since, now, row_bytes)) {   // still, unread
+        if (state != row_moving && vbe_memory_unwritten_since(since, now, row_bytes)) {   // still, unread
             changed_[r] = 0;
             continue;
         }

@@ -105,5 +105,5 @@ private:
     unsigned frame_ = 0;
     bool drawn_valid_ = false;
     const unsigned char* drawn_from_ = nullptr;   // the memory drawn_ copies
-    uint64_t watch_look_ = 0;                     // our last look at which pages were written
+    uint64_t written_look_ = 0;                     // our last look at which rows were said written
 };

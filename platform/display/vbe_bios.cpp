@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "platform/display/screen.h"
-#include "platform/display/vram_watch.h"
 
 namespace {
 
@@ -24,17 +24,14 @@ constexpr uint32_t min_vram = 4u << 20;
 unsigned char conventional[conventional_size];
 
 vbe_card card = vbe_default_card();
-// Whole words so the 32-bit presentations may store words; whole pages so the window
-// can watch which of them are written.
-constexpr std::size_t vram_alignment = 0x10000;
-struct vram_free {
-    void operator()(uint32_t* p) const {
-        vram_watch_region(nullptr, 0);
-        std::free(p);
-    }
-};
-std::unique_ptr<uint32_t[], vram_free> vram;
+// Whole words so the 32-bit presentations may store words.
+std::unique_ptr<uint32_t[]> vram;
 uint32_t vram_bytes = 0;
+// What the presentations said they wrote, by blocks of video memory: the number of
+// looks taken before each block was last written.
+constexpr uint32_t written_block = 256;
+std::vector<uint64_t> written_at;
+uint64_t looks = 0;
 vbe_current_mode current;
 const vbe_card_mode* current_card_mode = nullptr;
 uint32_t last_mapping = 0;
@@ -130,6 +127,12 @@ bool mode_info(rm_regs& r) {
     return true;
 }
 
+void mark_written(uint32_t from, uint32_t to) {   // byte offsets into video memory
+    to = std::min(to, vram_bytes);
+    if (from >= to) return;
+    std::fill(written_at.begin() + from / written_block, written_at.begin() + (to - 1) / written_block + 1, looks);
+}
+
 bool set_mode(rm_regs& r) {
     unsigned bx = r.ebx & 0xFFFF;
     const vbe_card_mode* m = find_mode(bx & 0x3FFF);
@@ -139,6 +142,7 @@ bool set_mode(rm_regs& r) {
         return true;
     }
     if (!(bx & 0x8000)) std::memset(vram.get(), 0, vram_bytes);
+    mark_written(0, vram_bytes);   // cleared, or to be read in another format
     current_card_mode = m;
     current.graphics = true;
     current.width = m->width;
@@ -168,6 +172,7 @@ bool scan_line(rm_regs& r) {
         return true;
     }
     current.bytes_per_line = static_cast<int>(pixels) * bpp;
+    mark_written(0, vram_bytes);   // every row now starts elsewhere
     r.ebx = static_cast<uint32_t>(current.bytes_per_line);
     r.ecx = pixels;
     r.edx = vram_bytes / current.bytes_per_line;
@@ -262,13 +267,13 @@ void vbe_card_install(const vbe_card& c) {
         need = std::max<uint32_t>(need, static_cast<uint32_t>(m.width * m.height * bytes_per_pixel(m)));
     vram_bytes = (need + 0xFFFF) & ~0xFFFFu;
     vram.reset();
-    vram.reset(static_cast<uint32_t*>(std::aligned_alloc(vram_alignment, vram_bytes)));
+    vram.reset(new (std::nothrow) uint32_t[vram_bytes / 4]);
     if (!vram) {
         std::fputs("quillon: no memory for the video card\n", stderr);
         std::exit(1);
     }
     std::memset(vram.get(), 0, vram_bytes);
-    vram_watch_region(reinterpret_cast<unsigned char*>(vram.get()), vram_bytes);
+    written_at.assign(vram_bytes / written_block, looks);
     std::memset(conventional, 0, sizeof conventional);
     const char oem[] = "Quillon virtual VBE card";
     std::memcpy(conventional + oem_string_at, oem, sizeof oem);
@@ -318,3 +323,21 @@ uint32_t vbe_last_mapping_size() { return last_mapping; }
 int vbe_set_mode_calls() { return set_mode_calls; }
 
 void vbe_on_text_mode(void (*listener)()) { text_mode_listener = listener; }
+
+void vbe_rows_written(int first, int count) {
+    if (!current.graphics || count <= 0 || first >= current.height) return;
+    const int64_t from = std::max(first, 0), to = std::min<int64_t>(int64_t{first} + count, current.height);
+    if (from >= to) return;
+    mark_written(static_cast<uint32_t>(from * current.bytes_per_line), static_cast<uint32_t>(to * current.bytes_per_line));
+}
+
+uint64_t vbe_memory_look() { return ++looks; }
+
+bool vbe_memory_unwritten_since(uint64_t since, const unsigned char* p, std::size_t n) {
+    const uintptr_t base = reinterpret_cast<uintptr_t>(vram.get()), at = reinterpret_cast<uintptr_t>(p);
+    if (since == 0 || n == 0 || !base || at < base || n > vram_bytes || at - base > vram_bytes - n) return false;
+    const std::size_t from = (at - base) / written_block, to = (at - base + n - 1) / written_block;
+    for (std::size_t b = from; b <= to; ++b)
+        if (written_at[b] >= since) return false;
+    return true;
+}

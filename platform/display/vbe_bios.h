@@ -67,6 +67,16 @@ struct vbe_current_mode {
     const unsigned char* memory = nullptr;   // start of the frame buffer
 };
 const vbe_current_mode& vbe_current();
+// Which video memory was written, as the presentations say at each presentation (a
+// mode set writes all of it): a window that redraws only what changed then knows a
+// still row is still without reading it (in 640x480 the 80 black rows never change).
+void vbe_rows_written(int first, int count);   // rows [first, first + count) of the mode
+// One look by a reader; returns its number. A reader keeps the number of its previous look.
+uint64_t vbe_memory_look();
+// Whether no byte of [p, p + n) was said written since the reader's look numbered
+// `since`. False for since 0 (no look yet) and outside the card's memory.
+bool vbe_memory_unwritten_since(uint64_t since, const unsigned char* p, std::size_t n);
+
 // Called when the card returns to text mode, after the window has gone (the terminal's
 // text comes next); null for nobody.
 void vbe_on_text_mode(void (*listener)());

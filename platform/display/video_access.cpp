@@ -37,7 +37,8 @@ void video_access_on_clip_end(void (*end)()) { clip_end = end; }
 
 void video_access_begin() { frame_clock_begin(); }
 
-void video_access_end() {
+void video_access_end(int first_row, int rows) {
+    vbe_rows_written(first_row, rows);   // shown or not, the window must redraw them
     if (frame_clock_presented() + 1 < g_options.start_frame) {
         lead_in_frame();
         return;

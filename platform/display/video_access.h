@@ -4,7 +4,8 @@
 #pragma once
 
 void video_access_begin();
-void video_access_end();
+// The presentation wrote rows [first_row, first_row + rows) of the mode and no others.
+void video_access_end(int first_row, int rows);
 
 // Runs in end after each presentation, before the frame is counted (the player's
 // controls: keys, pauses and jumps); null for nothing.

@@ -1,10 +1,12 @@
-// cmake --install puts the program, its data, the manual page, the menu entry and the
-// icon under the prefix, and the installed program finds its data from anywhere.
+// cmake --install puts the program, its data, the manual page, the menu entry, its icon,
+// its AppStream metadata and the licence under the prefix, and the installed program
+// finds its data from anywhere; the uninstall target takes them all away again.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "program_run.h"
 #include "temp_dir.h"
@@ -20,9 +22,13 @@ TEST(Install, InstalledProgramRunsWithoutOptionsFromAnyDirectory) {
                                 shell_quote(prefix.string()) + " > " + shell_quote(scratch.at("install.log")) + " 2>&1";
     ASSERT_EQ(std::system(install.c_str()), 0) << slurp(scratch / "install.log");
     for (const char* file : {"bin/quillon", "share/quillon/quillon.xm", "share/quillon/LOGO.DAT",
-                             "share/man/man6/quillon.6", "share/applications/quillon.desktop",
-                             "share/icons/hicolor/scalable/apps/quillon.svg"})
+                             "share/man/man6/quillon.6.gz", "share/applications/quillon.desktop",
+                             "share/icons/hicolor/scalable/apps/quillon.svg",
+                             "share/metainfo/org.quillon.Quillon.metainfo.xml", "share/doc/quillon/copyright",
+                             "share/doc/quillon/changelog.gz"})
         EXPECT_TRUE(fs::is_regular_file(prefix / file)) << file;
+    EXPECT_FALSE(fs::exists(prefix / "share/quillon/.datagen.stamp")) << "the build's stamp is not data";
+    EXPECT_NE(slurp(prefix / "share/doc/quillon/copyright").find("MIT License"), std::string::npos);
     const std::string desktop = slurp(prefix / "share/applications/quillon.desktop");
     EXPECT_NE(desktop.find("\nExec=quillon\n"), std::string::npos);
     EXPECT_NE(desktop.find("\nIcon=quillon\n"), std::string::npos);
@@ -37,4 +43,16 @@ TEST(Install, InstalledProgramRunsWithoutOptionsFromAnyDirectory) {
     const int raw = std::system(cmd.c_str());
     EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << slurp(elsewhere / "err.txt");
     EXPECT_NE(slurp(elsewhere / "out.txt").find("qbx demosystem Vesa 2.0 support\n"), std::string::npos);
+
+    // Uninstalled: nothing the install put there is left, and nothing else is touched.
+    fs::remove_all(elsewhere);
+    const std::string uninstall = "cmake --build " + shell_quote(QUILLON_BINARY_DIR) + " --target uninstall > " +
+                                  shell_quote(scratch.at("uninstall.log")) + " 2>&1";
+    ASSERT_EQ(std::system(uninstall.c_str()), 0) << slurp(scratch / "uninstall.log");
+    std::vector<std::string> left;
+    for (const auto& e : fs::recursive_directory_iterator(prefix))
+        if (!e.is_directory()) left.push_back(e.path().string());
+    EXPECT_EQ(left, std::vector<std::string>{}) << slurp(scratch / "uninstall.log");
+    EXPECT_FALSE(fs::exists(prefix / "share/quillon"));
+    EXPECT_FALSE(fs::exists(prefix / "share/doc/quillon"));
 }

@@ -57,14 +57,14 @@ std::vector<unsigned char> make_plasti() {
 // slice takes 320 samples across: so detail across the view (varying in y) is as fine
 // as a texel, and detail along it (in x) is stretched over several texels, or it would
 // flicker between slices. On that: a patchwork of fields (meadow with tufts and
-// flowers, crop rows, furrows, lavender, woods, an orchard) with tracks and hedges,
+// flowers, crop rows, furrows, heather, woods, an orchard) with tracks and hedges,
 // rock outcrops with grain and cracks, a river and a pond. The height field is
 // computed by the effect, so the only lighting baked in is that of the small features.
 std::vector<unsigned char> make_cmap() {
     constexpr int N = 256;
     canvas c(N, N);
     const rgb grass{70, 150, 42}, grass_dry{140, 172, 58}, wheat{226, 188, 80}, soil{128, 84, 48},
-        lavender{156, 100, 214}, wood{40, 112, 44}, track{204, 174, 120}, hedge{40, 108, 36}, rock{150, 140, 128},
+        heather{132, 96, 120}, wood{40, 112, 44}, track{204, 174, 120}, hedge{40, 108, 36}, rock{150, 140, 128},
         deep{28, 84, 170}, shallow{70, 150, 200}, sand{226, 206, 146}, poppy{236, 60, 40}, daisy{250, 250, 235},
         buttercup{250, 220, 40}, orchard{50, 126, 42};
     // Crop rows: whole waves per 256 texels, so they tile across the wrap as well; the
@@ -133,10 +133,10 @@ std::vector<unsigned char> make_cmap() {
                     col = wheat * ((0.7 + 0.36 * (0.5 + 0.5 * wave)) * (0.86 + 0.28 * h));
                     break;
                 case 2:  // ploughed furrows, lit on one flank
-                    col = soil * ((0.55 + 0.6 * smoothstep(-0.6, 0.9, wave)) * (0.8 + 0.4 * h));
+                    col = soil * ((0.75 + 0.3 * smoothstep(-0.6, 0.9, wave)) * (0.85 + 0.3 * h));
                     break;
-                case 3:  // lavender rows with grass between
-                    col = mix(grass * 0.75, lavender, smoothstep(-0.2, 0.4, wave)) * (0.8 + 0.4 * h);
+                case 3:  // heather in clumps, muted so that no stripe of it aliases far off
+                    col = mix(grass * 0.8, heather, 0.35 + 0.5 * smoothstep(0.3, 0.7, clump)) * (0.85 + 0.3 * h);
                     break;
                 case 4: {  // woods: round crowns lit from one side
                     double e1, e2, s1, s2;

@@ -153,6 +153,14 @@ void BM_logo_plasma(benchmark::State& state) {
     }
 }
 
+// The logo frame through each path of its span filler.
+void BM_logo_frame_env_path(benchmark::State& state, const char* path) {
+    const char* chosen = dis_linea_env_path_current();
+    dis_linea_env_path_select(path);
+    BM_logo_frame(state);
+    dis_linea_env_path_select(chosen);
+}
+
 // The same pass through each of its paths, to show what each saves over the plain loop.
 void BM_logo_plasma_path(benchmark::State& state, const char* path) {
     const char* chosen = logo_plasma_path_current();
@@ -224,6 +232,12 @@ BENCHMARK(BM_facemorph_frame_plain)->Unit(benchmark::kMicrosecond)->Repetitions(
 int main(int argc, char** argv) {
     for (const char* path : logo_plasma_paths())
         benchmark::RegisterBenchmark((std::string("BM_logo_plasma_path/") + path).c_str(), BM_logo_plasma_path, path)
+            ->Unit(benchmark::kMicrosecond)
+            ->Repetitions(9)
+            ->ReportAggregatesOnly(true);
+    for (const char* path : dis_linea_env_paths())
+        benchmark::RegisterBenchmark((std::string("BM_logo_frame_env_path/") + path).c_str(), BM_logo_frame_env_path,
+                                     path)
             ->Unit(benchmark::kMicrosecond)
             ->Repetitions(9)
             ->ReportAggregatesOnly(true);

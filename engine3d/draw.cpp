@@ -94,6 +94,10 @@ void dis_tria(int trianum, TOBJECT* obj) {
         dis_linee_texture_gouraud(miny, maxy, obj);   // the same calls, without one per row
         return;
     }
+    if (dis_linea == dis_linea_env) {
+        dis_linee_env(miny, maxy, obj);
+        return;
+    }
     for (int y = miny; y <= maxy; y++)
         if (scan[y].lx <= 0x13FFFFF) dis_linea(y, obj);
 }

@@ -56,3 +56,8 @@ void dis_linee_texture_gouraud(int miny, int maxy, TOBJECT* obj);
 std::vector<const char*> dis_linea_texture_gouraud_paths();
 bool dis_linea_texture_gouraud_path_select(const char* name);
 const char* dis_linea_texture_gouraud_path_current();
+// The same for dis_linea_env, the logo's filler.
+void dis_linee_env(int miny, int maxy, TOBJECT* obj);
+std::vector<const char*> dis_linea_env_paths();
+bool dis_linea_env_path_select(const char* name);
+const char* dis_linea_env_path_current();

@@ -107,6 +107,11 @@ void gouraud_rows_plain(int miny, int maxy, TOBJECT* obj) {
         if (scan[y].lx <= 0x13FFFFF) fill<a_tex | a_gour>(y, obj);
 }
 
+void env_rows_plain(int miny, int maxy, TOBJECT* obj) {
+    for (int y = miny; y <= maxy; y++)
+        if (scan[y].lx <= 0x13FFFFF) fill<a_env>(y, obj);
+}
+
 #if defined(QUILLON_X86_PATHS)
 // The textured Gouraud span four pixels a step. The three increments come from one
 // double division: the quotient of two 32-bit integers, rounded to double, never
@@ -134,6 +139,33 @@ __attribute__((target("avx2"))) inline uint32_t texel_word(const unsigned char* 
 // lightmap entry ((b + byte) & 511), before the clamp.
 __attribute__((target("avx2"))) inline __m128i light_sse(__m128i b, __m128i byte) {
     return _mm_sub_epi32(_mm_and_si128(_mm_add_epi32(b, byte), _mm_set1_epi32(511)), _mm_set1_epi32(128));
+}
+
+// Four pixels of one span's planes, red, green and blue words in px, stored over the
+// n (1 or more) columns from d on: all four, or the last one to three over the bytes
+// that are there, a word from the pixel's own row or byte by byte at the row's end.
+__attribute__((target("avx2"))) inline void store4(unsigned char* d, int x, int n, __m128i px) {
+    if (n >= 4) {
+        const uint32_t pr = static_cast<uint32_t>(_mm_cvtsi128_si32(px));
+        const uint32_t pg = static_cast<uint32_t>(_mm_extract_epi32(px, 1));
+        const uint32_t pb = static_cast<uint32_t>(_mm_extract_epi32(px, 2));
+        std::memcpy(d, &pr, 4), std::memcpy(d + 64000, &pg, 4), std::memcpy(d + 128000, &pb, 4);
+    } else if (x + 4 <= 320) {
+        const __m128i lane4 = _mm_setr_epi8(0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3);
+        const __m128i keep = _mm_cmplt_epi8(lane4, _mm_set1_epi8(static_cast<char>(n)));
+        uint32_t wr, wg, wb;
+        std::memcpy(&wr, d, 4), std::memcpy(&wg, d + 64000, 4), std::memcpy(&wb, d + 128000, 4);
+        const __m128i old = _mm_setr_epi32(static_cast<int>(wr), static_cast<int>(wg), static_cast<int>(wb), 0);
+        const __m128i out = _mm_blendv_epi8(old, px, keep);
+        wr = static_cast<uint32_t>(_mm_cvtsi128_si32(out));
+        wg = static_cast<uint32_t>(_mm_extract_epi32(out, 1));
+        wb = static_cast<uint32_t>(_mm_extract_epi32(out, 2));
+        std::memcpy(d, &wr, 4), std::memcpy(d + 64000, &wg, 4), std::memcpy(d + 128000, &wb, 4);
+    } else {
+        alignas(16) unsigned char out[16];
+        _mm_store_si128(reinterpret_cast<__m128i*>(out), px);
+        for (int k = 0; k < n; k++) d[k] = out[k], d[64000 + k] = out[4 + k], d[128000 + k] = out[8 + k];
+    }
 }
 
 __attribute__((target("avx2"))) inline void gouraud_span_avx2(int y, const gouraud_consts& c) {
@@ -164,7 +196,6 @@ __attribute__((target("avx2"))) inline void gouraud_span_avx2(int y, const goura
     const __m128i bytes = _mm_set1_epi32(255);
     const __m128i texmaxx = _mm_set1_epi32(c.texmaxx), texmaxy = _mm_set1_epi32(c.texmaxy);
     const __m128i texrow = _mm_cvtsi32_si128(c.texrow);
-    const __m128i lane4 = _mm_setr_epi8(0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3);
 
     unsigned char* d = c.dest + mul320[y] + minx;
     for (int x = minx; x <= maxx; x += 4, d += 4) {
@@ -181,31 +212,7 @@ __attribute__((target("avx2"))) inline void gouraud_span_avx2(int y, const goura
         const __m128i bl = light_sse(b, _mm_and_si128(_mm_srli_epi32(t, 16), bytes));
         // Four pixels of each plane in one word: red, green, blue, blue.
         const __m128i px = _mm_packus_epi16(_mm_packs_epi32(r, gr), _mm_packs_epi32(bl, bl));
-        const int n = maxx - x + 1;
-        if (n >= 4) {
-            const uint32_t pr = static_cast<uint32_t>(_mm_cvtsi128_si32(px));
-            const uint32_t pg = static_cast<uint32_t>(_mm_extract_epi32(px, 1));
-            const uint32_t pb = static_cast<uint32_t>(_mm_extract_epi32(px, 2));
-            std::memcpy(d, &pr, 4), std::memcpy(d + 64000, &pg, 4), std::memcpy(d + 128000, &pb, 4);
-        } else {
-            // The last one to three pixels, over the bytes that are there: a word from
-            // the pixel's own row, or byte by byte at the row's end.
-            if (x + 4 <= 320) {
-                const __m128i keep = _mm_cmplt_epi8(lane4, _mm_set1_epi8(static_cast<char>(n)));
-                uint32_t wr, wg, wb;
-                std::memcpy(&wr, d, 4), std::memcpy(&wg, d + 64000, 4), std::memcpy(&wb, d + 128000, 4);
-                const __m128i old = _mm_setr_epi32(static_cast<int>(wr), static_cast<int>(wg), static_cast<int>(wb), 0);
-                const __m128i out = _mm_blendv_epi8(old, px, keep);
-                wr = static_cast<uint32_t>(_mm_cvtsi128_si32(out));
-                wg = static_cast<uint32_t>(_mm_extract_epi32(out, 1));
-                wb = static_cast<uint32_t>(_mm_extract_epi32(out, 2));
-                std::memcpy(d, &wr, 4), std::memcpy(d + 64000, &wg, 4), std::memcpy(d + 128000, &wb, 4);
-            } else {
-                alignas(16) unsigned char out[16];
-                _mm_store_si128(reinterpret_cast<__m128i*>(out), px);
-                for (int k = 0; k < n; k++) d[k] = out[k], d[64000 + k] = out[4 + k], d[128000 + k] = out[8 + k];
-            }
-        }
+        store4(d, x, maxx - x + 1, px);
         u = _mm_add_epi32(u, u4), v = _mm_add_epi32(v, v4), g = _mm_add_epi32(g, g4);
     }
 }
@@ -216,6 +223,68 @@ __attribute__((target("avx2"))) void gouraud_rows_avx2(int miny, int maxy, TOBJE
     const gouraud_consts c = gouraud_consts_of(obj);
     for (int y = miny; y <= maxy; y++)
         if (scan[y].lx <= 0x13FFFFF) gouraud_span_avx2(y, c);
+}
+
+// The environment-mapped span four pixels a step, as the Gouraud one: the two
+// increments from one double division, lane k k increments on, the texels' words
+// fetched one by one and their first three bytes sorted into the planes.
+struct env_consts {
+    const unsigned char* envmap;
+    unsigned char* dest;
+    int mask1, mask2, envrow;
+};
+
+env_consts env_consts_of(const TOBJECT* obj) {
+    return {obj->envmap, dest_3d, obj->envwidth - 1, obj->envheight - 1, (obj->envwidthbits + 2) & 31};
+}
+
+__attribute__((target("avx2"))) inline void env_span_avx2(int y, const env_consts& c) {
+    const TSCAN& s = scan[y];
+    int minx = s.lx >> 16;
+    int maxx = s.rx >> 16;
+    const int divi = wsub(maxx, minx);
+    if (divi == 0) return;
+    const __m128d diffs = _mm_cvtepi32_pd(_mm_setr_epi32(wsub(s.renvu, s.lenvu), wsub(s.renvv, s.lenvv), 0, 0));
+    const __m128i incs = _mm_cvttpd_epi32(_mm_div_pd(diffs, _mm_set1_pd(divi)));
+    __m128i vals = _mm_setr_epi32(s.lenvu, s.lenvv, 0, 0);
+    if (minx < 0) {
+        if (maxx <= 0) return;
+        vals = _mm_add_epi32(vals, _mm_mullo_epi32(incs, _mm_set1_epi32(wneg(minx))));
+        minx = 0;
+    }
+    if (maxx > 319) maxx = 319;
+    if (minx > maxx) return;
+
+    const __m128i lane = _mm_setr_epi32(0, 1, 2, 3);
+    const __m128i iu = _mm_shuffle_epi32(incs, 0x00), iv = _mm_shuffle_epi32(incs, 0x55);
+    __m128i u = _mm_add_epi32(_mm_shuffle_epi32(vals, 0x00), _mm_mullo_epi32(iu, lane));
+    __m128i v = _mm_add_epi32(_mm_shuffle_epi32(vals, 0x55), _mm_mullo_epi32(iv, lane));
+    const __m128i u4 = _mm_slli_epi32(iu, 2), v4 = _mm_slli_epi32(iv, 2);
+    const __m128i mask1 = _mm_set1_epi32(c.mask1), mask2 = _mm_set1_epi32(c.mask2);
+    const __m128i envrow = _mm_cvtsi32_si128(c.envrow);
+    // Bytes 0, 1 and 2 of the four words: the red, green and blue words.
+    const __m128i planes = _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, -1, -1, -1, -1);
+
+    unsigned char* d = c.dest + mul320[y] + minx;
+    for (int x = minx; x <= maxx; x += 4, d += 4) {
+        const __m128i off = _mm_add_epi32(_mm_sll_epi32(_mm_and_si128(_mm_srai_epi32(v, 16), mask2), envrow),
+                                          _mm_slli_epi32(_mm_and_si128(_mm_srai_epi32(u, 16), mask1), 2));
+        const __m128i t = _mm_setr_epi32(
+            static_cast<int>(texel_word(c.envmap, static_cast<uint32_t>(_mm_cvtsi128_si32(off)))),
+            static_cast<int>(texel_word(c.envmap, static_cast<uint32_t>(_mm_extract_epi32(off, 1)))),
+            static_cast<int>(texel_word(c.envmap, static_cast<uint32_t>(_mm_extract_epi32(off, 2)))),
+            static_cast<int>(texel_word(c.envmap, static_cast<uint32_t>(_mm_extract_epi32(off, 3)))));
+        store4(d, x, maxx - x + 1, _mm_shuffle_epi8(t, planes));
+        u = _mm_add_epi32(u, u4), v = _mm_add_epi32(v, v4);
+    }
+}
+
+__attribute__((target("avx2"))) void env_row_avx2(int y, TOBJECT* obj) { env_span_avx2(y, env_consts_of(obj)); }
+
+__attribute__((target("avx2"))) void env_rows_avx2(int miny, int maxy, TOBJECT* obj) {
+    const env_consts c = env_consts_of(obj);
+    for (int y = miny; y <= maxy; y++)
+        if (scan[y].lx <= 0x13FFFFF) env_span_avx2(y, c);
 }
 #endif
 
@@ -235,6 +304,15 @@ const gouraud_path gouraud_paths_table[] = {
 
 constinit path_table<gouraud_path> gouraud_table(gouraud_paths_table);
 
+const gouraud_path env_paths_table[] = {
+    {"plain", path_always, fill<a_env>, env_rows_plain},
+#if defined(QUILLON_X86_PATHS)
+    {"avx2", path_has_avx2, env_row_avx2, env_rows_avx2},
+#endif
+};
+
+constinit path_table<gouraud_path> env_table(env_paths_table);
+
 }  // namespace
 
 std::vector<const char*> dis_linea_texture_gouraud_paths() { return gouraud_table.names(); }
@@ -247,6 +325,14 @@ void dis_linee_texture_gouraud(int miny, int maxy, TOBJECT* obj) { gouraud_table
 
 void dis_linea_texture(int y, TOBJECT* obj) { fill<a_tex>(y, obj); }
 void dis_linea_texture_gouraud(int y, TOBJECT* obj) { gouraud_table.current().row(y, obj); }
-void dis_linea_env(int y, TOBJECT* obj) { fill<a_env>(y, obj); }
+void dis_linea_env(int y, TOBJECT* obj) { env_table.current().row(y, obj); }
+
+void dis_linee_env(int miny, int maxy, TOBJECT* obj) { env_table.current().rows(miny, maxy, obj); }
+
+std::vector<const char*> dis_linea_env_paths() { return env_table.names(); }
+
+bool dis_linea_env_path_select(const char* name) { return env_table.select(name); }
+
+const char* dis_linea_env_path_current() { return env_table.current().name; }
 void dis_linea_texture_env(int y, TOBJECT* obj) { fill<a_tex | a_env>(y, obj); }
 void dis_linea_texture_zbuf(int y, TOBJECT* obj) { fill<a_tex | a_zbuf>(y, obj); }

@@ -34,6 +34,8 @@ struct span_target {
         for (size_t i = 0; i < frame.size(); i++) frame[i] = static_cast<unsigned char>(i * 31);
         obj.texture = texture.data();
         obj.texwidth = 256, obj.texheight = 64, obj.texwidthbits = 8, obj.texheightbits = 6;
+        obj.envmap = texture.data();   // the environment fillers read the same texels
+        obj.envwidth = 256, obj.envheight = 64, obj.envwidthbits = 8, obj.envheightbits = 6;
         dest_3d = frame.data();
     }
     ~span_target() { dest_3d = saved; }
@@ -60,6 +62,7 @@ std::vector<TSCAN> span_cases() {
         s.lgouraud_lum = pick(0, 255) << 16, s.rgouraud_lum = pick(0, 255) << 16;
         if (kind == 5) s.lgouraud_lum = static_cast<int>(next(seed)), s.rgouraud_lum = static_cast<int>(next(seed));
         if (kind == 6) s.lgouraud_lum = INT_MIN, s.rgouraud_lum = INT_MAX, s.lu = INT_MAX, s.ru = INT_MIN;
+        s.lenvu = s.lu, s.renvu = s.ru, s.lenvv = s.lv, s.renvv = s.rv;
     };
     for (int k = 0; k < 3000; k++) {
         TSCAN s{};
@@ -86,53 +89,72 @@ std::vector<TSCAN> span_cases() {
     return rows;
 }
 
+// The span fillers that have instruction-set paths, with their row loops.
+struct span_filler {
+    const char* name;
+    std::vector<const char*> (*paths)();
+    bool (*select)(const char*);
+    const char* (*current)();
+    void (*row)(int y, TOBJECT* obj);
+    void (*rows)(int miny, int maxy, TOBJECT* obj);
+};
 
+const span_filler span_fillers[] = {
+    {"textured Gouraud", dis_linea_texture_gouraud_paths, dis_linea_texture_gouraud_path_select,
+     dis_linea_texture_gouraud_path_current, dis_linea_texture_gouraud, dis_linee_texture_gouraud},
+    {"environment", dis_linea_env_paths, dis_linea_env_path_select, dis_linea_env_path_current, dis_linea_env,
+     dis_linee_env},
+};
 
 }  // namespace
 
-// Every path of the textured Gouraud filler paints the plain loop's bytes, row by row
-// and over whole triangles' rows, on every row of the screen (the first and the last
-// included, where the blue plane ends at the block's last byte).
-TEST(EnginePaths, TexturedGouraudSpansGiveThePlainBytes) {
-    const std::vector<const char*> paths = dis_linea_texture_gouraud_paths();
-    ASSERT_FALSE(paths.empty());
-    EXPECT_STREQ(paths.front(), "plain");
-    EXPECT_STREQ(dis_linea_texture_gouraud_path_current(), paths.back());   // the best path is the default
-    EXPECT_FALSE(dis_linea_texture_gouraud_path_select("no-such-path"));
+// Every path of each filler paints the plain loop's bytes, row by row and over whole
+// triangles' rows, on every row of the screen (the first and the last included, where
+// the blue plane ends at the block's last byte).
+TEST(EnginePaths, EverySpanPathGivesThePlainBytes) {
     const std::vector<TSCAN> rows = span_cases();
-    for (const char* path : paths) {
-        if (std::string(path) == "plain") continue;
-        span_target want, got;
-        for (size_t k = 0; k < rows.size(); k++) {
-            const int y = static_cast<int>(k % 200);
-            scan[y] = rows[k];
-            ASSERT_TRUE(dis_linea_texture_gouraud_path_select("plain"));
-            dest_3d = want.frame.data();
-            dis_linea_texture_gouraud(y, &want.obj);
-            ASSERT_TRUE(dis_linea_texture_gouraud_path_select(path));
-            dest_3d = got.frame.data();
-            dis_linea_texture_gouraud(y, &got.obj);
-            if (got.frame != want.frame) {
-                const auto at = std::mismatch(got.frame.begin(), got.frame.end(), want.frame.begin());
-                FAIL() << path << " row case " << k << " (lx " << rows[k].lx << ", rx " << rows[k].rx << ") at byte "
-                       << (at.first - got.frame.begin()) << ": " << int(*at.first) << " not " << int(*at.second);
+    for (const span_filler& f : span_fillers) {
+        SCOPED_TRACE(f.name);
+        const std::vector<const char*> paths = f.paths();
+        ASSERT_FALSE(paths.empty());
+        EXPECT_STREQ(paths.front(), "plain");
+        EXPECT_STREQ(f.current(), paths.back());   // the best path is the default
+        EXPECT_FALSE(f.select("no-such-path"));
+        for (const char* path : paths) {
+            if (std::string(path) == "plain") continue;
+            span_target want, got;
+            for (size_t k = 0; k < rows.size(); k++) {
+                const int y = static_cast<int>(k % 200);
+                scan[y] = rows[k];
+                ASSERT_TRUE(f.select("plain"));
+                dest_3d = want.frame.data();
+                f.row(y, &want.obj);
+                ASSERT_TRUE(f.select(path));
+                dest_3d = got.frame.data();
+                f.row(y, &got.obj);
+                if (got.frame != want.frame) {
+                    const auto at = std::mismatch(got.frame.begin(), got.frame.end(), want.frame.begin());
+                    FAIL() << path << " row case " << k << " (lx " << rows[k].lx << ", rx " << rows[k].rx
+                           << ") at byte " << (at.first - got.frame.begin()) << ": " << int(*at.first) << " not "
+                           << int(*at.second);
+                }
+            }
+            // Whole tables at once, through the drawer's row loop: rows whose left end
+            // lies at 320 or beyond are left alone.
+            for (size_t k = 0; k + 200 <= rows.size(); k += 200) {
+                for (int y = 0; y < 200; y++) scan[y] = rows[k + static_cast<size_t>(y)];
+                scan[7].lx = 0x1400000, scan[8].lx = 0x7FFFFFFF;
+                ASSERT_TRUE(f.select("plain"));
+                dest_3d = want.frame.data();
+                f.rows(0, 199, &want.obj);
+                ASSERT_TRUE(f.select(path));
+                dest_3d = got.frame.data();
+                f.rows(0, 199, &got.obj);
+                ASSERT_TRUE(got.frame == want.frame) << path << " table from case " << k;
             }
         }
-        // Whole tables at once, through the drawer's row loop: rows whose left end lies
-        // at 320 or beyond are left alone.
-        for (size_t k = 0; k + 200 <= rows.size(); k += 200) {
-            for (int y = 0; y < 200; y++) scan[y] = rows[k + static_cast<size_t>(y)];
-            scan[7].lx = 0x1400000, scan[8].lx = 0x7FFFFFFF;
-            ASSERT_TRUE(dis_linea_texture_gouraud_path_select("plain"));
-            dest_3d = want.frame.data();
-            dis_linee_texture_gouraud(0, 199, &want.obj);
-            ASSERT_TRUE(dis_linea_texture_gouraud_path_select(path));
-            dest_3d = got.frame.data();
-            dis_linee_texture_gouraud(0, 199, &got.obj);
-            ASSERT_TRUE(got.frame == want.frame) << path << " table from case " << k;
-        }
+        f.select(paths.back());
     }
-    dis_linea_texture_gouraud_path_select(paths.back());
 }
 
 // Every form of the depth sort leaves the triangles in the plain quicksort's order,

@@ -91,4 +91,16 @@ TEST(ScreenKeys, EveryKeyDoesWhatTheHelpSays) {
     }
 }
 
+// Ahead of --start (the frames computed but not yet shown) the keys wait: a pause or a
+// mute then would hold the music while the show goes on to its first frame.
+void press_leading_in() {
+    g_options.start_frame = 1000;
+    press({SDLK_SPACE, SDLK_m, SDLK_MINUS, SDLK_RIGHT});
+}
+
+TEST(ScreenKeys, KeysAheadOfTheStartAreNotTaken) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(press_leading_in(), ::testing::ExitedWithCode(0), "jump -1 shot 0 pause 0 mute 0 volume 100");
+}
+
 }  // namespace

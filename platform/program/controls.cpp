@@ -138,9 +138,7 @@ void handle_requests() {
 // The first frame shown: a run started paused (a seek or jump made while paused) holds
 // it, and a start inside the show says where it is.
 void first_frame_shown() {
-    const bool hold = g_options.start_paused;
-    paused = false;
-    if (hold) set_paused(true);
+    if (g_options.start_paused) set_paused(true);
     if (g_options.start_frame > 1) {
         const uint64_t frame = g_options.start_frame;
         const uint64_t centis = (frame - 1) * 100 / static_cast<uint64_t>(frame_clock_rate());
@@ -181,6 +179,9 @@ void controls_pending(int& jump, bool& screenshot, bool& pause) {
 }
 
 void controls_press(player_key key) {
+    // Ahead of --start nothing is shown yet: only the ways out count.
+    const bool leading_in = frame_clock_presented() + 1 < g_options.start_frame;
+    if (leading_in && key != player_key::q && key != player_key::escape) return;
     switch (key) {
     case player_key::space:
     case player_key::p:

@@ -15,6 +15,8 @@
 #include "engine3d/engine_setup.h"
 #include "engine3d/projection.h"
 #include "main/shared_tables.h"
+#include "picture_diff.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -181,11 +183,17 @@ TEST(EngineGolden, SceneMatchesTheStoredPicture) {
     in.format = PNG_FORMAT_RGB;
     std::vector<unsigned char> want(PNG_IMAGE_SIZE(in));
     ASSERT_TRUE(png_image_finish_read(&in, nullptr, want.data(), 0, nullptr));
-    int differing = 0, first = -1;
-    for (size_t i = 0; i < rgb.size(); i++)
-        if (rgb[i] != want[i]) {
-            if (first < 0) first = static_cast<int>(i / 3);
-            differing++;
-        }
-    EXPECT_EQ(differing, 0) << "first differing pixel at (" << first % 320 << ", " << first / 320 << ")";
+    const picture_diff d = compare_pictures(rgb, want);
+    if (d.pixels == 0) return;
+    int first = 0;
+    while (rgb[3 * first] == want[3 * first] && rgb[3 * first + 1] == want[3 * first + 1] &&
+           rgb[3 * first + 2] == want[3 * first + 2])
+        ++first;
+    // The differences, kept in the build tree under a name of this run's own.
+    temp_dir out("engine_golden", QUILLON_BINARY_DIR);
+    out.keep();
+    const std::string picture = out.at("difference.png");
+    ADD_FAILURE() << describe(d, 320, 200) << ", the first at (" << first % 320 << ", " << first / 320 << "); "
+                  << (write_difference_picture(picture, rgb, want, 320, 200) ? "the differences are in " + picture
+                                                                              : "cannot write " + picture);
 }

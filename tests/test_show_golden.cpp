@@ -7,6 +7,7 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "picture_diff.h"
 #include "program_run.h"
 #include "sanitized_build.h"
 #include "show_output.h"
@@ -97,6 +99,24 @@ std::map<std::string, std::string> read_golden() {
     return sums;
 }
 
+// How a changed frame differs from the stored picture of its effect, with a picture of
+// the differences written into dir; only the first frame of each effect has one.
+std::string against_stored(const golden_frame& g, const fs::path& shot, const fs::path& dir) {
+    const fs::path stored = golden_dir / (std::string(g.effect) + ".png");
+    const bool pictured = std::find_if(std::begin(frames), std::end(frames), [&](const golden_frame& f) {
+                              return std::string(f.effect) == g.effect;
+                          })->frame == g.frame;
+    if (!pictured) return "only its checksum is stored (the picture " + stored.string() + " is another frame)";
+    unsigned w = 0, h = 0, stored_w = 0, stored_h = 0;
+    const std::vector<unsigned char> now = read_rgb(shot, w, h), then = read_rgb(stored, stored_w, stored_h);
+    if (now.empty() || then.empty() || w != stored_w || h != stored_h)
+        return "it cannot be compared with the stored picture " + stored.string();
+    const fs::path picture = dir / (std::string(g.effect) + "-" + std::to_string(g.frame) + "-difference.png");
+    return "against the stored picture " + stored.string() + ", " + describe(compare_pictures(now, then), w, h) +
+           (write_difference_picture(picture.string(), now, then, w, h) ? "; the differences are in " + picture.string()
+                                                                          : "; cannot write " + picture.string());
+}
+
 TEST(ShowGolden, TwoFramesOfEveryEffectAreTheStoredPictures) {
     if (sanitized) GTEST_SKIP() << "a whole show is too slow under the sanitizers; the release tree runs it";
     if (!fs::exists(fs::path(QUILLON_DATA_DIR) / "quillon.xm"))
@@ -152,11 +172,10 @@ TEST(ShowGolden, TwoFramesOfEveryEffectAreTheStoredPictures) {
             continue;
         }
         const std::string got = checksum(shot);
-        EXPECT_EQ(got, want->second) << key(g) << " changed: the new picture is " << shot << ", the stored one "
-                                     << golden_dir / (std::string(g.effect) + ".png")
-                                     << " (first frame of the effect); if the change is meant, rerun with "
-                                        "QUILLON_UPDATE_GOLDEN=1";
-        all_same = all_same && got == want->second;
+        if (got == want->second) continue;
+        all_same = false;
+        ADD_FAILURE() << key(g) << " changed: the new picture is " << shot << "; " << against_stored(g, shot, dir)
+                      << "; if the change is meant, rerun with QUILLON_UPDATE_GOLDEN=1";
     }
     if (!all_same) run.keep();
 }

@@ -226,7 +226,7 @@ test('the player\'s keys in the page: pause, mute and the volume, as the worklet
         await page.keyboard.press('KeyM');
         await gain(0);
         await page.keyboard.press('Equal');
-        await said('quillon: volume 100%');
+        await said('quillon: unmuted, volume 100%');
         await gain(1);
 
         assert.strictEqual(await q(() => window.quillon.ended), false);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Whole-show figures, printed beside their targets: headless speed against the show's
 # own length, the heaviest effect frames against one nblit32 (each ratio from one
-# run), the time from exec to the first frame in a window, and CPU use of one core
+# run), the time from exec to the first frame in a window, the same at --start (a
+# seek), and CPU use of one core
 # while the show plays in a window at 70 fps under Xvfb (1280x1024) in each screen
 # mode, the program's, its X server's and their sum (the target is for the sum: the
 # server's copy of every frame is part of the window's cost), with peak memory: the
@@ -104,6 +105,34 @@ done
 first=$(printf '%s\n' "${times[@]}" | sort -n | sed -n 3p)
 echo "  runs: ${times[*]} ms"
 check "first frame, ms" "$first" "<=" 150
+
+echo "Window under Xvfb 1280x1024, --nosound: exec to the first frame shown at --start (median of 3):"
+# A seek starts the program again at its frame: the frames before it are computed, not
+# shown, so the time grows with the show before the frame; the target is for the first
+# minute, the rest are figures.
+for at in 5 30 60 120 200; do
+    frame=$((at * 70 + 1))
+    name=$(printf 'shot-%06d.png' "$frame")
+    times=()
+    for _ in 1 2 3; do
+        rm -rf "$tmp/shot"
+        mkdir "$tmp/shot"
+        t0=$(date +%s%N)
+        show --start "$at" --shots "$frame" --out "$tmp/shot"
+        until [[ -e $tmp/shot/$name ]] || ! kill -0 "$pid" 2>/dev/null; do :; done
+        t1=$(date +%s%N)
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+        [[ -e $tmp/shot/$name ]] || { echo "  no frame $frame under Xvfb" >&2; exit 1; }
+        times+=($(( (t1 - t0) / 1000000 )))
+    done
+    median=$(printf '%s\n' "${times[@]}" | sort -n | sed -n 2p)
+    if ((at <= 60)); then
+        check "seek to ${at} s, ms" "$median" "<=" 500
+    else
+        printf '  %-40s %8s   (no target)\n' "seek to ${at} s, ms" "$median"
+    fi
+done
 
 modes=(320x200x32 320x200x24 640x480x32)
 echo "Window under Xvfb 1280x1024 at 70 fps, --nosound, the three modes at once, ${window_seconds} s from 2 s in:"

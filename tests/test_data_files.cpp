@@ -138,6 +138,26 @@ TEST(Pictures, PondBedIsBrightEnoughToReadThroughTheWater) {
     EXPECT_GT(sum / (3 * 64000), 80);
 }
 
+// Water, not dry ground: the bed is tinted cool, more so towards the middle of the
+// pond, where the water is deepest (blue leads red there, not at the rim).
+TEST(Pictures, PondBedIsTintedCoolerTowardsTheMiddle) {
+    const std::vector<unsigned char> bed = data("sfondo.raw");
+    ASSERT_EQ(bed.size(), 192000u);
+    double middle = 0, rim = 0;
+    int nm = 0, nr = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x) {
+            const double dx = (x - 160) / 190.0, dy = (y - 100) / 125.0, d2 = dx * dx + dy * dy;
+            const int i = 320 * y + x, cool = bed[128000 + i] - bed[i];
+            if (d2 < 0.09) middle += cool, ++nm;
+            if (d2 > 0.5) rim += cool, ++nr;
+        }
+    middle /= nm;
+    rim /= nr;
+    EXPECT_GT(middle, 20.0);
+    EXPECT_GT(middle, rim + 20.0);
+}
+
 TEST(Pictures, BumpTextureLeavesHeadroomForTheLightSpot) {
     // The bump tunnel adds a light value up to 128 without saturation.
     for (unsigned char v : unpacked("emap.qbx", 16384)) ASSERT_LT(v, 128);

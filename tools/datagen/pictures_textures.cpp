@@ -14,17 +14,9 @@ constexpr double pi = 3.14159265358979323846;
 
 // Tunnel wall and the ray-cast tunnel's grid, 256x256 grey: rendered
 // (tools/art/tunnel.pov, tools/art/grid.pov); the plane is the render's red channel.
-namespace {
-std::vector<unsigned char> rendered_plane(const char* name) {
-    const std::vector<unsigned char> rgb = read_render(name, 256, 256);
-    std::vector<unsigned char> out(65536);
-    for (int i = 0; i < 65536; ++i) out[i] = rgb[3 * i];
-    return out;
-}
-}  // namespace
 
-std::vector<unsigned char> make_tunnel_texture() { return rendered_plane("tunnel"); }
-std::vector<unsigned char> make_grid() { return rendered_plane("grid"); }
+std::vector<unsigned char> make_tunnel_texture() { return render_plane("tunnel", 256, 256); }
+std::vector<unsigned char> make_grid() { return render_plane("grid", 256, 256); }
 
 // Overlay of the bump tunnel, 128x128, below 128 so that the unsaturated sum with the
 // light spot (up to 128) never wraps. The effect reads it at the pixel's own place on
@@ -44,13 +36,7 @@ std::vector<unsigned char> make_bump_texture() {
 
 // Texture that the metaballs pierce and bend, 128x128 planar: rendered
 // (tools/art/plasti.pov).
-std::vector<unsigned char> make_plasti() {
-    const std::vector<unsigned char> rgb = read_render("plasti", 128, 128);
-    std::vector<unsigned char> out(3 * 16384);
-    for (int i = 0; i < 16384; ++i)
-        for (int c = 0; c < 3; ++c) out[c * 16384 + i] = rgb[3 * i + c];
-    return out;
-}
+std::vector<unsigned char> make_plasti() { return render_planar("plasti", 128, 128); }
 
 // Colour map of the voxel landscape, 256x256 planar. The camera always looks along +x,
 // sees about 96 texels ahead and samples the map in slices 4 texels apart, while each

@@ -128,13 +128,7 @@ std::vector<unsigned char> make_zoccola() {
 
 // The zoom blur's picture is rendered (tools/art/zblur.pov): only its planes are laid
 // out here.
-std::vector<unsigned char> make_black() {
-    const std::vector<unsigned char> rgb = read_render("zblur", W, H);
-    std::vector<unsigned char> out(3 * W * H);
-    for (int i = 0; i < W * H; ++i)
-        for (int c = 0; c < 3; ++c) out[c * W * H + i] = rgb[3 * i + c];
-    return out;
-}
+std::vector<unsigned char> make_black() { return render_planar("zblur", W, H); }
 
 // Particle of the dune effect: the first 64 bytes, read as an 8x8 block, are a small
 // soft light, so the 3600 that the effect adds each frame stay a grid of lights rather

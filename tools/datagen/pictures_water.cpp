@@ -7,6 +7,7 @@
 #include "datagen.h"
 #include "pcg.h"
 #include "raster.h"
+#include "renders.h"
 
 namespace {
 
@@ -240,89 +241,5 @@ std::vector<unsigned char> make_foglie() {
 
 std::vector<unsigned char> make_foglie_mask() { return paint_leaves().mask; }
 
-std::vector<unsigned char> make_sfondo() {
-    canvas c(W, H);
-    pcg32 rng(777001);
-    // Sand and silt, with soft ripple bands left by the current.
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) {
-            const double n = tile_fbm(x / 40.0, y / 40.0, 8, 5, 11);
-            const double fine = tile_noise(x / 2.0, y / 2.0, 160, 12);
-            const double band = 0.5 + 0.5 * std::sin((x * 0.35 + y * 0.9) * 0.22 + 6 * tile_fbm(x / 64.0, y / 64.0, 5, 3, 13));
-            const double mud = std::clamp((tile_fbm(x / 90.0, y / 90.0, 4, 4, 14) - 0.45) * 3.0, 0.0, 1.0);
-            // Bright enough to read through the water, which only adds a little light.
-            rgb sand{158, 140, 98};
-            rgb silt{86, 90, 60};
-            rgb col = mix(sand, silt, mud);
-            col = col * (0.72 + 0.42 * n + 0.12 * band + 0.1 * (fine - 0.5));
-            c.at(x, y) = col;
-        }
-    // Pebbles: shaded ellipses with a shadow toward the bottom right.
-    for (int i = 0; i < 170; ++i) {
-        const double cx = rng.range(0, W), cy = rng.range(0, H);
-        const double rx = rng.range(2.5, 11), ry = rx * rng.range(0.55, 0.9), a = rng.range(0, pi);
-        const double tone = rng.range(0.6, 1.25);
-        const int kind = rng.below(4);
-        rgb stone = kind == 0 ? rgb{150, 145, 135} : kind == 1 ? rgb{135, 110, 85} : kind == 2 ? rgb{95, 98, 100} : rgb{165, 140, 100};
-        stone = stone * tone;
-        const int ext = static_cast<int>(rx) + 4;
-        for (int dy = -ext; dy <= ext; ++dy)
-            for (int dx = -ext; dx <= ext; ++dx) {
-                const int x = static_cast<int>(cx) + dx, y = static_cast<int>(cy) + dy;
-                if (x < 0 || y < 0 || x >= W || y >= H) continue;
-                auto inside = [&](double ox, double oy) {
-                    const double u = (ox * std::cos(a) + oy * std::sin(a)) / rx;
-                    const double v = (-ox * std::sin(a) + oy * std::cos(a)) / ry;
-                    return u * u + v * v;
-                };
-                const double q = inside(dx, dy);
-                const double qs = inside(dx - 2.0, dy - 2.0);
-                if (q < 1.0) {
-                    const double nz = std::sqrt(1.0 - q);
-                    const double u = (dx * std::cos(a) + dy * std::sin(a)) / rx;
-                    const double v = (-dx * std::sin(a) + dy * std::cos(a)) / ry;
-                    const double lit = 0.45 + 0.55 * std::clamp(nz * 0.6 - (u * std::cos(a) - v * std::sin(a)) * 0.3 - (u * std::sin(a) + v * std::cos(a)) * 0.3, 0.0, 1.0);
-                    const double speck = 0.9 + 0.2 * tile_noise(x * 0.9, y * 0.9, 288, 15 + i);
-                    c.at(x, y) = stone * (lit * speck) + rgb{40, 40, 40} * std::pow(nz, 8) * 0.8;
-                } else if (qs < 1.0) {
-                    c.at(x, y) = c.at(x, y) * 0.62;
-                }
-            }
-    }
-    // Water weed: long swaying strands rooted in the silt.
-    for (int i = 0; i < 34; ++i) {
-        double x = rng.range(0, W), y = rng.range(0, H);
-        double ang = rng.range(-pi, pi);
-        const double len = rng.range(25, 75), wid = rng.range(1.2, 2.4);
-        const rgb weed{rng.range(30, 60), rng.range(80, 120), rng.range(30, 50)};
-        const double sway = rng.range(0.04, 0.09), phase = rng.range(0, 6);
-        for (double t = 0; t < len; t += 0.5) {
-            const double r = wid * (1.0 - 0.7 * t / len);
-            for (int dy = -3; dy <= 3; ++dy)
-                for (int dx = -3; dx <= 3; ++dx)
-                    if (dx * dx + dy * dy <= r * r) {
-                        // Round strands: lighter along the middle, not banded.
-                        const double k = 0.7 + 0.5 * (1.0 - std::sqrt(dx * dx + dy * dy) / (r + 0.5));
-                        c.blend(static_cast<int>(x) + dx, static_cast<int>(y) + dy, weed * k, 0.85);
-                    }
-            ang += sway * std::sin(t * 0.12 + phase);
-            x += std::cos(ang) * 0.5;
-            y += std::sin(ang) * 0.5;
-        }
-    }
-    // Caustics: a bright net of light focused by the surface, and a gentle green tint.
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) {
-            double d1, d2;
-            int id;
-            const double wob = 0.03 * tile_fbm(x / 30.0, y / 30.0, 11, 3, 21);
-            tile_cells(x / 320.0 + wob, y / 320.0 + wob, 14, 22, d1, d2, id);
-            const double edge = std::clamp(1.0 - (d2 - d1) * 9.0, 0.0, 1.0);
-            const double light = std::pow(edge, 3) * 46.0;
-            rgb p = c.at(x, y);
-            p = rgb{p.r * 0.9, p.g * 0.98, p.b * 0.92} + rgb{light * 0.85, light, light * 0.8};
-            const double vx = (x - 160) / 200.0, vy = (y - 100) / 140.0;
-            c.at(x, y) = p * (1.0 - 0.2 * (vx * vx + vy * vy));
-        }
-    return c.planar();
-}
+// The pond bed is rendered (tools/art/sfondo.pov): only its planes are laid out here.
+std::vector<unsigned char> make_sfondo() { return render_planar("sfondo", W, H); }

@@ -43,3 +43,20 @@ std::vector<unsigned char> read_render(const std::string& name, int w, int h) {
     if (d.size() < at + n) throw render_error(path + ": shorter than its pixels");
     return {d.begin() + static_cast<std::ptrdiff_t>(at), d.begin() + static_cast<std::ptrdiff_t>(at + n)};
 }
+
+std::vector<unsigned char> render_planar(const std::string& name, int w, int h) {
+    const std::vector<unsigned char> rgb = read_render(name, w, h);
+    const std::size_t n = static_cast<std::size_t>(w) * h;
+    std::vector<unsigned char> out(3 * n);
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t c = 0; c < 3; ++c) out[c * n + i] = rgb[3 * i + c];
+    return out;
+}
+
+std::vector<unsigned char> render_plane(const std::string& name, int w, int h) {
+    const std::vector<unsigned char> rgb = read_render(name, w, h);
+    const std::size_t n = static_cast<std::size_t>(w) * h;
+    std::vector<unsigned char> out(n);
+    for (std::size_t i = 0; i < n; ++i) out[i] = rgb[3 * i];
+    return out;
+}

@@ -385,9 +385,6 @@ void device_opener() {
     } else {
         std::fprintf(stderr, "quillon: sound output failed (%s); the show goes on without sound\n", kit.device->error());
         device_out.failed = true;
-        // A jump or a seek starts the program again: the device is not tried (nor its
-        // library's complaints printed) again in this run.
-        setenv(no_device_variable, "1", 1);
         if (device_out.want_start) silent_start();
     }
 }
@@ -478,6 +475,15 @@ void close_output() {
 }
 
 void on_quit() {
+    // A jump or a seek starts the program again: a device that failed is not tried (nor
+    // its library's complaints printed) again in this run. Set here, on the main thread,
+    // where nothing else reads the environment at the same time.
+    bool failed = false;
+    {
+        std::lock_guard<std::mutex> lock(device_out.handover);
+        failed = device_out.failed;
+    }
+    if (kit.out == &device_output && failed) setenv(no_device_variable, "1", 1);
     if (kit.open) close_output();
 }
 

@@ -36,7 +36,7 @@ dat_image preview_env() {
 
 scene_files make_logo_scene() {
     mesh_builder b;
-    constexpr int NA = 48, NP = 12;   // around the ring, around the profile
+    constexpr int NA = 72, NP = 16;   // around the ring, around the profile
     constexpr double R = 360, HW = 95, HD = 85;
     int ring[NA][NP];
     for (int i = 0; i < NA; ++i) {
@@ -57,15 +57,18 @@ scene_files make_logo_scene() {
             b.tri_from(ring[i][k], ring[i1][k], ring[i1][k1], 0, 0, 0, core);
             b.tri_from(ring[i][k], ring[i1][k1], ring[i][k1], 0, 0, 0, core);
         }
-    // Tail: a tapered bar of the same profile, crossing the ring at its lower right.
+    // Tail: a tapered bar of the same profile growing out of the ring's lower right,
+    // its root flared so that it merges into the ring instead of crossing it.
     constexpr int NT = 8;
-    const vec3 from{170, 0, -190}, to{560, 0, -560};
-    const vec3 dir = (to - from) * (1.0 / std::sqrt(dot(to - from, to - from)));
+    const double root = -pi / 4;
+    const vec3 on_ring{R * std::cos(root), 0, R * std::sin(root) * 1.08}, to{560, 0, -560};
+    const vec3 dir = (to - on_ring) * (1.0 / std::sqrt(dot(to - on_ring, to - on_ring)));
+    const vec3 from = on_ring - dir * 60.0;   // the root and its cap stay inside the ring
     const vec3 side{-dir.z, 0, dir.x};   // in the x-z plane, across the bar
     int tail[NT + 1][NP];
     for (int j = 0; j <= NT; ++j) {
         const double t = j / double(NT);
-        const double w = 1.05 - 0.35 * t;
+        const double w = 0.95 - 0.3 * t + 0.22 * std::exp(-6.0 * t);
         const vec3 c = from + (to - from) * t;
         for (int k = 0; k < NP; ++k) {
             const vec3 p = profile(2 * pi * k / NP, HW * w, HD * w);

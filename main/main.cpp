@@ -66,9 +66,10 @@ int main(int argc, char** argv) {
     if (status == 0 && g_options.start_frame > 1 && frame_clock_presented() < g_options.start_frame) {
         const uint64_t frames = frame_clock_presented();
         const uint64_t seconds = frames / static_cast<uint64_t>(frame_clock_rate());
-        std::fprintf(stderr, "quillon: --start: the show ends before it, after %llu frames (%llu:%02llu)\n",
-                     static_cast<unsigned long long>(frames), static_cast<unsigned long long>(seconds / 60),
-                     static_cast<unsigned long long>(seconds % 60));
+        // Also reached by a seek forward past the end: the frame is named, not the option.
+        std::fprintf(stderr, "quillon: the show ends before frame %llu, after %llu frames (%llu:%02llu)\n",
+                     static_cast<unsigned long long>(g_options.start_frame), static_cast<unsigned long long>(frames),
+                     static_cast<unsigned long long>(seconds / 60), static_cast<unsigned long long>(seconds % 60));
         status = 1;
     }
     if (g_options.stats) print_stats();

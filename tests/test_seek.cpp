@@ -145,7 +145,9 @@ TEST_F(Seek, KeysSeekFromTheFrameOnScreen) {
 TEST_F(Seek, AStartPastTheEndSaysSo) {
     const program_output r = run("--start 20:00");
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("quillon: --start: the show ends before it, after "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("quillon: the show ends before frame " + std::to_string(20 * 60 * fps + 1) + ", after "),
+              std::string::npos)
+        << r.err;
 }
 
 }  // namespace

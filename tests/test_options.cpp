@@ -4,11 +4,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "platform/command/options.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -74,9 +77,15 @@ TEST(Options, TheRestartArgumentsGiveTheSameOptionsBack) {
             options_restart_args(first.jump, first.fullscreen, first.volume, first.mute, first.keys, 0, first.start_paused);
         SCOPED_TRACE("restarted as " + joined(again));
         ASSERT_EQ(parse({again.begin() + 1, again.end()}), -1);
+        options expected = first;
+        // The restart pins the data directory as an absolute path, and a jump to a part
+        // counts its frames from there: the first run's shot numbers are not its own.
+        expected.data_dir = fs::absolute(first.data_dir).lexically_normal().string();
+        expected.data_given = true;
+        if (first.jump >= 0 || !first.part.empty()) expected.shots.clear();
         g_options.args = first.args;
         g_options.setup = first.setup;   // the dialogue was answered in the first run
-        EXPECT_TRUE(g_options == first);
+        EXPECT_TRUE(g_options == expected);
     }
 }
 
@@ -84,17 +93,22 @@ TEST(Options, ARestartSaysTheStateAnewAndDropsTheDialogue) {
     ASSERT_EQ(parse({"--setup", "--data", "d", "--fullscreen", "--volume", "30", "--mute", "--keys", "5:Space",
                      "--fps", "30", "--jump", "2"}),
               -1);
-    const std::vector<std::string> expected{"quillon", "--data", "d", "--fps", "30", "--window", "--volume", "50",
+    const std::string d = (fs::current_path() / "d").string();
+    const std::vector<std::string> expected{"quillon", "--fps", "30", "--data", d, "--window", "--volume", "50",
                                             "--jump", "4", "--keys", "3:Right"};
     EXPECT_EQ(options_restart_args(4, false, 50, false, {{3, player_key::right}}), expected);
-    const std::vector<std::string> at_start{"quillon", "--data", "d", "--fps", "30", "--fullscreen", "--volume",
+    const std::vector<std::string> at_start{"quillon", "--fps", "30", "--data", d, "--fullscreen", "--volume",
                                             "0", "--mute"};
     EXPECT_EQ(options_restart_args(-1, true, 0, true, {}), at_start);
-    // A seek: the frame instead of the part, and a pause kept.
-    ASSERT_EQ(parse({"--part", "logo", "--length", "9"}), -1);
-    const std::vector<std::string> seek{"quillon", "--length", "9", "--window", "--volume", "100",
-                                        "--start-frame", "700", "--paused"};
+    // A seek: the frame instead of the part, a pause kept, and the shots with it, since
+    // both runs count frames from the show's start; a jump to a part drops them.
+    ASSERT_EQ(parse({"--part", "logo", "--length", "9", "--data", "/x/../d", "--shots", "5,800"}), -1);
+    const std::vector<std::string> seek{"quillon", "--length", "9", "--data", "/d", "--window", "--volume", "100",
+                                        "--start-frame", "700", "--shots", "5,800", "--paused"};
     EXPECT_EQ(options_restart_args(-1, false, 100, false, {}, 700, true), seek);
+    const std::vector<std::string> jump{"quillon", "--length", "9", "--data", "/d", "--window", "--volume", "100",
+                                        "--jump", "2", "--part", "logo"};
+    EXPECT_EQ(options_restart_args(2, false, 100, false, {}), jump);
 }
 
 // Times are the frame on screen at that moment, at the clock's rate.
@@ -139,6 +153,12 @@ TEST(Options, UsageErrorsSayWhatTheyAlwaysSaid) {
         {{"--start", "1.5.2"}, "quillon: --start needs a time: seconds (75.5) or minutes and seconds (1:15.5): 1.5.2\n"},
         {{"--start", ""}, "quillon: --start needs a time: seconds (75.5) or minutes and seconds (1:15.5): \n"},
         {{"--start-frame", "0"}, "quillon: --start-frame needs a frame number from 1: 0\n"},
+        // A number with blanks or a sign in front is not a number.
+        {{"--jump", " 3"}, "quillon: --jump needs a part number:  3\n"},
+        {{"--fps", "+30"}, "quillon: --fps needs a number from 0 to 1000: +30\n"},
+        {{"--shots", "1, 2"}, "quillon: --shots needs frame numbers from 1, comma-separated: 1, 2\n"},
+        {{"--start-frame", " 9"}, "quillon: --start-frame needs a frame number from 1:  9\n"},
+        {{"--vbe-version", " 200"}, "quillon: --vbe-version needs a hexadecimal number:  200\n"},
         {{"--length", "0:00"}, "quillon: --length needs a time above 0: seconds (10) or minutes and seconds (1:30): 0:00\n"},
         {{"--start", "5", "--part", "logo"}, "quillon: --start and --part both say where to start: give one\n"},
     };

@@ -1,10 +1,12 @@
 #include "platform/command/options.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -37,7 +39,12 @@ std::string keys_help_text() {
     return text + line + "\n";
 }
 
+// Digits, with a minus in front at most: strtol would also take leading blanks and a
+// plus, and ' 3' is not a number.
+bool plain_number(const char* s) { return s && ((*s >= '0' && *s <= '9') || (*s == '-' && s[1] >= '0' && s[1] <= '9')); }
+
 bool parse_int(const char* s, int base, int& out) {
+    if (!plain_number(s) && !(base == 16 && s && std::isxdigit(static_cast<unsigned char>(*s)))) return false;
     char* end = nullptr;
     long v = std::strtol(s, &end, base);
     if (end == s || *end != '\0' || v < -1000000 || v > 1000000) return false;
@@ -51,7 +58,7 @@ bool parse_frame_list(const std::string& s, std::vector<long>& out) {
     while (std::getline(in, item, ',')) {
         char* end = nullptr;
         long v = std::strtol(item.c_str(), &end, 10);
-        if (item.empty() || *end != '\0' || v < 1) return false;
+        if (!plain_number(item.c_str()) || *end != '\0' || v < 1) return false;
         out.push_back(v);
     }
     return !out.empty();
@@ -123,7 +130,7 @@ const option_row rows[] = {
      "read the data files from DIR only; without it the first of\n"
      "$QUILLON_DATA, ./data, the data next to the program and the\n"
      "installed data that holds quillon.xm",
-     "/tmp/show data", option_restart::kept,
+     "/tmp/show data", option_restart::said_anew,
      [](const char* v, std::string& error) {
          if (!named(v)) return bad(error, "--data needs a directory", nullptr);
          g_options.data_dir = v;
@@ -153,8 +160,8 @@ const option_row rows[] = {
      option_restart::said_anew,
      [](const char* v, std::string& error) {
          char* end = nullptr;
-         const long long n = v ? std::strtoll(v, &end, 10) : 0;
-         if (!v || end == v || *end != '\0' || n < 1 || n > 100000000)
+         const long long n = plain_number(v) ? std::strtoll(v, &end, 10) : 0;
+         if (!end || *end != '\0' || n < 1 || n > 100000000)
              return bad(error, "--start-frame needs a frame number from 1", v);
          g_options.start_frame = static_cast<uint64_t>(n);
          g_options.start_ms = -1;
@@ -194,8 +201,10 @@ const option_row rows[] = {
     {"--osd", nullptr, nullptr, nullptr, nullptr, nullptr, option_restart::kept, set<&options::osd, true>},
     {"--headless", nullptr, "Capture:", nullptr, "no window; a virtual clock advances 1/fps per frame", nullptr,
      option_restart::kept, set<&options::headless, true>},
+    // Kept by a restart that counts frames from the show's start (a seek, the start
+    // itself); a jump to a part counts from the part, so its shot N is another frame.
     {"--shots", "N,N,...", nullptr, nullptr, "write those presented frames as PNG files", "1,700,5000",
-     option_restart::kept,
+     option_restart::said_anew,
      [](const char* v, std::string& error) {
          if (!v || !parse_frame_list(v, g_options.shots))
              return bad(error, "--shots needs frame numbers from 1, comma-separated", v);
@@ -344,6 +353,14 @@ std::vector<std::string> options_restart_args(int index, bool fullscreen, int vo
             if (kept) out.push_back(g_options.args[i]);
         }
     }
+    // The directory found (or given) by this run, whatever the next one would find from
+    // where the executable is by then.
+    if (!g_options.data_dir.empty()) {
+        std::error_code ec;
+        const std::filesystem::path dir = std::filesystem::absolute(g_options.data_dir, ec);
+        out.push_back("--data");
+        out.push_back(ec ? g_options.data_dir : dir.lexically_normal().string());
+    }
     out.push_back(fullscreen ? "--fullscreen" : "--window");
     out.push_back("--volume");
     out.push_back(std::to_string(volume));
@@ -353,12 +370,24 @@ std::vector<std::string> options_restart_args(int index, bool fullscreen, int vo
         out.push_back(std::to_string(index));
     }
     // A seek starts at its frame; a jump at its part; else where this run started.
+    bool from_show_start = index < 0;
     if (start_frame > 0 || (index < 0 && g_options.start_frame > 1)) {
         out.push_back("--start-frame");
         out.push_back(std::to_string(start_frame > 0 ? start_frame : g_options.start_frame));
+        from_show_start = true;
     } else if (!g_options.part.empty()) {
         out.push_back("--part");
         out.push_back(g_options.part);
+        from_show_start = false;
+    }
+    if (from_show_start && !g_options.shots.empty()) {
+        std::string list;
+        for (long n : g_options.shots) {
+            if (!list.empty()) list += ',';
+            list += std::to_string(n);
+        }
+        out.push_back("--shots");
+        out.push_back(list);
     }
     if (paused) out.push_back("--paused");
     if (!keys.empty()) {

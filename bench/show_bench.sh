@@ -67,6 +67,57 @@ check "facemorph frame (the 3D morph)" "${face:-none}" "<=" 15
 check "bump tunnel frame" "$(ratio 'bump tunnel frame')" "<=" 15
 check "water frame (rain, sprite, leaves)" "$(ratio 'water frame')" "<=" 15
 
+# Recording: the whole show through ffmpeg at the default size (1600x1200), on every
+# core and on two (taskset), against the show's length; then frames of the file against
+# the --shots of the same run, both brought to the file's own form (scaled, 4:2:0), so
+# that only the encoder's error is measured: a frame is its shot when it is far closer to
+# it than to the shot of the next frame.
+if command -v ffmpeg > /dev/null && command -v taskset > /dev/null; then
+    cores=$(nproc)
+    shots=(700 7000 14000)
+    echo "Recording the whole show with --video at 1600x1200 (load average $(cut -d' ' -f1-3 /proc/loadavg)):"
+    list=""
+    for n in "${shots[@]}"; do list+="$n,$((n + 1)),"; done
+    list=${list%,}
+    rec_run() {   # label, cpus, target, extra options...
+        local label=$1 cpus=$2 target=$3; shift 3
+        local run=(); [[ -n $cpus ]] && run=(taskset -c "$cpus")
+        rm -rf "$tmp/rec" && mkdir "$tmp/rec"
+        /usr/bin/time -f '%e' -o "$tmp/time" "${run[@]}" "$bin" --headless --nosound --fps 70 --data "$data" \
+            --video "$tmp/rec/show.mp4" "$@" > /dev/null 2> "$tmp/rec/err" < /dev/null
+        local wall size
+        wall=$(cat "$tmp/time")
+        size=$(awk -v b="$(stat -c %s "$tmp/rec/show.mp4")" 'BEGIN { printf "%.0f", b / 1e6 }')
+        echo "  $label: $show_seconds s of show in $wall s, $size MB"
+        check "recording on $label, times real time" \
+            "$(awk -v s="$show_seconds" -v w="$wall" 'BEGIN { printf "%.2f", s / w }')" ">=" "$target"
+    }
+    rec_run "$cores cores" "" 4 --shots "$list" --out "$tmp/rec"
+    as_file() {   # picture, output: the picture as the file holds it (1600x1200, 4:2:0, BT.709)
+        ffmpeg -hide_banner -loglevel error -y -i "$1" \
+            -vf scale=1600:1200:flags=neighbor:out_color_matrix=bt709:out_range=tv -pix_fmt yuv420p -f rawvideo "$2"
+    }
+    psnr() {   # two 1600x1200 4:2:0 frames: the luma's PSNR in dB
+        ffmpeg -hide_banner -f rawvideo -pix_fmt yuv420p -s 1600x1200 -i "$1" -f rawvideo -pix_fmt yuv420p \
+            -s 1600x1200 -i "$2" -lavfi psnr -f null - 2>&1 | sed -n 's/.*PSNR y:\([0-9.inf]*\).*/\1/p'
+    }
+    for n in "${shots[@]}"; do
+        ffmpeg -hide_banner -loglevel error -y -i "$tmp/rec/show.mp4" -vf "select=eq(n\\,$((n - 1)))" -frames:v 1 \
+            -pix_fmt yuv420p -f rawvideo "$tmp/rec/file.yuv"
+        as_file "$(printf '%s/rec/shot-%06d.png' "$tmp" "$n")" "$tmp/rec/own.yuv"
+        as_file "$(printf '%s/rec/shot-%06d.png' "$tmp" "$((n + 1))")" "$tmp/rec/next.yuv"
+        own=$(psnr "$tmp/rec/file.yuv" "$tmp/rec/own.yuv")
+        next=$(psnr "$tmp/rec/file.yuv" "$tmp/rec/next.yuv")
+        echo "  frame $n of the file: $own dB from its shot, $next dB from the next frame's"
+        check "frame $n of the file against its shot, dB" "$own" ">=" 40
+        check "frame $n, closer to its shot than to the next" \
+            "$(awk -v a="$own" -v b="$next" 'BEGIN { print (a == "inf" || a > b + 6) ? 1 : 0 }')" "==" 1
+    done
+    rec_run "2 cores (taskset -c 0,1)" "0,1" 1
+else
+    echo "Recording: ffmpeg or taskset is not installed, skipped"
+fi
+
 if ! command -v Xvfb > /dev/null; then
     echo "Window: Xvfb is not installed, skipped"
     exit $failed

@@ -193,7 +193,7 @@ TEST_F(Show, PartListAndUnknownNamesAnswerBeforeLoadingAnything) {
 std::map<std::string, std::string> ffprobe(const fs::path& file, const char* stream, bool count_frames) {
     const std::string cmd = std::string("ffprobe -v error ") + (count_frames ? "-count_frames " : "") +
                             "-select_streams " + stream +
-                            " -show_entries stream=codec_name,width,height,r_frame_rate,nb_read_frames,duration"
+                            " -show_entries stream=codec_name,width,height,r_frame_rate,nb_read_frames,duration,sample_aspect_ratio"
                             " -of default=nw=1 " + shell_quote(file.string());
     std::map<std::string, std::string> entries;
     if (FILE* p = popen(cmd.c_str(), "r")) {
@@ -237,8 +237,8 @@ TEST_F(Show, VideoHoldsEveryPresentedFrameAndTheMusic) {
     EXPECT_NE(slurp(file).find("crf=12.0"), std::string::npos) << "the default quality";
 
     // Progress on stderr (not a terminal here): plain lines, the part, a percentage that
-    // only grows, the speed and the time left; 100% at the end.
-    static const std::regex line(R"(^quillon: recording tunnelfx \(9/9\) +(\d+)%  +[\d.]+x real time  [-\d]+:[-\d]+ left$)");
+    // only grows, the speed, the time left and the size so far; 100% at the end.
+    static const std::regex line(R"(^quillon: recording tunnelfx \(9/9\) +(\d+)%  +[\d.]+x real time  [-\d]+:[-\d]+ left  \d+ MB$)");
     std::istringstream in(r.err);
     std::string l;
     std::smatch m;
@@ -248,6 +248,42 @@ TEST_F(Show, VideoHoldsEveryPresentedFrameAndTheMusic) {
     ASSERT_GE(percents.size(), 5u) << r.err;
     for (size_t i = 1; i < percents.size(); ++i) EXPECT_GE(percents[i], percents[i - 1]);
     EXPECT_EQ(percents.back(), 100);
+}
+
+// Frames as raw RGB, decoded by ffmpeg: from a PNG, or frame index (from 0) of a video.
+std::string decoded_rgb(const fs::path& file, int index = 0) {
+    const std::string cmd = "ffmpeg -hide_banner -loglevel error -i " + shell_quote(file.string()) +
+                            " -vf " + shell_quote("select=eq(n\\," + std::to_string(index) + ")") +
+                            " -frames:v 1 -f rawvideo -pix_fmt rgb24 pipe:1";
+    std::string bytes;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        char buf[65536];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) bytes.append(buf, n);
+        pclose(p);
+    }
+    return bytes;
+}
+
+// --video-size 320x200 keeps the screen's own pixels, losslessly: every frame in the file
+// is the shown one, byte for byte, and the file says it is shown at 4:3.
+TEST_F(Show, NativeSizeVideoHoldsExactlyTheShownFrames) {
+    if (!have_ffmpeg()) GTEST_SKIP() << "ffmpeg or ffprobe is not installed";
+    run_result r = run("--part tunnelfx --fps 10 --stats --video-size 320x200 --video clip.mkv --shots 1,7,30 --out shots");
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto video = ffprobe(dir / "clip.mkv", "v:0", true);
+    EXPECT_EQ(video["width"] + "x" + video["height"], "320x200");
+    EXPECT_EQ(video["sample_aspect_ratio"], "5:6");
+    EXPECT_EQ(std::atol(video["nb_read_frames"].c_str()), r.total_frames());
+    for (int shot : {1, 7, 30}) {
+        SCOPED_TRACE(shot);
+        char name[32];
+        std::snprintf(name, sizeof name, "shot-%06d.png", shot);
+        const std::string shown = decoded_rgb(dir / "shots" / name);
+        ASSERT_EQ(shown.size(), 320u * 200 * 3);
+        EXPECT_TRUE(decoded_rgb(dir / "clip.mkv", shot - 1) == shown);
+        EXPECT_FALSE(decoded_rgb(dir / "clip.mkv", shot) == shown) << "the next frame differs";
+    }
 }
 
 // Left early, the recording is a playable file that says it is partial: the frames

@@ -240,6 +240,20 @@ const option_row rows[] = {
              return bad(error, "--video-quality needs a CRF from 0 (lossless) to 51 (smallest)", v);
          return option_read::ok;
      }},
+    {"--video-size", "WxH", nullptr, nullptr,
+     "the video's frame: 1600x1200 (default, 5x6 per pixel), 1280x960,\n"
+     "960x720, or 320x200 for the screen's own pixels, lossless",
+     "960x720", option_restart::kept,
+     [](const char* v, std::string& error) {
+         static const int sizes[][2] = {{1600, 1200}, {1280, 960}, {960, 720}, {320, 200}};
+         for (const auto& size : sizes)
+             if (v && std::to_string(size[0]) + "x" + std::to_string(size[1]) == v) {
+                 g_options.video_width = size[0];
+                 g_options.video_height = size[1];
+                 return option_read::ok;
+             }
+         return bad(error, "--video-size needs 1600x1200, 1280x960, 960x720 or 320x200", v);
+     }},
     {"--stats", nullptr, nullptr, nullptr, "print frames and frame times per effect at the end", nullptr,
      option_restart::kept, set<&options::stats, true>},
     {"--loop", nullptr, nullptr, nullptr, "play the show again and again until Esc", nullptr, option_restart::kept,

@@ -35,6 +35,8 @@ struct options {
     bool stats = false;              // --stats: per-effect frame statistics at the end
     long display_mhz = 0;            // --display-hz HZ (in mHz): the display's refresh; 0 = as found
     int video_quality = 12;          // --video-quality CRF, 0 (lossless) to 51
+    int video_width = 1600;          // --video-size WxH: the video's frame for a 320x200 screen;
+    int video_height = 1200;         //   320x200 is the screen's own pixels, lossless
     bool loop = false;               // --loop: play the show again and again
     std::vector<scripted_key> keys;  // --keys POLL:KEY,...: keys pressed by script
     int jump = -1;                   // --jump INDEX (internal): a jump started us at this part

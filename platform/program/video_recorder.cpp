@@ -1,6 +1,7 @@
 #include "platform/program/video_recorder.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/command/options.h"
@@ -132,16 +134,54 @@ std::string failure(const std::string& what, const std::string& said) {
     return said.empty() ? what : what + ": " + said;
 }
 
-// Nearest-neighbour 4:3 with whole-number factors where possible: 320x200 becomes
-// 1600x1200 (5 x 6 per pixel), 640x480 becomes 1280x960.
+// Nearest-neighbour to the --video-size frame, 4:3: 320x200 becomes 1600x1200 (5 x 6
+// per pixel) by default, 640x480 then 1280x960 (whole factors again). 320x200 asks
+// for the screen's own pixels.
+bool native_size() { return g_options.video_width == 320 && g_options.video_height == 200; }
+
 void output_size(int w, int h, int& ow, int& oh) {
-    if (w == 320 && h == 200) {
-        ow = 1600;
-        oh = 1200;
+    const bool default_size = g_options.video_width == 1600 && g_options.video_height == 1200;
+    if (native_size()) {
+        ow = w;
+        oh = h;
+    } else if (w == 640 && h == 480 && default_size) {
+        ow = 1280;
+        oh = 960;
     } else {
-        ow = w * 2;
-        oh = h * 2;
+        ow = g_options.video_width;
+        oh = g_options.video_height;
     }
+}
+
+// The CPUs this process may run on (taskset, cgroups), for the encoder's threads.
+int usable_cores() {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+#endif
+    const unsigned n = std::thread::hardware_concurrency();
+    return n > 0 ? static_cast<int>(n) : 1;
+}
+
+// The encoder: x264 is nearly all of a recording's cost. Its ultrafast preset with
+// CABAC and macroblock-tree rate control back on gives files of veryfast's size and
+// quality at CRF 12 in under half its time; every core a thread, the scaler's too. The
+// screen's own pixels go losslessly, as RGB.
+std::vector<std::string> encoder_args(int w, int h) {
+    const std::string threads = std::to_string(usable_cores());
+    if (native_size()) {
+        // Shown at 4:3 by players: 320x200 pixels are 5:6.
+        const std::string sar = w * 3 == h * 4 ? "1" : std::to_string(h * 4) + "/" + std::to_string(w * 3);
+        return {"-vf", "setsar=" + sar, "-c:v", "libx264rgb", "-preset", "ultrafast", "-x264-params", "cabac=1",
+                "-qp", "0", "-threads", threads, "-pix_fmt", "rgb24"};
+    }
+    int ow, oh;
+    output_size(w, h, ow, oh);
+    return {"-vf", "scale=" + std::to_string(ow) + ":" + std::to_string(oh) +
+                       ":flags=neighbor:out_color_matrix=bt709:out_range=tv:threads=" + threads + ",setsar=1",
+            "-c:v", "libx264", "-preset", "ultrafast", "-x264-params", "cabac=1:mbtree=1:rc-lookahead=10",
+            "-threads", threads, "-crf", std::to_string(g_options.video_quality), "-pix_fmt", "yuv420p",
+            "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv"};
 }
 
 }  // namespace
@@ -218,8 +258,6 @@ bool video_recorder_start(const std::string& path, int width, int height, int fp
     rec.width = width;
     rec.height = height;
     rec.fps = fps;
-    int ow, oh;
-    output_size(width, height, ow, oh);
 
     if (!make_temp(path, ".mkv", rec.video_tmp, error, &rec.video_lock) ||
         !make_temp(path, ".raw", rec.audio_tmp, error, nullptr, &rec.audio_file)) {
@@ -237,12 +275,10 @@ bool video_recorder_start(const std::string& path, int width, int height, int fp
     std::vector<std::string> args = {
         rec.ffmpeg, "-hide_banner", "-loglevel", "error", "-y",
         "-f", "rawvideo", "-pix_fmt", "rgb24", "-s", std::to_string(width) + "x" + std::to_string(height),
-        "-r", std::to_string(fps), "-i", "pipe:0",
-        "-vf", "scale=" + std::to_string(ow) + ":" + std::to_string(oh) +
-                   ":flags=neighbor:out_color_matrix=bt709:out_range=tv,setsar=1",
-        "-c:v", "libx264", "-preset", "veryfast", "-crf", std::to_string(g_options.video_quality), "-pix_fmt", "yuv420p",
-        "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv",
-        as_file_url(rec.video_tmp)};
+        "-r", std::to_string(fps), "-i", "pipe:0"};
+    const std::vector<std::string> encoder = encoder_args(width, height);
+    args.insert(args.end(), encoder.begin(), encoder.end());
+    args.push_back(as_file_url(rec.video_tmp));
     std::signal(SIGPIPE, SIG_IGN);
     rec.encoder_log = ffmpeg_log();
     rec.pid = spawn(args, fds[0], log_fd(rec.encoder_log));
@@ -410,8 +446,12 @@ void report_progress(bool done) {
         const int s = static_cast<int>(left_s + 0.5);
         std::snprintf(left, sizeof left, "%d:%02d", s / 60, s % 60);
     }
-    std::fprintf(stderr, "%squillon: recording %-16s %3d%%  %5.1fx real time  %s left%s", progress.tty ? "\r" : "",
-                 where, static_cast<int>(percent), speed, left, progress.tty ? "\x1b[K" : "\n");
+    // The picture written so far (the sound joins it at the end).
+    struct stat st{};
+    const double mb = stat(rec.video_tmp.c_str(), &st) == 0 ? static_cast<double>(st.st_size) / 1e6 : 0;
+    std::fprintf(stderr, "%squillon: recording %-16s %3d%%  %5.1fx real time  %s left  %.0f MB%s",
+                 progress.tty ? "\r" : "", where, static_cast<int>(percent), speed, left, mb,
+                 progress.tty ? "\x1b[K" : "\n");
     if (progress.tty && done) std::fputc('\n', stderr);
     progress.line_open = progress.tty && !done;
     std::fflush(stderr);

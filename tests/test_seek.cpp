@@ -141,6 +141,17 @@ TEST_F(Seek, KeysSeekFromTheFrameOnScreen) {
     }
 }
 
+// --loop plays a clip again and again from its start, until Esc.
+TEST_F(Seek, ALoopedClipPlaysAgainFromItsStart) {
+    const program_output r = run("--start-frame 600 --length 1 --loop --keys 25:Escape");
+    EXPECT_EQ(r.status, 0) << r.err;
+    size_t starts = 0;
+    for (size_t at = r.err.find("quillon: at 0:59.90 (frame 600)\n"); at != std::string::npos;
+         at = r.err.find("quillon: at 0:59.90 (frame 600)\n", at + 1))
+        ++starts;
+    EXPECT_EQ(starts, 3u) << "ten frames a round, Escape in the third\n" << r.err;
+}
+
 // A start past the show's end is a failure that says how long the show is.
 TEST_F(Seek, AStartPastTheEndSaysSo) {
     const program_output r = run("--start 20:00");

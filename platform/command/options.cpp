@@ -256,7 +256,9 @@ const option_row rows[] = {
      }},
     {"--stats", nullptr, nullptr, nullptr, "print frames and frame times per effect at the end", nullptr,
      option_restart::kept, set<&options::stats, true>},
-    {"--loop", nullptr, nullptr, nullptr, "play the show again and again until Esc", nullptr, option_restart::kept,
+    {"--loop", nullptr, nullptr, nullptr,
+     "play the show (or the clip --start and --length give)\nagain and again until Esc", nullptr,
+     option_restart::kept,
      set<&options::loop, true>},
     // The keys still to come are said anew, counted from the restart.
     {"--keys", "POLL:KEY,...", nullptr, nullptr,

@@ -96,8 +96,12 @@ int platform_init() {
     osd_set_enabled(g_options.osd);
     platform_catch_signals();
     video_access_after_present(controls_after_present);
-    // --length: the clip is over after its last frame, a whole recording.
-    video_access_on_clip_end([] { platform_quit(platform_finish(0)); });
+    // --length: the clip is over after its last frame, a whole recording; with --loop it
+    // plays again from its start (a loop never records).
+    video_access_on_clip_end([] {
+        if (g_options.loop) controls_restart(-1);
+        platform_quit(platform_finish(0));
+    });
     platform_on_quit(screen_shutdown);   // registered first, so it runs after every other handler
     screen_init();
     return -1;

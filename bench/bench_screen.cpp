@@ -1,6 +1,6 @@
 // The window's scaler per frame, from the card's memory to the picture in a window
-// surface, on each instruction-set path this machine runs, against a plain copy of
-// the bytes it writes (the floor).
+// surface, nearest and smooth, on each instruction-set path this machine runs, against
+// a plain copy of the bytes it writes (the floor).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -40,8 +40,7 @@ void scale(benchmark::State& state, const char* path) {
         benchmark::ClobberMemory();
     }
     state.SetLabel(std::to_string(cm.w) + "x" + std::to_string(cm.h) + "x" + std::to_string(cm.bpp) + " to " +
-                   std::to_string(out_w) + "x" + std::to_string(out_h) + (smooth ? " smooth" : " nearest ") +
-                   (smooth ? "" : path));
+                   std::to_string(out_w) + "x" + std::to_string(out_h) + (smooth ? " smooth " : " nearest ") + path);
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(surface.size()) * 4);
 }
 
@@ -54,18 +53,18 @@ void copy_floor(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(dst.size()) * 4);
 }
-BENCHMARK(copy_floor)->Arg(960)->Arg(1280)->Unit(benchmark::kMicrosecond);
+BENCHMARK(copy_floor)->Arg(960)->Arg(1280)->Arg(1600)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string chosen = screen_scaler_path_current();
     for (const char* path : screen_scaler_paths()) {
         auto* b = benchmark::RegisterBenchmark((std::string("scale/") + path).c_str(), scale, path);
         b->Args({0, 960, 0})->Args({0, 1280, 0})->Args({1, 1280, 0})->Args({2, 960, 0})->Args({2, 1280, 0});
         b->Unit(benchmark::kMicrosecond);
+        auto* smooth = benchmark::RegisterBenchmark((std::string("scale/smooth/") + path).c_str(), scale, path);
+        smooth->Args({0, 1280, 1})->Args({0, 1600, 1})->Args({1, 1280, 1})->Unit(benchmark::kMicrosecond);
     }
-    benchmark::RegisterBenchmark("scale/smooth", scale, chosen.c_str())->Args({0, 1280, 1})->Unit(benchmark::kMicrosecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -4,6 +4,7 @@
 // fractional factors per axis, and the picture's letterboxed rectangle.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -140,43 +141,56 @@ uint32_t expected_pixel(const vbe_current_mode& m, int sx, int sy, screen_target
     return r << f.red_shift | g << f.green_shift | b << f.blue_shift;
 }
 
+struct scale_case {
+    int w, h, bpp, green;
+    int target_w, target_h;
+    screen_rect dest;
+    screen_target_format format;
+};
+const screen_target_format xrgb{}, xbgr{0, 8, 16};
+const scale_case scale_cases[] = {
+    {320, 200, 32, 8, 960, 720, {0, 0, 960, 720}, xrgb},       // 3 across, 3.6 down
+    {320, 200, 32, 8, 1280, 1024, {0, 32, 1280, 960}, xrgb},   // 4, 4.8
+    {320, 200, 24, 8, 1283, 1000, {1, 100, 1280, 800}, xrgb},  // 4, 4, rows not aligned
+    {640, 480, 32, 8, 960, 720, {0, 0, 960, 720}, xrgb},       // 1.5 both ways
+    {320, 200, 32, 8, 320, 200, {0, 0, 320, 200}, xrgb},       // the texture: 1 to 1
+    {37, 11, 32, 8, 80, 60, {3, 2, 74, 55}, xrgb},             // 2 across, 5 down
+    {37, 11, 32, 8, 120, 20, {1, 5, 111, 11}, xbgr},           // 3 across, 1 down
+    {37, 11, 24, 8, 200, 40, {7, 1, 185, 33}, xbgr},           // 5, 3
+    {37, 11, 24, 8, 120, 40, {0, 0, 111, 33}, xrgb},           // 3, 3, a row end past the last shuffle
+    {29, 7, 16, 6, 110, 20, {2, 3, 100, 13}, xrgb},            // fractional both ways
+    {29, 7, 15, 5, 60, 30, {0, 0, 59, 29}, xrgb},
+    {40, 10, 32, 8, 30, 10, {2, 2, 25, 6}, xrgb},              // smaller than the source
+    {320, 200, 32, 8, 1100, 700, {16, 5, 1067, 690}, xbgr},    // 3.33 across, 3.45 down
+};
+
+// The case's source: random bytes in rows longer than the picture, as a card's may be.
+std::vector<unsigned char> case_memory(const scale_case& c) {
+    std::vector<unsigned char> memory(static_cast<size_t>(c.w * ((c.bpp + 7) / 8) + 12) * c.h);
+    uint32_t seed = 7;
+    for (auto& v : memory) v = static_cast<unsigned char>((seed = seed * 1103515245u + 12345u) >> 16);
+    return memory;
+}
+
+vbe_current_mode case_mode(const scale_case& c, const std::vector<unsigned char>& memory) {
+    return memory_mode(c.w, c.h, c.bpp, memory.data(), c.green, c.w * ((c.bpp + 7) / 8) + 12);
+}
+
+std::string case_name(const char* path, const scale_case& c) {
+    return std::string(path) + " " + std::to_string(c.w) + "x" + std::to_string(c.h) + "x" + std::to_string(c.bpp) +
+           " to " + std::to_string(c.dest.w) + "x" + std::to_string(c.dest.h);
+}
+
 TEST(ScreenScaler, EveryPathGivesThePlainLoopsPixelsAtAnyFactors) {
-    struct scale_case {
-        int w, h, bpp, green;
-        int target_w, target_h;
-        screen_rect dest;
-        screen_target_format format;
-    };
-    const screen_target_format xrgb{}, xbgr{0, 8, 16};
-    const scale_case cases[] = {
-        {320, 200, 32, 8, 960, 720, {0, 0, 960, 720}, xrgb},       // 3 across, 3.6 down
-        {320, 200, 32, 8, 1280, 1024, {0, 32, 1280, 960}, xrgb},   // 4, 4.8
-        {320, 200, 24, 8, 1283, 1000, {1, 100, 1280, 800}, xrgb},  // 4, 4, rows not aligned
-        {640, 480, 32, 8, 960, 720, {0, 0, 960, 720}, xrgb},       // 1.5 both ways
-        {320, 200, 32, 8, 320, 200, {0, 0, 320, 200}, xrgb},       // the texture: 1 to 1
-        {37, 11, 32, 8, 80, 60, {3, 2, 74, 55}, xrgb},             // 2 across, 5 down
-        {37, 11, 32, 8, 120, 20, {1, 5, 111, 11}, xbgr},           // 3 across, 1 down
-        {37, 11, 24, 8, 200, 40, {7, 1, 185, 33}, xbgr},           // 5, 3
-        {37, 11, 24, 8, 120, 40, {0, 0, 111, 33}, xrgb},           // 3, 3, a row end past the last shuffle
-        {29, 7, 16, 6, 110, 20, {2, 3, 100, 13}, xrgb},            // fractional both ways
-        {29, 7, 15, 5, 60, 30, {0, 0, 59, 29}, xrgb},
-        {40, 10, 32, 8, 30, 10, {2, 2, 25, 6}, xrgb},              // smaller than the source
-    };
     const std::string chosen = screen_scaler_path_current();
     for (const char* path : screen_scaler_paths()) {
         ASSERT_TRUE(screen_scaler_path_select(path));
-        for (const scale_case& c : cases) {
-            const int bytes = (c.bpp + 7) / 8;
-            std::vector<unsigned char> memory(static_cast<size_t>(c.w * bytes + 12) * c.h);
-            uint32_t seed = 7;
-            for (auto& v : memory) v = static_cast<unsigned char>((seed = seed * 1103515245u + 12345u) >> 16);
-            // The card's rows may be longer than the picture.
-            const vbe_current_mode m = memory_mode(c.w, c.h, c.bpp, memory.data(), c.green, c.w * bytes + 12);
+        for (const scale_case& c : scale_cases) {
+            const std::vector<unsigned char> memory = case_memory(c);
+            const vbe_current_mode m = case_mode(c, memory);
             target t(c.target_w, c.target_h);
             draw(source_view{m}, t, c.dest, false, c.format);
-            const std::string what = std::string(path) + " " + std::to_string(c.w) + "x" + std::to_string(c.h) + "x" +
-                                     std::to_string(c.bpp) + " to " + std::to_string(c.dest.w) + "x" +
-                                     std::to_string(c.dest.h);
+            const std::string what = case_name(path, c);
             int wrong = 0;
             for (int y = 0; y < c.dest.h && wrong < 5; ++y)
                 for (int x = 0; x < c.dest.w && wrong < 5; ++x) {
@@ -187,6 +201,59 @@ TEST(ScreenScaler, EveryPathGivesThePlainLoopsPixelsAtAnyFactors) {
                         ADD_FAILURE() << what << " at " << x << "," << y;
                     }
                 }
+        }
+    }
+    screen_scaler_path_select(chosen.c_str());
+}
+
+// Plain loops for what smooth scaling must give: output position i of n samples the
+// source (size m) at 256 (2i + 1) m / 2n - 128 in 1/256 steps, held at the edges; each
+// byte mixes its two neighbours across as (left (256 - w) + right w) >> 8, and those
+// rows down the same way.
+struct smooth_sample {
+    int p;
+    unsigned w;
+};
+smooth_sample smooth_at(int i, int n, int m) {
+    const int64_t pos = std::max<int64_t>((2 * int64_t{i} + 1) * m * 256 / (2 * int64_t{n}) - 128, 0);
+    if ((pos >> 8) >= m - 1) return {m - 1, 0};
+    return {static_cast<int>(pos >> 8), static_cast<unsigned>(pos & 255)};
+}
+
+uint32_t mix_bytes(uint32_t a, uint32_t b, unsigned w) {
+    uint32_t out = 0;
+    for (int k = 0; k < 32; k += 8) out |= ((a >> k & 255) * (256 - w) + (b >> k & 255) * w) >> 8 << k;
+    return out;
+}
+
+TEST(ScreenScaler, EveryPathScalesSmoothlyAsThePlainLoopsDo) {
+    const std::string chosen = screen_scaler_path_current();
+    for (const scale_case& c : scale_cases) {
+        const std::vector<unsigned char> memory = case_memory(c);
+        const vbe_current_mode m = case_mode(c, memory);
+        std::vector<uint32_t> across(static_cast<size_t>(c.dest.w) * c.h);   // each source row scaled across
+        for (int sy = 0; sy < c.h; ++sy)
+            for (int x = 0; x < c.dest.w; ++x) {
+                const smooth_sample s = smooth_at(x, c.dest.w, c.w);
+                const uint32_t left = expected_pixel(m, s.p, sy, c.format);
+                const uint32_t right = s.w ? expected_pixel(m, s.p + 1, sy, c.format) : 0;
+                across[static_cast<size_t>(sy) * c.dest.w + x] = mix_bytes(left, right, s.w);
+            }
+        for (const char* path : screen_scaler_paths()) {
+            ASSERT_TRUE(screen_scaler_path_select(path));
+            target t(c.target_w, c.target_h);
+            draw(source_view{m}, t, c.dest, true, c.format);
+            int wrong = 0;
+            for (int y = 0; y < c.dest.h && wrong < 5; ++y) {
+                const smooth_sample s = smooth_at(y, c.dest.h, c.h);
+                const uint32_t* top = &across[static_cast<size_t>(s.p) * c.dest.w];
+                const uint32_t* below = s.w ? top + c.dest.w : top;
+                for (int x = 0; x < c.dest.w && wrong < 5; ++x)
+                    if (t.at(c.dest.x + x, c.dest.y + y) != mix_bytes(top[x], below[x], s.w)) {
+                        ++wrong;
+                        ADD_FAILURE() << case_name(path, c) << " smooth at " << x << "," << y;
+                    }
+            }
         }
     }
     screen_scaler_path_select(chosen.c_str());

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__SSE2__) && defined(__GNUC__)
+#if defined(__SSE2__) && defined(__GNUC__) && !defined(QUILLON_PLAIN_PATHS)
 #include <immintrin.h>
 #endif
 
@@ -97,7 +97,23 @@ void stretch_plain(const unsigned char* row, const screen_row_map& map, uint32_t
     for (int x = 0; x < map.width; ++x) out[x] = load32(row + 4 * static_cast<ptrdiff_t>(column[x])) & keep;
 }
 
-#if defined(__SSE2__) && defined(__GNUC__)
+// Smooth across, from output pixel from on: each its left source pixel mixed with the
+// next.
+void smooth_stretch_from(const uint32_t* c, const screen_row_map& map, const uint8_t* weight, uint32_t* out,
+                         int from) {
+    const int* column = map.column.data();
+    for (int x = from; x < map.width; ++x) {
+        const int p = column[x];
+        const unsigned w = weight[x];
+        out[x] = w ? blend(c[p], c[p + 1], w) : c[p];
+    }
+}
+
+void smooth_stretch_plain(const uint32_t* c, const screen_row_map& map, const uint8_t* weight, uint32_t* out) {
+    smooth_stretch_from(c, map, weight, out, 0);
+}
+
+#if defined(__SSE2__) && defined(__GNUC__) && !defined(QUILLON_PLAIN_PATHS)
 #define QUILLON_SCALER_X86 1
 
 void tail(const unsigned char* row, const screen_row_map& map, uint32_t keep, uint32_t* out, int from) {
@@ -147,6 +163,56 @@ __attribute__((target("avx2"))) void stretch_avx2(const unsigned char* row, cons
     tail(row, map, keep, out, 8 * blocks);
 }
 
+// Eight pixels mixed byte by byte as blend and mix_rows do, (a (256 - w) + b w) >> 8,
+// in 16-bit lanes: the sum is at most 255 * 256, so neither the products nor the sum
+// wrap. w_lo and w_hi hold each byte's weight in the order unpacklo and unpackhi put
+// the bytes: pixels 0, 1 and 4, 5, then 2, 3 and 6, 7.
+__attribute__((target("avx2"))) inline __m256i mix8_avx2(__m256i a, __m256i b, __m256i w_lo, __m256i w_hi) {
+    const __m256i zero = _mm256_setzero_si256(), full = _mm256_set1_epi16(256);
+    const __m256i lo = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(a, zero), _mm256_sub_epi16(full, w_lo)),
+                                        _mm256_mullo_epi16(_mm256_unpacklo_epi8(b, zero), w_lo));
+    const __m256i hi = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(a, zero), _mm256_sub_epi16(full, w_hi)),
+                                        _mm256_mullo_epi16(_mm256_unpackhi_epi8(b, zero), w_hi));
+    return _mm256_packus_epi16(_mm256_srli_epi16(lo, 8), _mm256_srli_epi16(hi, 8));
+}
+
+// Blocks of 8 outputs: the left pixels from one window, the right ones from the same
+// window a pixel on, the 8 weights spread to their bytes by two shuffles.
+__attribute__((target("avx2"))) void smooth_stretch_avx2(const uint32_t* c, const screen_row_map& map,
+                                                          const uint8_t* weight, uint32_t* out) {
+    const __m256i spread_lo = _mm256_setr_epi8(0, -1, 0, -1, 0, -1, 0, -1, 1, -1, 1, -1, 1, -1, 1, -1,   //
+                                               4, -1, 4, -1, 4, -1, 4, -1, 5, -1, 5, -1, 5, -1, 5, -1);
+    const __m256i spread_hi = _mm256_setr_epi8(2, -1, 2, -1, 2, -1, 2, -1, 3, -1, 3, -1, 3, -1, 3, -1,   //
+                                               6, -1, 6, -1, 6, -1, 6, -1, 7, -1, 7, -1, 7, -1, 7, -1);
+    const int blocks = map.blocks8;
+    const int* first = map.first8.data();
+    const std::array<int32_t, 8>* lanes = map.lanes8.data();
+    for (int b = 0; b < blocks; ++b) {
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes[b].data()));
+        const auto* window = reinterpret_cast<const __m256i*>(c + first[b]);
+        const __m256i left = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(window), s);
+        const __m256i right = _mm256_permutevar8x32_epi32(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c + first[b] + 1)), s);
+        int64_t w8;
+        std::memcpy(&w8, weight + 8 * b, 8);
+        const __m256i w = _mm256_set1_epi64x(w8);
+        const __m256i w_lo = _mm256_shuffle_epi8(w, spread_lo), w_hi = _mm256_shuffle_epi8(w, spread_hi);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * b), mix8_avx2(left, right, w_lo, w_hi));
+    }
+    smooth_stretch_from(c, map, weight, out, 8 * blocks);
+}
+
+__attribute__((target("avx2"))) void mix_rows_avx2(const uint32_t* a, const uint32_t* b, uint32_t* out, int width,
+                                                    unsigned w) {
+    const __m256i weight = _mm256_set1_epi16(static_cast<short>(w));
+    int i = 0;
+    for (; i + 8 <= width; i += 8)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                            mix8_avx2(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i)),
+                                      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i)), weight, weight));
+    mix_rows(a + i, b + i, out + i, width - i, w);
+}
+
 bool has_ssse3() { return __builtin_cpu_supports("ssse3"); }
 bool has_avx2() { return __builtin_cpu_supports("avx2"); }
 #endif
@@ -158,13 +224,16 @@ struct stretch_path {
     bool (*runs)();
     screen_scaler::row_stretcher stretch;
     screen_scaler::row_converter bgr;   // 24-bit rows into the native layout
+    screen_scaler::smooth_stretcher smooth_stretch;
+    screen_scaler::row_mixer mix;
 };
 
 const stretch_path path_table[] = {
-    {"plain", always, stretch_plain, bgr_native},
+    {"plain", always, stretch_plain, bgr_native, smooth_stretch_plain, mix_rows},
 #if defined(QUILLON_SCALER_X86)
-    {"ssse3", has_ssse3, stretch_ssse3, bgr_native_ssse3},
-    {"avx2", has_avx2, stretch_avx2, bgr_native_ssse3},
+    // Smooth scaling has one vector path, the AVX2 one.
+    {"ssse3", has_ssse3, stretch_ssse3, bgr_native_ssse3, smooth_stretch_plain, mix_rows},
+    {"avx2", has_avx2, stretch_avx2, bgr_native_ssse3, smooth_stretch_avx2, mix_rows_avx2},
 #endif
 };
 
@@ -304,9 +373,14 @@ void screen_scaler::configure(const vbe_current_mode& m, screen_rect dest, forma
     convert_ = choose_converter(m, f);
     if (convert_ == bgr_native) convert_ = path().bgr;
     direct_ = m.bits_per_pixel == 32 && native(f);
-    converted_.resize(src_w_);
+    converted_.resize(src_w_ + smooth_row_pad);
     if (smooth) {
-        smooth_map(src_w_, dest.w, column_, column_weight_);
+        smooth_map(src_w_, dest.w, smooth_columns_.column, column_weight_);
+        smooth_columns_.width = dest.w;
+        // Both windows of a block, its left pixels and its right ones a pixel on, lie
+        // inside the padded row.
+        smooth_columns_.blocks8 = cut_blocks<8>(smooth_columns_.column, src_w_ + smooth_row_pad - 1,
+                                                smooth_columns_.first8, smooth_columns_.lanes8);
         smooth_map(src_h_, dest.h, row_, row_weight_);
         for (auto& s : stretched_) s.resize(dest.w);
     } else {
@@ -441,17 +515,13 @@ const uint32_t* screen_scaler::smooth_row(const vbe_current_mode& m, int r, int 
     if (stretched_row_[slot] == r) return s.data();
     stretched_row_[slot] = r;
     convert_(m.memory + static_cast<ptrdiff_t>(r) * m.bytes_per_line, converted_.data(), src_w_, format_);
-    const uint32_t* c = converted_.data();
-    for (int x = 0; x < dest_.w; ++x) {
-        const int p = column_[x];
-        const unsigned w = column_weight_[x];
-        s[x] = w ? blend(c[p], c[p + 1], w) : c[p];
-    }
+    path().smooth_stretch(converted_.data(), smooth_columns_, column_weight_.data(), s.data());
     return s.data();
 }
 
 void screen_scaler::draw_smooth(const vbe_current_mode& m, unsigned char* target, int pitch) {
     stretched_row_[0] = stretched_row_[1] = -1;   // a new frame: nothing cached is current
+    const row_mixer mix = path().mix;
     unsigned char* base = target + static_cast<ptrdiff_t>(dest_.y) * pitch + dest_.x * 4;
     const size_t row_bytes = static_cast<size_t>(dest_.w) * 4;
     for (int y = 0; y < dest_.h; ++y) {
@@ -465,6 +535,6 @@ void screen_scaler::draw_smooth(const vbe_current_mode& m, unsigned char* target
             continue;
         }
         const uint32_t* b = smooth_row(m, r + 1, (r + 1) & 1);
-        mix_rows(a, b, out, dest_.w, w);
+        mix(a, b, out, dest_.w, w);
     }
 }

@@ -22,8 +22,8 @@ struct screen_target_format {
 screen_rect screen_picture_rect(int out_w, int out_h, const vbe_current_mode& mode, bool crt_aspect,
                                 bool integer_scale);
 
-// The instruction-set paths of the nearest-neighbour row stretch, chosen by CPU at the
-// first draw as the presentation's are; tests select each by name.
+// The instruction-set paths of the row stretches and the smooth row mix, chosen by CPU
+// at the first draw as the presentation's are; tests select each by name.
 std::vector<const char*> screen_scaler_paths();   // baseline first; the last is the default
 bool screen_scaler_path_select(const char* name);  // false (and no change) if not runnable here
 const char* screen_scaler_path_current();
@@ -75,6 +75,14 @@ public:
     // ANDed with keep.
     using row_stretcher = void (*)(const unsigned char* row, const screen_row_map& map, uint32_t keep,
                                    uint32_t* out);
+    // Smooth: a converted row across the map of left source columns, each output pixel
+    // mixing its column's pixel and the next by its weight out of 256 (the row has
+    // smooth_row_pad pixels past its end, read only with weight 0).
+    using smooth_stretcher = void (*)(const uint32_t* row, const screen_row_map& map, const uint8_t* weight,
+                                      uint32_t* out);
+    // Two scaled rows mixed byte by byte into out, b by w out of 256.
+    using row_mixer = void (*)(const uint32_t* a, const uint32_t* b, uint32_t* out, int width, unsigned w);
+    static constexpr int smooth_row_pad = 8;
 
 private:
     void draw_nearest(const vbe_current_mode& mode, unsigned char* target, int target_pitch);
@@ -91,7 +99,7 @@ private:
     bool direct_ = false;           // nearest from the card's own 32-bit rows, no conversion
     row_converter convert_ = nullptr;
     screen_row_map columns_;        // nearest: where each output column reads
-    std::vector<int> column_;       // smooth: left source column of each output column
+    screen_row_map smooth_columns_;   // smooth: left source column of each output column
     std::vector<int> row_;          // source row of each output row
     std::vector<uint8_t> column_weight_, row_weight_;   // smooth: weight of the next source pixel, /256
     std::vector<uint32_t> converted_;                   // one source row in the target's format

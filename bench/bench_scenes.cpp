@@ -219,6 +219,15 @@ void BM_facemorph_frame_plain(benchmark::State& state) {
     convert_vertex3d_to_vertex2d_path_select(projection);
 }
 
+// The logo and facemorph frames through each form of the depth sort.
+template <void (*Frame)(benchmark::State&)>
+void BM_frame_sort_path(benchmark::State& state, const char* path) {
+    const char* chosen = qsort_triangoli_path_current();
+    qsort_triangoli_path_select(path);
+    Frame(state);
+    qsort_triangoli_path_select(chosen);
+}
+
 }  // namespace
 
 BENCHMARK(BM_copy_256000)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
@@ -241,6 +250,18 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMicrosecond)
             ->Repetitions(9)
             ->ReportAggregatesOnly(true);
+    for (const char* path : qsort_triangoli_paths()) {
+        benchmark::RegisterBenchmark((std::string("BM_logo_frame_sort/") + path).c_str(),
+                                     BM_frame_sort_path<BM_logo_frame>, path)
+            ->Unit(benchmark::kMicrosecond)
+            ->Repetitions(9)
+            ->ReportAggregatesOnly(true);
+        benchmark::RegisterBenchmark((std::string("BM_facemorph_frame_sort/") + path).c_str(),
+                                     BM_frame_sort_path<BM_facemorph_frame>, path)
+            ->Unit(benchmark::kMicrosecond)
+            ->Repetitions(9)
+            ->ReportAggregatesOnly(true);
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

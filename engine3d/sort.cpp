@@ -5,6 +5,10 @@
 #include "engine3d/draw.h"
 #include "video/path_table.h"
 
+#if defined(QUILLON_X86_PATHS)
+#include <immintrin.h>
+#endif
+
 int rx_count[256], rx_index[256];
 TTRIA radix_temp_tria[max_radix_triangles];
 TTRIA swap_tria;
@@ -137,6 +141,149 @@ void qsort_tables(int lo, int hi, TTRIA* t) {
     }
 }
 
+#if defined(QUILLON_X86_PATHS)
+// The same permutation again, on the keys alone (kept apart from the triangles, with
+// each one's place of origin, then the triangles gathered once in their new order), the
+// long ranges partitioned eight keys a step. The left scan of a partition stops at every
+// key not below the pivot, the right one at every key not above it, and the k-th swap
+// exchanges the k-th stop of each for as long as the left one lies before the right one:
+// up to there, the keys between them are untouched. So the stops are listed from
+// compare masks eight keys at a time, with no branch per key (none that a predictor
+// guesses on unsorted keys), and exchanged in pairs; at the first pair that does not
+// lie in order (or where a list runs out) the scans go on one by one from the last
+// exchange, exactly as they would have. A stop listed from a key another swap had
+// already changed always lies beyond the other scan's current stop, so it only ends
+// the pairing. The midpoint of a range is the same entry counted from its start.
+int sort_keys[max_radix_triangles];
+uint16_t sort_from[max_radix_triangles];
+TTRIA sort_copy[max_radix_triangles];
+constexpr int listed_range = 8;   // a chunk of keys on each side
+
+// For each 8-bit mask, its set bits' indices first (the left-pack of a compare).
+struct pack_table {
+    alignas(32) int lanes[256][8] = {};
+    constexpr pack_table() {
+        for (int m = 0; m < 256; m++) {
+            int n = 0;
+            for (int b = 0; b < 8; b++)
+                if ((m >> b) & 1) lanes[m][n++] = b;
+        }
+    }
+};
+constexpr pack_table packs;
+
+// The stops of one side, refilled eight keys at a time.
+struct stops {
+    alignas(32) int at[8];
+    int head = 0, count = 0;
+};
+
+inline void swap_keys(int a, int b) {
+    const int k = sort_keys[a];
+    sort_keys[a] = sort_keys[b], sort_keys[b] = k;
+    const uint16_t f = sort_from[a];
+    sort_from[a] = sort_from[b], sort_from[b] = f;
+}
+
+template <int N>
+void sort_small_keys(int lo, const small_orders<N>& orders) {
+    int key[N];
+    uint16_t from[N];
+    for (int k = 0; k < N; k++) key[k] = sort_keys[lo + k], from[k] = sort_from[lo + k];
+    const unsigned char* order = orders.from[pattern_of<N>(key)];
+    for (int k = 0; k < N; k++) sort_keys[lo + k] = key[order[k]], sort_from[lo + k] = from[order[k]];
+}
+
+__attribute__((target("avx2"))) void qsort_avx2_keys(int lo, int hi) {
+    for (;;) {
+        switch (hi - lo + 1) {
+        case 2: return sort_small_keys(lo, orders2);
+        case 3: return sort_small_keys(lo, orders3);
+        case 4: return sort_small_keys(lo, orders4);
+        case 5: return sort_small_keys(lo, orders5);
+        default: break;
+        }
+        if (lo >= hi) return;
+        const int zq = sort_keys[(lo + hi) / 2];
+        int i = lo, j = hi;
+        bool scan = true;
+        if (hi - lo + 1 >= listed_range) {
+            const __m256i pivot = _mm256_set1_epi32(zq);
+            const __m256i up = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+            stops left, right;
+            int pl = lo, pr = hi;   // the next keys each side lists
+            int lastl = 0, lastr = 0, k = 0;
+            for (;;) {
+                while (left.head == left.count && pl + 7 <= hi) {
+                    const __m256i keys = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sort_keys + pl));
+                    // Not below the pivot: not (pivot > key).
+                    const unsigned m =
+                        ~static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(pivot, keys)))) &
+                        255u;
+                    const __m256i order = _mm256_load_si256(reinterpret_cast<const __m256i*>(packs.lanes[m]));
+                    _mm256_store_si256(reinterpret_cast<__m256i*>(left.at),
+                                       _mm256_add_epi32(_mm256_permutevar8x32_epi32(up, order), _mm256_set1_epi32(pl)));
+                    left.head = 0, left.count = __builtin_popcount(m);
+                    pl += 8;
+                }
+                while (right.head == right.count && pr - 7 >= lo) {
+                    // Keys pr, pr - 1, ..., pr - 7 in lanes 0..7.
+                    const __m256i keys = _mm256_permutevar8x32_epi32(
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sort_keys + pr - 7)),
+                        _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0));
+                    // Not above the pivot: not (key > pivot).
+                    const unsigned m =
+                        ~static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(keys, pivot)))) &
+                        255u;
+                    const __m256i order = _mm256_load_si256(reinterpret_cast<const __m256i*>(packs.lanes[m]));
+                    _mm256_store_si256(reinterpret_cast<__m256i*>(right.at),
+                                       _mm256_sub_epi32(_mm256_set1_epi32(pr), _mm256_permutevar8x32_epi32(up, order)));
+                    right.head = 0, right.count = __builtin_popcount(m);
+                    pr -= 8;
+                }
+                if (left.head == left.count || right.head == right.count) break;
+                const int l = left.at[left.head], r = right.at[right.head];
+                if (l >= r) break;
+                swap_keys(l, r);
+                left.head++, right.head++;
+                lastl = l, lastr = r, k++;
+            }
+            if (k > 0) {
+                i = lastl + 1;
+                j = lastr - 1;
+                scan = i <= j;
+            }
+        }
+        if (scan) do {
+                while (sort_keys[i] < zq) i++;
+                while (zq < sort_keys[j]) j--;
+                if (i <= j) {
+                    swap_keys(i, j);
+                    i++;
+                    j--;
+                }
+            } while (i <= j);
+        if (lo < j) qsort_avx2_keys(lo, j);
+        if (i >= hi) return;
+        lo = i;
+    }
+}
+
+__attribute__((target("avx2"))) void qsort_avx2(int lo, int hi, TTRIA* t) {
+    const int n = hi - lo + 1;
+    // The archive reader holds objects to the buffers' size.
+    if (n > max_radix_triangles) return qsort_tables(lo, hi, t);
+    if (n < 2) return;
+    for (int k = 0; k < n; k++) {
+        sort_keys[k] = t[lo + k].zmedio;
+        sort_from[k] = static_cast<uint16_t>(k);
+        sort_copy[k] = t[lo + k];
+    }
+    qsort_avx2_keys(0, n - 1);
+    for (int k = 0; k < n; k++) t[lo + k] = sort_copy[sort_from[k]];
+}
+#endif
+
 struct sort_path {
     const char* name;
     bool (*runs)();
@@ -146,6 +293,9 @@ struct sort_path {
 const sort_path sort_paths_table[] = {
     {"plain", path_always, qsort_plain},
     {"tables", path_always, qsort_tables},
+#if defined(QUILLON_X86_PATHS)
+    {"avx2", path_has_avx2, qsort_avx2},
+#endif
 };
 
 constinit path_table<sort_path> sort_table(sort_paths_table);

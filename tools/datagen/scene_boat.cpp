@@ -7,62 +7,21 @@
 
 #include "datagen.h"
 #include "mesh_build.h"
-#include "pcg.h"
+#include "renders.h"
 
 namespace {
 
 constexpr double pi = 3.14159265358979323846;
 constexpr int T = 256;   // texture atlas size
 
-// Atlas: hull planks in rows 0..127, deck in 0..127 x 128..255, cabin 128..255 x
-// 128..191, sail 128..255 x 192..255.
-canvas boat_texture() {
-    canvas c(T, T);
-    pcg32 rng(4242);
-    for (int y = 0; y < 128; ++y)
-        for (int x = 0; x < T; ++x) {
-            // Hull: white top strake, blue planking, red bottom paint.
-            const int plank = y / 11;
-            const bool seam = y % 11 == 0;
-            rgb col = y < 14 ? rgb{230, 225, 210} : y < 18 ? rgb{200, 40, 40} : y < 92 ? rgb{30, 70, 140} : rgb{150, 40, 35};
-            const double grain = 0.85 + 0.25 * tile_noise(x / 6.0 + plank * 13, y / 1.5, 512, 4243);
-            col = col * grain;
-            if (seam) col = col * 0.55;
-            c.at(x, y) = col;
-        }
-    for (int y = 128; y < T; ++y)
-        for (int x = 0; x < 128; ++x) {
-            // Deck: planks along the boat with staggered butt joints.
-            const int plank = x / 9;
-            const bool seam = x % 9 == 0 || (y + plank * 37) % 96 == 0;
-            rgb wood{176, 128, 76};
-            wood = wood * (0.8 + 0.35 * tile_noise(x / 1.5, y / 12.0 + plank * 7, 512, 4244) + 0.08 * (plank % 3));
-            if (seam) wood = wood * 0.45;
-            c.at(x, y) = wood;
-        }
-    for (int y = 128; y < 192; ++y)
-        for (int x = 128; x < T; ++x) {
-            // Cabin: cream walls with port holes, red roof in the right half.
-            if (x < 192) {
-                rgb wall{225, 215, 190};
-                const double dx = (x - 128) % 16 - 8, dy = y - 150;
-                if (dx * dx + dy * dy < 20) wall = rgb{60, 110, 160};
-                else if (dx * dx + dy * dy < 30) wall = rgb{120, 100, 60};
-                c.at(x, y) = wall * (0.9 + 0.1 * tile_noise(x, y, 256, 4245));
-            } else {
-                const bool ridge = (y - 128) % 8 == 0;
-                c.at(x, y) = rgb{190, 50, 40} * (ridge ? 0.7 : 0.95 + 0.1 * tile_noise(x / 2.0, y, 256, 4246));
-            }
-        }
-    for (int y = 192; y < T; ++y)
-        for (int x = 128; x < T; ++x) {
-            // Sail: cream canvas with seams and a red emblem band.
-            rgb cloth{240, 232, 205};
-            if ((x - 128) % 12 == 0) cloth = cloth * 0.82;
-            if (y > 222 && y < 232) cloth = rgb{200, 50, 45};
-            c.at(x, y) = cloth * (0.92 + 0.1 * tile_noise(x / 3.0, y / 3.0, 256, 4247));
-        }
-    return c;
+// Atlas, rendered with its light baked in (tools/art/boat.pov): hull planks in rows
+// 0..127, deck in 0..127 x 128..255, cabin 128..255 x 128..191, sail 128..255 x
+// 192..255.
+dat_image boat_texture() {
+    dat_image img;
+    img.width = img.height = T;
+    img.rgb = read_render("boat", T, T);
+    return img;
 }
 
 }  // namespace
@@ -167,7 +126,7 @@ scene_files make_boat_scene() {
 
     dat_writer w;
     w.mesh("BARCA", b.finish());
-    w.texture("BARCA.TEX", to_dat_image(boat_texture()));
+    w.texture("BARCA.TEX", boat_texture());
     scene_files out;
     out.dat = w.bytes();
     out.os =

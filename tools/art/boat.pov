@@ -1,0 +1,84 @@
+// The boat's texture atlas, 256x256, with its light baked in (the engine draws the boat
+// textured and unlit). Atlas texels as scene units, x right, y down, seen from above
+// under a sun from the upper left. Hull planks in rows 0..127 (keel at row 127, the
+// top strake at row 0); the deck, planks along the boat, in 0..127 x 128..255 (stern at
+// row 130, bow at row 254), with the cabin's and the mast's shadows where they stand;
+// the cabin's walls in 128..191 x 128..191 and its roof in 192..255 x 128..191; the
+// sail in 128..255 x 192..255 (foot at the bottom, the boom along x).
+#version 3.7;
+global_settings { assumed_gamma 1.0 }
+// The camera looks at the atlas from the front; the scene is built with y down, as
+// texels are, and mirrored into the camera's y up as a whole, lights included.
+camera { orthographic location <128, 128, -500> look_at <128, 128, 0> right <256, 0, 0> up <0, 256, 0> }
+union {
+light_source { <-300, -400, -500> rgb 1.15 parallel point_at <128, 128, 0> }
+light_source { <128, 128, -1000> rgb 0.3 parallel point_at <128, 128, 0> shadowless }
+#declare Wood = function(x, y, s) { 0.5 + 0.25 * sin(0.9 * x + 3 * sin(0.07 * y + s) + s) + 0.25 * sin(0.21 * y + 1.7 * sin(0.5 * x + s)) }
+// Hull: planks one above another, each a rounded strip; white top strake, red wale,
+// blue planking, red antifouling below the waterline; darker toward the keel.
+#declare P = 0;
+#while (P < 12)
+  #declare Y0 = 11 * P;
+  #declare C = (P < 1 ? <0.90, 0.88, 0.82> : (P < 2 ? <0.80, 0.16, 0.14> : (P < 8 ? <0.12, 0.28, 0.58> : <0.58, 0.15, 0.13>)));
+  #declare Shade = 1.0 - 0.35 * P / 11;
+  box { <-5, Y0 + 0.6, -3>, <261, Y0 + 10.4, 0>
+    texture { pigment { function { Wood(x, y, P) } color_map { [0 rgb C * 0.82 * Shade] [1 rgb C * 1.05 * Shade] } }
+              finish { ambient 0.25 diffuse 0.8 specular 0.3 roughness 0.03 } } }
+  #declare P = P + 1;
+#end
+box { <-5, 0, 0>, <261, 128, 1> pigment { rgb 0.05 } finish { ambient 1 diffuse 0 } }
+// Deck planks along the boat (x across the atlas is across the boat)
+#declare P = 0;
+#while (P < 14)
+  #declare X0 = 9 * P;
+  box { <X0 + 0.5, 128, -2.5>, <X0 + 8.5, 256, 0>
+    texture { pigment { function { Wood(y * 0.35, x * 3, P * 1.7) } color_map { [0 rgb <0.52, 0.36, 0.20>] [1 rgb <0.74, 0.55, 0.32>] } }
+              finish { ambient 0.25 diffuse 0.85 } } }
+  #declare P = P + 1;
+#end
+box { <0, 128, 0>, <128, 256, 1> pigment { rgb <0.12, 0.08, 0.04> } finish { ambient 1 diffuse 0 } }
+// butt joints, staggered
+#declare P = 0;
+#while (P < 14)
+  #declare J = mod(P * 37, 96);
+  #while (J < 128)
+    box { <9 * P + 0.5, 128 + J, -2.6>, <9 * P + 8.5, 128.8 + J, 0> pigment { rgb 0.12 } finish { ambient 0.5 diffuse 0.5 } }
+    #declare J = J + 96;
+  #end
+  #declare P = P + 1;
+#end
+// stand-ins that cast the cabin's and the mast's shadows on the deck (the cabin stands
+// over rows 150..179 and columns 28..100, the mast at row 212)
+box { <28, 150, -14>, <100, 179, -2> pigment { rgb <0.85, 0.8, 0.7> } finish { ambient 0.3 diffuse 0.7 } }
+cylinder { <64, 212, -2>, <64, 212, -36>, 2.5 pigment { rgb <0.45, 0.30, 0.16> } finish { ambient 0.3 diffuse 0.8 specular 0.3 } }
+// a darker rim along the gunwales (the bulwarks' shade)
+box { <0, 128, -0.2>, <4, 256, 0> pigment { rgbf <0.3, 0.2, 0.1, 0.4> } finish { ambient 0.5 diffuse 0.3 } }
+box { <124, 128, -0.2>, <128, 256, 0> pigment { rgbf <0.3, 0.2, 0.1, 0.4> } finish { ambient 0.5 diffuse 0.3 } }
+// Cabin walls: cream boards with brass-rimmed portholes
+box { <128, 128, 0>, <192, 192, 1> pigment { gradient y color_map { [0 rgb <0.86, 0.82, 0.72>] [0.92 rgb <0.86, 0.82, 0.72>] [0.93 rgb <0.6, 0.55, 0.45>] [1 rgb <0.6, 0.55, 0.45>] } scale 6 }
+  finish { ambient 0.3 diffuse 0.75 } }
+#declare K = 0;
+#while (K < 4)
+  torus { 3.8, 1.2 rotate 90 * x translate <136 + 16 * K, 150, -0.5> pigment { rgb <0.75, 0.55, 0.2> } finish { ambient 0.3 diffuse 0.7 specular 0.7 roughness 0.02 } }
+  sphere { <136 + 16 * K, 150, 0>, 3.2 scale <1, 1, 0.4> pigment { rgb <0.15, 0.30, 0.45> } finish { ambient 0.2 diffuse 0.6 specular 0.9 roughness 0.005 } }
+  #declare K = K + 1;
+#end
+// Roof: red-brown, every face of it mapped from its eaves (row 132) up to the ridge
+// (row 188), so shaded darker at the eaves and lit toward the ridge, with faint courses.
+box { <192, 128, 0>, <256, 192, 1>
+  texture { pigment { gradient y color_map { [0 rgb <0.36, 0.10, 0.07>] [1 rgb <0.78, 0.30, 0.20>] } scale 64 translate 128 * y }
+            finish { ambient 1 diffuse 0 } }
+  texture { pigment { gradient y color_map { [0 rgbt 1] [0.8 rgbt 1] [1 rgbt <0.3, 0.08, 0.05, 0.6>] } scale 8 } finish { ambient 1 diffuse 0 } } }
+// Sail: cream canvas in vertical cloths, bellied (lighter in the middle, shaded at the
+// luff and the leech), a red band across, the boom's shadow at the foot.
+#declare Sail = function(x, y) { sin(pi * (x - 128) / 128) }
+box { <128, 192, 0>, <256, 256, 1>
+  texture { pigment { function { Sail(x, y) } color_map { [0 rgb <0.55, 0.52, 0.44>] [0.6 rgb <0.86, 0.83, 0.72>] [1 rgb <0.96, 0.93, 0.82>] } }
+            finish { ambient 1 diffuse 0 } }
+  texture { pigment { gradient x color_map { [0 rgbt <0.5, 0.45, 0.35, 0.3>] [0.08 rgbt <1, 1, 1, 1>] [1 rgbt <1, 1, 1, 1>] } scale 12 } finish { ambient 1 diffuse 0 } }
+  texture { pigment { gradient y color_map { [0 rgbt 1] [0.48 rgbt 1] [0.49 rgbt <0.75, 0.16, 0.14, 0.05>] [0.63 rgbt <0.75, 0.16, 0.14, 0.05>] [0.64 rgbt 1] [1 rgbt 1] } scale 64 translate 192 * y }
+            finish { ambient 1 diffuse 0 } }
+  texture { pigment { gradient y color_map { [0 rgbt 1] [0.9 rgbt 1] [1 rgbt <0.2, 0.18, 0.14, 0.4>] } scale 64 translate 192 * y } finish { ambient 1 diffuse 0 } }
+}
+  scale <1, -1, 1> translate 256 * y
+}

@@ -88,6 +88,15 @@ TEST_F(BadData, EveryReaderStopsWithItsBlockTheFileAndTheCause) {
          "quillon: {data}/quillon.xm: is not a regular file", true},
         {"module garbled", [](auto& d, auto&) { write(d / "quillon.xm", "not a module at all"); }, header,
          "quillon: {data}/quillon.xm: is not a module that can be played", true},
+        {"module of hours", [](auto& d, auto&) {
+             xm_song song;   // 256 orders of 16 rows at speed 31 and 32 bpm: 2 h 45 min
+             song.speed = 31;
+             song.bpm = 32;
+             song.orders.assign(256, 0);
+             const std::vector<unsigned char> xm = xm_write(song);
+             write(d / "quillon.xm", std::string(xm.begin(), xm.end()));
+         },
+         header, "quillon: {data}/quillon.xm: its song lasts 2:45:20, far longer than a show can be (at most 20:00)", true},
         {"sound set-up a directory", [](auto&, auto& c) { make_dir(c / "quillon" / "sound.conf"); }, header,
          "quillon: {config}/quillon/sound.conf: is a directory", true},
         // Scene archives and scripts.

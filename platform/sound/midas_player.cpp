@@ -6,6 +6,7 @@
 #include <libopenmpt/libopenmpt.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 char midas_command_letter(openmpt_module* mod, int pattern, int row, int channel) {
@@ -222,6 +223,21 @@ midas_module* midas_module_read(const char* path) {
         return nullptr;
     }
     midas_module* m = midas_module_load(data.data(), data.size());
-    if (!m) data_file_complain(path, "is not a module that can be played");
+    if (!m) {
+        data_file_complain(path, "is not a module that can be played");
+        return nullptr;
+    }
+    // The show lasts as long as its music when cues are missing, and a recording with it:
+    // a song of hours (a crafted module plays as long as it says) is refused here.
+    const double seconds = openmpt_module_get_duration_seconds(m->mod);
+    if (!(seconds <= midas_longest_song_seconds)) {
+        const long s = seconds < 1e9 ? static_cast<long>(seconds) : 999999999L;
+        char why[160];
+        std::snprintf(why, sizeof why, "its song lasts %ld:%02ld:%02ld, far longer than a show can be (at most %d:00)",
+                      s / 3600, s / 60 % 60, s % 60, midas_longest_song_seconds / 60);
+        data_file_complain(path, why);
+        midas_module_free(m);
+        return nullptr;
+    }
     return m;
 }

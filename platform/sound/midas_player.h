@@ -39,7 +39,10 @@ midas_module* midas_module_load(const void* data, std::size_t size);
 void midas_module_free(midas_module* m);
 
 // Reads and loads the module file at path; null (the file and the cause said on
-// stderr) when it is not a regular file of a module's size or cannot be played.
+// stderr) when it is not a regular file of a module's size, cannot be played, or its
+// song lasts longer than midas_longest_song_seconds: the show is 3 min 31 s, and a song
+// far longer is no show's music.
+constexpr int midas_longest_song_seconds = 20 * 60;
 midas_module* midas_module_read(const char* path);
 
 struct midas_event {

@@ -28,11 +28,11 @@ function check(name, value, unit, ok, target) {
     if (!ok) failed = true;
 }
 
-// "  name  frames  mean  worst" rows of --stats: effect -> { frames, mean ms }.
+// "  name  frames  mean  worst  dropped" rows of --stats: effect -> { frames, mean ms }.
 function means(stats) {
     const m = {};
     for (const line of stats.split('\n')) {
-        const r = /^ {2}(\S+) +(\d+) +([\d.]+) +([\d.]+)$/.exec(line);
+        const r = /^ {2}(\S+) +(\d+) +([\d.]+) +([\d.]+) +\d+$/.exec(line);
         if (r) m[r[1]] = { frames: Number(r[2]), ms: Number(r[3]) };
     }
     return m;

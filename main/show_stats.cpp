@@ -17,6 +17,7 @@ using clock_type = std::chrono::steady_clock;
 struct effect_row {
     bool ran = false;
     uint64_t frames = 0;
+    uint64_t dropped = 0;   // turns of the clock that passed without a frame
     double total_ms = 0, worst_ms = 0;
 };
 
@@ -33,6 +34,7 @@ int current = -1;   // the row frames go to; -1 between effects
 clock_type::time_point last_end, show_start;
 bool started = false;
 int cues_known = 0;
+uint64_t dropped_seen = 0;
 std::vector<cue_seen> cues;
 void (*chained)(int, bool) = nullptr;
 
@@ -80,7 +82,12 @@ void on_begin() {
 }
 
 void on_end() {
-    if (current >= 0) ++rows[current].frames;
+    const uint64_t dropped = frame_clock_dropped();
+    if (current >= 0) {
+        ++rows[current].frames;
+        rows[current].dropped += dropped - dropped_seen;
+    }
+    dropped_seen = dropped;
     note_cues();
     last_end = clock_type::now();
 }
@@ -97,13 +104,14 @@ void show_stats_print(std::FILE* out) {
     note_cues();
     std::fprintf(out, "quillon: statistics (%d frames a second, %s clock)\n", frame_clock_rate(),
                  frame_clock_virtual() ? "virtual" : "wall");
-    std::fprintf(out, "  %-10s %8s %9s %9s\n", "effect", "frames", "mean ms", "worst ms");
+    std::fprintf(out, "  %-10s %8s %9s %9s %8s\n", "effect", "frames", "mean ms", "worst ms", "dropped");
     for (int i = 0; i <= demo_effect_count; ++i) {
         const effect_row& r = rows[i];
         if (!r.ran) continue;
         const double mean = r.frames ? r.total_ms / static_cast<double>(r.frames) : 0.0;
-        std::fprintf(out, "  %-10s %8llu %9.3f %9.3f\n", i == fade_row ? "fade-out" : demo_effects[i].name,
-                     static_cast<unsigned long long>(r.frames), mean, r.worst_ms);
+        std::fprintf(out, "  %-10s %8llu %9.3f %9.3f %8llu\n", i == fade_row ? "fade-out" : demo_effects[i].name,
+                     static_cast<unsigned long long>(r.frames), mean, r.worst_ms,
+                     static_cast<unsigned long long>(r.dropped));
     }
     const int64_t refresh = display_refresh_mhz();
     std::fprintf(out, "  display: %llu frames shown, %llu skipped", static_cast<unsigned long long>(display_frames_shown()),

@@ -71,7 +71,7 @@ struct stats {
 };
 
 inline stats parse_stats(const std::string& err) {
-    static const std::regex row(R"(^  (\S+) +(\d+) +[\d.]+ +[\d.]+$)");
+    static const std::regex row(R"(^  (\S+) +(\d+) +[\d.]+ +[\d.]+ +\d+$)");
     static const std::regex cue_line(R"(^  cue +(\d+) after frame +(\d+) \( *[\d.]+ s\) in (\S+)$)");
     stats s;
     std::istringstream in(err);

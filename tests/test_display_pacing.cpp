@@ -2,10 +2,12 @@
 // and a display of another refresh shows at each refresh the newest finished frame.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
 #include "platform/display/display_pacing.h"
+#include "platform/display/frame_pacing.h"
 
 namespace {
 
@@ -79,6 +81,39 @@ TEST(DisplayPacing, WallClockDecisionFollowsAFakeDisplay) {
             ASSERT_LT(last_refresh, now + frame_ns) << "frame " << n << " would hold up the show";
         }
         EXPECT_EQ(shown, c.shown);
+    }
+}
+
+// The wall clock's turns at 10 ms: a frame up to four periods late is made up by the
+// frames after it; one further behind takes its turn at once, and the turns that passed
+// without a frame are dropped and counted.
+TEST(FrameTurns, ALittleLateIsMadeUpFarLateDropsTheTurnsMissed) {
+    using std::chrono::milliseconds;
+    const std::chrono::steady_clock::time_point start{};
+    const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(milliseconds(10));
+    const struct {
+        int now_ms, at_ms;
+        uint64_t dropped;
+    } steps[] = {
+        {0, 0, 0},          // the first frame: now
+        {3, 10, 0},         // early: waits for its turn
+        {25, 20, 0},        // 5 ms late: shown at once, the next turn stays 10 ms on
+        {26, 30, 0},        // made up
+        {80, 40, 0},        // four periods late exactly: still made up
+        {81, 50, 0},
+        {82, 60, 0},
+        {83, 70, 0},
+        {84, 80, 0},
+        {85, 90, 0},        // back on its turns
+        {200, 200, 10},     // 100 ms behind its turn at 100: ten turns dropped
+        {205, 210, 10},
+        {1000, 1000, 88},   // 780 ms behind the turn at 220
+    };
+    frame_turns t;
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.now_ms);
+        EXPECT_EQ(t.take(start + milliseconds(s.now_ms), period), start + milliseconds(s.at_ms));
+        EXPECT_EQ(t.dropped, s.dropped);
     }
 }
 

@@ -33,7 +33,7 @@ struct run_result {
 };
 
 run_result parsed(const program_output& p) {
-    static const std::regex row(R"(^  (\S+) +(\d+) +[\d.]+ +[\d.]+$)");
+    static const std::regex row(R"(^  (\S+) +(\d+) +[\d.]+ +[\d.]+ +\d+$)");
     static const std::regex cue_line(R"(^  cue +(\d+) after frame +(\d+) .*$)");
     run_result r{p.status, p.out, p.err, {}, {}};
     std::istringstream in(p.err);

@@ -19,24 +19,13 @@ struct bracket {
     void (*end)();
 };
 std::vector<bracket> brackets;
-clock_type::time_point next_turn;
-bool started = false;
+frame_turns turns;
 
-// Holds each frame to its turn at --fps; falls behind rather than rushing to catch up.
 void pace_wall() {
     auto period = std::chrono::duration_cast<clock_type::duration>(std::chrono::duration<double>(1.0 / g_options.fps));
-    auto now = clock_type::now();
-    if (!started) {
-        started = true;
-        next_turn = now;
-        return;
-    }
-    next_turn += period;
-    if (now < next_turn) {
-        std::this_thread::sleep_until(next_turn);
-    } else if (now - next_turn > 4 * period) {
-        next_turn = now;   // fell far behind (a slow frame, a stall): don't rush to catch up
-    }
+    const auto now = clock_type::now();
+    const auto at = turns.take(now, period);
+    if (now < at) std::this_thread::sleep_until(at);
 }
 
 void pace_none() {}
@@ -58,9 +47,25 @@ const clock_kind& chosen() {
 
 }  // namespace
 
+frame_turns::time_point frame_turns::take(time_point now, std::chrono::steady_clock::duration period) {
+    if (!started) {
+        started = true;
+        next = now;
+        return now;
+    }
+    next += period;
+    if (now - next > 4 * period) {
+        dropped += static_cast<uint64_t>((now - next) / period);
+        next = now;   // fell far behind (a slow frame, a stall): don't rush to catch up
+    }
+    return next;
+}
+
+uint64_t frame_clock_dropped() { return turns.dropped; }
+
 void frame_clock_choose() {
     kind = g_options.headless ? &virtual_clock : g_options.fps > 0 ? &wall_clock : &unpaced_clock;
-    started = false;
+    turns.started = false;
 }
 
 uint64_t frame_clock_presented() { return presented; }
@@ -76,7 +81,7 @@ void frame_clock_begin() {
 
 void frame_clock_pace() { chosen().pace(); }
 
-void frame_clock_resume() { started = false; }
+void frame_clock_resume() { turns.started = false; }
 
 uint64_t frame_clock_count_frame() { return ++presented; }
 

@@ -6,6 +6,9 @@
 uint64_t frame_clock_presented();   // frames presented so far
 int frame_clock_rate();             // frames per second of the virtual clock (never 0)
 bool frame_clock_virtual();         // true in headless runs: time follows frames exactly
+// Frames the show did not present in their turn because it fell more than four frames
+// behind the wall clock, and so behind its music (0 on the virtual clock).
+uint64_t frame_clock_dropped();
 
 // Called on the main thread after each presented frame (headless runs use it to advance
 // the music to the new frame's time before the next frame is computed).

@@ -14,7 +14,7 @@ function cueFrames(stats) {
     for (const line of stats.split('\n')) {
         let m = /^ {2}cue +(\d+) after frame +(\d+) /.exec(line);
         if (m) cues.push(Number(m[2]));
-        m = /^ {2}(\S+) +(\d+) +[\d.]+ +[\d.]+$/.exec(line);
+        m = /^ {2}(\S+) +(\d+) +[\d.]+ +[\d.]+ +\d+$/.exec(line);
         if (m) total += Number(m[2]);
     }
     return { cues, total };

@@ -1,7 +1,8 @@
 // The page's audio queue: blocks of interleaved 16-bit stereo from the program, played
-// in order. It reports the frames played (the show's clock), the render quanta that
-// found the queue short (underruns) while the music was on, and the gain and pause it
-// plays with.
+// in order. It reports the frames played (the show's clock) with the context's frame
+// they were counted at, the render quanta that found the queue short (underruns) while
+// the music was on, and the gain and pause it plays with: every few quanta (the page
+// carries the count on by the context's clock in between) and at once on a change.
 class QuillonQueue extends AudioWorkletProcessor {
     constructor() {
         super();
@@ -13,6 +14,8 @@ class QuillonQueue extends AudioWorkletProcessor {
         this.fed = false;      // a block has come since start
         this.paused = false;   // holds its place: silence, no clock, no underruns
         this.gain = 1;         // the volume as heard; the queue holds the music as recorded
+        this.quanta = 0;
+        this.next = 0;         // the context's frame after the last quantum rendered
         this.port.onmessage = (e) => {
             const m = e.data;
             if (m.type === 'data') {
@@ -29,13 +32,14 @@ class QuillonQueue extends AudioWorkletProcessor {
             } else if (m.type === 'stop') {
                 this.blocks = []; this.offset = 0; this.on = false;
             }
+            if (this.on && m.type !== 'data') this.report();
         };
     }
 
     process(inputs, outputs) {
         const left = outputs[0][0], right = outputs[0][1] || outputs[0][0];
         if (this.paused) {   // outputs start silent
-            if (this.on) this.report();
+            this.tick();
             return true;
         }
         let i = 0;
@@ -55,12 +59,18 @@ class QuillonQueue extends AudioWorkletProcessor {
             left.fill(0, i);
             if (right !== left) right.fill(0, i);
         }
-        if (this.on) this.report();
+        this.tick();
         return true;
     }
 
+    tick() {
+        this.next = currentFrame + 128;   // played counts up to there
+        if (this.on && ++this.quanta % 8 === 0) this.report();
+    }
+
     report() {
-        this.port.postMessage({ played: this.played, underruns: this.underruns, gain: this.gain, paused: this.paused });
+        this.port.postMessage({ played: this.played, at: this.next, underruns: this.underruns,
+                                gain: this.gain, paused: this.paused });
     }
 }
 registerProcessor('quillon-queue', QuillonQueue);

@@ -34,33 +34,49 @@
     }
     function setState(text) { stateText.textContent = text; }
 
-    // --- The clock: frames of music heard. From the worklet's count while it plays;
-    // on the wall clock with ?nosound, after the music stopped, or when the browser
-    // does not run the audio (it never holds the show up).
+    // --- The clock: frames of music played. From the worklet's count while it plays,
+    // carried on between its reports by the context's own frame clock; on the wall clock
+    // with ?nosound, after the music stopped, or when the browser does not run the audio
+    // (it never holds the show up). It holds still while the show is paused or the tab
+    // is hidden, and never runs back.
     let audio = null, node = null;
     const clock = {
-        started: false, stopped: false, paused: false, heard: 0, reportedAt: 0, wallBase: 0, wallFrom: 0, onWall: true,
+        started: false, stopped: false, holds: new Set(), heard: 0, heardAt: 0, reportedAt: 0,
+        wallBase: 0, wallFrom: 0, onWall: true, last: 0,
         frames() {
             if (!this.started) return 0;
             const now = performance.now();
             if (!this.onWall && now - this.reportedAt > 250) this.toWall(this.heard, this.reportedAt);
-            if (this.paused) return this.wallFrom;
-            if (this.onWall) return this.wallFrom + (now - this.wallBase) * q.rate / 1000;
-            return this.heard;
+            let f;
+            if (this.holds.size) f = this.onWall ? this.wallFrom : this.heard;
+            else if (this.onWall) f = this.wallFrom + (now - this.wallBase) * q.rate / 1000;
+            else f = this.heard + Math.min(Math.max(audio.currentTime * audio.sampleRate - this.heardAt, 0), q.rate / 10);
+            this.last = Math.max(this.last, f);
+            return this.last;
         },
         toWall(from, at) { this.onWall = true; this.wallFrom = from; this.wallBase = at; },
+        hold(why, on) {
+            if (this.holds.has(why) === on) return;
+            const now = this.frames();
+            const was = this.holds.size > 0;
+            if (on) this.holds.add(why); else this.holds.delete(why);
+            if (!this.onWall) this.heard = now;
+            this.toWall(now, performance.now());
+            if (node && was !== this.holds.size > 0) node.port.postMessage({ type: this.holds.size ? 'pause' : 'resume' });
+        },
     };
 
     async function openAudio() {
         if (params.has('nosound') || !window.AudioContext) return;
         try {
-            audio = new AudioContext({ sampleRate: 48000, latencyHint: 'interactive' });
+            if (!audio) audio = new AudioContext({ sampleRate: 48000, latencyHint: 'interactive' });
             await audio.audioWorklet.addModule('audio_worklet.js');
             node = new AudioWorkletNode(audio, 'quillon-queue', { numberOfInputs: 0, outputChannelCount: [2] });
             node.connect(audio.destination);
             node.port.onmessage = (e) => {
                 if (!clock.started || clock.stopped) return;
                 clock.heard = e.data.played;
+                clock.heardAt = e.data.at;
                 clock.reportedAt = performance.now();
                 q.underruns = e.data.underruns;
                 q.played = e.data.played;   // as the worklet plays it
@@ -77,18 +93,32 @@
         }
     }
 
+    // One channel for the page's life: a yield that lets the browser take input and
+    // messages without waiting for a refresh (a channel per yield is never collected).
+    const yieldChannel = new MessageChannel();
+    const yielded = [];
+    yieldChannel.port1.onmessage = () => yielded.shift()();
     function yieldOnce() {
         return new Promise((resolve) => {
-            const ch = new MessageChannel();
-            ch.port1.onmessage = () => resolve();
-            ch.port2.postMessage(0);
+            yielded.push(resolve);
+            yieldChannel.port2.postMessage(0);
         });
     }
+    const refresh = () => new Promise((resolve) => requestAnimationFrame(resolve));
 
     // Keys in the order of the program's player_key.
     const keyCodes = { ' ': 0, p: 1, P: 1, ArrowRight: 2, PageDown: 3, ArrowLeft: 4, PageUp: 5, Home: 6, F12: 7,
                        PrintScreen: 8, m: 9, M: 9, '+': 10, '=': 10, '-': 11, Escape: 12 };
     const keys = [];
+    let held = false;   // a frame drawn ahead of its turn, not yet on the canvas
+    function present() {
+        if (!held) return;
+        held = false;
+        ctx.putImageData(image, 0, 0);
+        if (++q.frames === 1) q.firstFrameMs = performance.now() - q.startedAt;
+        // Tests ask for one frame as the canvas holds it.
+        if (q.frames === q.captureAt) q.captured = Array.from(ctx.getImageData(0, 0, image.width, image.height).data);
+    }
     const page = {
         show(w, h) {
             canvas.width = w;
@@ -97,23 +127,27 @@
             canvas.style.display = 'block';
         },
         hide() { canvas.style.display = 'none'; },
-        draw(rgba, w, h) {
+        draw(rgba, w, h, atItsTurn) {
             if (!image || image.width !== w || image.height !== h) page.show(w, h);
             image.data.set(rgba);
-            ctx.putImageData(image, 0, 0);
-            if (++q.frames === 1) q.firstFrameMs = performance.now() - q.startedAt;
-            // Tests ask for one frame as the canvas holds it.
-            if (q.frames === q.captureAt) q.captured = Array.from(ctx.getImageData(0, 0, w, h).data);
+            held = true;
+            if (!atItsTurn) present();
         },
         async waitUntil(dueMs) {
-            // Frame n's turn is (n - 1) / 70 s of music: ahead of it we wait, behind it we
-            // only let the browser breathe, so a slow machine drops no music.
-            for (;;) {
-                const left = dueMs - clock.frames() * 1000 / q.rate;
-                if (left <= 0 || !clock.started) return yieldOnce();
-                if (left > 3) await new Promise((resolve) => setTimeout(resolve, left - 2));
-                else await yieldOnce();
+            // Frame n's turn is (n - 1) / 70 s of music. Frames are put on the canvas in
+            // the browser's refresh callback, each refresh showing the newest frame whose
+            // turn has come, and the page sleeps until then. A frame already late is put
+            // at once and the browser only gets a turn, so a slow machine drops no music.
+            if (dueMs <= 0 || !clock.started) {
+                present();
+                return yieldOnce();
             }
+            if (clock.frames() * 1000 / q.rate >= dueMs) {
+                present();
+                return yieldOnce();
+            }
+            do await refresh(); while (clock.frames() * 1000 / q.rate < dueMs);
+            present();
         },
         takeKey() { return keys.length ? keys.shift() : -1; },
         audioRate() { return q.rate; },
@@ -121,6 +155,7 @@
             clock.started = true;
             clock.stopped = false;
             clock.heard = 0;
+            clock.last = 0;
             clock.toWall(0, performance.now());
             if (node) node.port.postMessage({ type: 'start' });
         },
@@ -134,13 +169,7 @@
         audio(samples) {
             if (node) node.port.postMessage({ type: 'data', samples }, [samples.buffer]);
         },
-        audioPause(paused) {
-            const now = clock.frames();
-            clock.paused = paused;
-            if (!clock.onWall) clock.heard = now;
-            clock.toWall(now, performance.now());
-            if (node) node.port.postMessage({ type: paused ? 'pause' : 'resume' });
-        },
+        audioPause(paused) { clock.hold('paused', paused); },
         audioVolume(volume) {
             // Squared, so equal steps sound like equal steps, as in the native kit.
             if (node) node.port.postMessage({ type: 'volume', gain: (volume * volume) / 10000 });
@@ -245,6 +274,9 @@
         keys.push(e.key in keyCodes ? keyCodes[e.key] : 13);
         e.preventDefault();
     });
+    // A hidden tab gets no refreshes: the show and its music hold where they are and go
+    // on from there when it is shown again.
+    document.addEventListener('visibilitychange', () => clock.hold('hidden', document.hidden));
     document.getElementById('fullscreen').addEventListener('click', toggleFullscreen);
     startButton.addEventListener('click', start);
     if (params.has('autostart')) start();

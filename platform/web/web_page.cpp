@@ -7,8 +7,8 @@
 EM_JS(int, js_page_present, (), { return Module.page ? 1 : 0; });
 EM_JS(void, js_page_show, (int w, int h), { Module.page.show(w, h); });
 EM_JS(void, js_page_hide, (), { Module.page.hide(); });
-EM_JS(void, js_page_draw, (const unsigned char* rgba, int w, int h), {
-    Module.page.draw(HEAPU8.subarray(rgba, rgba + w * h * 4), w, h);
+EM_JS(void, js_page_draw, (const unsigned char* rgba, int w, int h, int at_its_turn), {
+    Module.page.draw(HEAPU8.subarray(rgba, rgba + w * h * 4), w, h, at_its_turn !== 0);
 });
 EM_ASYNC_JS(void, js_page_wait_until, (double due_ms), { await Module.page.waitUntil(due_ms); });
 EM_ASYNC_JS(void, js_page_sleep, (double ms), { await new Promise((resolve) => setTimeout(resolve, ms)); });
@@ -31,7 +31,9 @@ EM_JS(void, js_page_cue, (unsigned value, double presented, double frame), {
 bool web_page_present() { return js_page_present() != 0; }
 void web_page_show(int width, int height) { js_page_show(width, height); }
 void web_page_hide() { js_page_hide(); }
-void web_page_draw(const unsigned char* rgba, int width, int height) { js_page_draw(rgba, width, height); }
+void web_page_draw(const unsigned char* rgba, int width, int height, bool at_its_turn) {
+    js_page_draw(rgba, width, height, at_its_turn ? 1 : 0);
+}
 void web_page_wait_until(double due_ms) { js_page_wait_until(due_ms); }
 void web_page_sleep(double ms) { js_page_sleep(ms); }
 int web_page_take_key() { return js_page_take_key(); }

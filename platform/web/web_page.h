@@ -8,9 +8,11 @@ bool web_page_present();   // false under node: there is no page, runs are headl
 
 void web_page_show(int width, int height);   // a graphics mode: the canvas at this size
 void web_page_hide();                        // text mode: the console panel only
-void web_page_draw(const unsigned char* rgba, int width, int height);
-// Waits (yielding to the browser) until the clock has reached due_ms of show time;
-// returns at once, after one yield, when the clock is already past it.
+// A frame at its turn waits on the page for the next web_page_wait_until, which puts it
+// on the canvas at the browser's refresh that falls within its turn; else it is shown now.
+void web_page_draw(const unsigned char* rgba, int width, int height, bool at_its_turn);
+// Sleeps until the browser's first refresh at which the clock has reached due_ms of show
+// time; returns after one yield when the clock is already past it (or due_ms is 0).
 void web_page_wait_until(double due_ms);
 void web_page_sleep(double ms);   // yields to the browser for about ms
 // The next key pressed in the page, in the order of player_key (platform/program/controls.h);

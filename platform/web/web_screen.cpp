@@ -42,7 +42,7 @@ void take_keys() {
     }
 }
 
-void draw(const vbe_current_mode& m) {
+void draw(const vbe_current_mode& m, bool at_its_turn) {
     if (!m.graphics) return;
     const std::size_t pixels = static_cast<std::size_t>(m.width) * m.height;
     rgb.resize(pixels * 3);
@@ -54,7 +54,7 @@ void draw(const vbe_current_mode& m) {
         rgba[4 * i + 2] = rgb[3 * i + 2];
         rgba[4 * i + 3] = 255;
     }
-    web_page_draw(rgba.data(), m.width, m.height);
+    web_page_draw(rgba.data(), m.width, m.height, at_its_turn);
 }
 
 // A headless run on a page (?headless: the virtual clock, as fast as the frames are
@@ -62,7 +62,7 @@ void draw(const vbe_current_mode& m) {
 // breathe once per frame, after the frame is counted: the page stays responsive and the
 // show's code takes the same path through each yield as when it plays.
 void show_after_frame(uint64_t) {
-    draw(vbe_current());
+    draw(vbe_current(), false);
     web_page_wait_until(0);
 }
 
@@ -95,7 +95,7 @@ void screen_hide() {
 
 bool screen_present(const vbe_current_mode& m) {
     if (g_options.headless) return false;
-    draw(m);
+    draw(m, true);
     // This frame's turn: frame n is shown at (n - 1) / fps after the music started.
     const double due = pace_fps > 0 ? static_cast<double>(frame_clock_presented()) * 1000.0 / pace_fps : 0.0;
     web_page_wait_until(due);
@@ -109,7 +109,7 @@ void screen_draw_ahead(const vbe_current_mode&) {}
 void screen_redraw(const vbe_current_mode& m) {
     if (g_options.headless) return;
     take_keys();
-    draw(m);
+    draw(m, false);
 }
 
 void screen_pump_events() {
@@ -140,6 +140,6 @@ void screen_idle(const vbe_current_mode& m) {
 bool platform_key_available() {
     // Headless there is no keyboard: as at the end of a terminal's input, the wait ends.
     if (g_options.headless) return true;
-    web_page_wait_until(0);
+    web_page_sleep(15);   // the caller polls in a loop: between polls the page sleeps
     return screen_take_key();
 }

@@ -148,6 +148,33 @@ test('?headless: the whole show on the virtual clock is the native headless show
     }
 });
 
+// Every frame yields to the browser: a yield that left something behind (a channel
+// per frame did, and the tab grew to a gigabyte) shows as live listeners and heap that
+// grow with the frames. Measured after a collection, at frame 500 and 4000 frames on.
+test('the page keeps nothing per frame: heap and listeners flat over 4000 frames', { timeout: 300000 }, async () => {
+    const { page, errors, close } = await open(site, '?headless');
+    try {
+        const cdp = await page.createCDPSession();
+        const measure = async (n) => {
+            await page.waitForFunction((f) => window.quillon.frames >= f, { timeout: 120000, polling: 50 }, n);
+            await cdp.send('HeapProfiler.collectGarbage');
+            const { jsEventListeners } = await cdp.send('Memory.getDOMCounters');
+            const { usedSize } = await cdp.send('Runtime.getHeapUsage');
+            return { listeners: jsEventListeners, heap: usedSize };
+        };
+        await page.click('#start');
+        const a = await measure(500);
+        const b = await measure(4500);
+        assert.ok(b.listeners - a.listeners <= 20, `listeners ${a.listeners} -> ${b.listeners}`);
+        assert.ok(b.heap - a.heap < 2e6, `heap ${a.heap} -> ${b.heap} bytes`);
+        await page.keyboard.press('Escape');
+        await page.waitForFunction(() => window.quillon.ended, { timeout: 30000 });
+        assert.deepStrictEqual(errors, []);
+    } finally {
+        await close();
+    }
+});
+
 test('?part, ?nosound and ?autostart: the part from its start as native, F11, Esc ends it', { timeout: 120000 }, async () => {
     const shotAt = 50;
     const plan = native(['--data', dataDir, '--part', 'zblur', '--shots', String(shotAt), '--out', path.join(scratch, 'part')]);
@@ -177,7 +204,7 @@ test('?part, ?nosound and ?autostart: the part from its start as native, F11, Es
 });
 
 // The keys the page passes to the program: pause and resume stop and restart the
-// music's clock and the worklet with it; M and + and - reach the gain the worklet
+// music's clock and the worklet with it, as hiding the tab does; M and + and - reach the gain the worklet
 // plays with (squared, as the native kit's volume), and the program says each on stderr.
 test('the player\'s keys in the page: pause, mute and the volume, as the worklet plays them', { timeout: 120000 }, async () => {
     const { page, errors, close } = await open(site, '?part=zblur');
@@ -205,6 +232,20 @@ test('the player\'s keys in the page: pause, mute and the volume, as the worklet
         await page.keyboard.press('KeyP');
         await page.waitForFunction((c) => window.quillon.audioPaused === false && window.quillon.clockFrames() > c + 4800 &&
                                           !document.title.includes('paused'), { timeout: 30000 }, held[0]);
+
+        // A hidden tab holds the show and its music as the pause does, and goes on.
+        const hide = (hidden) => page.evaluate((h) => {
+            Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
+            document.dispatchEvent(new Event('visibilitychange'));
+        }, hidden);
+        await hide(true);
+        await page.waitForFunction(() => window.quillon.audioPaused === true, { timeout: 30000 });
+        const hidden = await q(() => [window.quillon.clockFrames(), window.quillon.played, window.quillon.audioReports]);
+        await page.waitForFunction((h) => window.quillon.audioReports > h[2] + 20, { timeout: 30000 }, hidden);
+        assert.deepStrictEqual(await q(() => [window.quillon.clockFrames(), window.quillon.played]), hidden.slice(0, 2));
+        await hide(false);
+        await page.waitForFunction((c) => window.quillon.audioPaused === false && window.quillon.clockFrames() > c + 4800,
+                                   { timeout: 30000 }, hidden[0]);
 
         await page.keyboard.press('KeyM');
         await said('quillon: muted');

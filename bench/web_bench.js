@@ -1,7 +1,9 @@
 // Figures of the browser build, printed: the page's weight (raw and gzip), the time from
-// the start click to the first frame, each effect's frame compute time in Chromium
-// against the native program's on this machine, and the audio underruns over the whole
-// show (a real-time run of about 3.5 minutes). Exits nonzero when a target is missed.
+// the start click to the first frame, the CPU the page takes playing the show with sound
+// beside the native window playing it at the same time and its audio underruns with
+// Chromium on one core (a real-time run of about 3.5 minutes), and each effect's frame
+// compute time in Chromium against the native program's on this machine. Exits nonzero
+// when a target is missed.
 //
 // Frame compute time is compared like with like: both programs run the whole show on
 // the virtual clock (native --headless --nosound, the page with ?headless), so both
@@ -65,6 +67,83 @@ function headlessNative() {
     return r.stderr;
 }
 
+
+// CPU seconds of a process and all its descendants, as /proc has them now.
+function treeCpu(pid) {
+    const parent = new Map(), cpu = new Map();
+    for (const d of fs.readdirSync('/proc')) {
+        if (!/^\d+$/.test(d)) continue;
+        try {
+            const st = fs.readFileSync(`/proc/${d}/stat`, 'utf8');
+            const f = st.slice(st.lastIndexOf(')') + 2).split(' ');
+            parent.set(Number(d), Number(f[1]));
+            cpu.set(Number(d), (Number(f[11]) + Number(f[12])) / hz);
+        } catch { /* gone meanwhile */ }
+    }
+    let total = 0;
+    for (const [p, c] of cpu) {
+        for (let a = p; a; a = parent.get(a)) if (a === pid) { total += c; break; }
+    }
+    return total;
+}
+const hz = Number(spawnSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }).stdout) || 100;
+
+// The whole show with sound in Chromium pinned to one core and, at the same time, the
+// native program in a window under Xvfb (1280x800, SDL's dummy sound output) pinned to
+// another: the CPU each takes over the same stretch of the show, and the page's
+// underruns. The page's figure is its whole browser (renderer, GPU, audio, browser).
+async function sideBySide(url) {
+    const cores = (spawnSync('taskset', ['-pc', String(process.pid)], { encoding: 'utf8' }).stdout.split(':')[1] || '')
+        .trim().split(',').flatMap((r) => { const [a, b] = r.split('-').map(Number); return b >= a ? Array.from({ length: b - a + 1 }, (_, i) => a + i) : [a]; });
+    const pageCore = cores[cores.length - 1], nativeCore = cores[cores.length - 2] ?? pageCore;
+    const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'quillon-web-bench-'));
+    const wrapper = path.join(tmp, 'chromium');
+    fs.writeFileSync(wrapper, `#!/bin/sh\nexec taskset -c ${pageCore} /usr/bin/chromium "$@"\n`, { mode: 0o755 });
+    const { spawn } = require('node:child_process');
+    const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x800x24', '-nolisten', 'tcp'],
+                       { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
+    const display = await new Promise((resolve) => xvfb.stdio[3].once('data', (d) => resolve(`:${String(d).trim()}`)));
+    const browser = await puppeteer.launch({
+        executablePath: wrapper, headless: true, protocolTimeout: 600000,
+        args: ['--no-sandbox', '--autoplay-policy=no-user-gesture-required', '--window-size=1280,800'],
+    });
+    let native = null;
+    try {
+        const page = await browser.newPage();
+        await page.setViewport({ width: 1280, height: 800 });
+        await page.goto(url);
+        await page.waitForNetworkIdle({ idleTime: 200 });
+        native = spawn('taskset', ['-c', String(nativeCore), nativeBin, '--window', '--data', dataDir],
+                       { cwd: tmp, stdio: 'ignore', env: { ...process.env, DISPLAY: display, SDL_VIDEODRIVER: 'x11',
+                                                            SDL_AUDIODRIVER: 'dummy' } });
+        await page.click('#start');
+        const stretch = 150;   // seconds, from 10 s in
+        console.log(`The whole show with sound, the page (headless Chromium, core ${pageCore}) beside the native ` +
+                    `window (Xvfb 1280x800, core ${nativeCore}); CPU over ${stretch} s from 10 s in (load average ` +
+                    `${os.loadavg().map((l) => l.toFixed(2)).join(', ')})...`);
+        await new Promise((resolve) => setTimeout(resolve, 10000));
+        const chromiumPid = browser.process().pid;
+        const t0 = performance.now(), c0 = [treeCpu(chromiumPid), treeCpu(native.pid), treeCpu(xvfb.pid)];
+        await new Promise((resolve) => setTimeout(resolve, stretch * 1000));
+        const t1 = performance.now(), c1 = [treeCpu(chromiumPid), treeCpu(native.pid), treeCpu(xvfb.pid)];
+        const pct = (i) => (100 * (c1[i] - c0[i]) / ((t1 - t0) / 1000));
+        const [web, nat, x] = [pct(0), pct(1), pct(2)];
+        console.log(`  the page ${web.toFixed(1)} %, the native window ${nat.toFixed(1)} % (its X server ` +
+                    `${x.toFixed(1)} % more) of one core; load average after ${os.loadavg().map((l) => l.toFixed(2)).join(', ')}`);
+        check('page CPU / native window CPU', (web / nat).toFixed(1), 'x', web <= 5 * nat, '<= 5x');
+        await page.waitForFunction(() => window.quillon.ended, { timeout: 400000, polling: 1000 });
+        const q = await page.evaluate(() => ({ errors: window.quillon.errors, underruns: window.quillon.underruns,
+                                               status: window.quillon.status }));
+        if (q.status !== 0) throw new Error(`the show ended with status ${q.status}: ${q.errors}`);
+        check('audio underruns, Chromium on one core', q.underruns, '', q.underruns === 0, '0');
+    } finally {
+        if (native) native.kill();
+        await browser.close();
+        xvfb.kill();
+        fs.rmSync(tmp, { recursive: true, force: true });
+    }
+}
+
 const rounds = 3;
 
 async function main() {
@@ -101,17 +180,7 @@ async function main() {
         console.log(`Start click to first frame (3 runs): ${starts.map((s) => s.toFixed(0)).join(', ')} ms`);
         check('start click to first frame, median', starts[1].toFixed(0), 'ms', starts[1] < 500, '< 500 ms');
 
-        console.log('The whole show in Chromium with sound (real time)...');
-        const page = await browser.newPage();
-        await page.goto(url);
-        await page.waitForNetworkIdle({ idleTime: 200 });
-        await page.click('#start');
-        await page.waitForFunction(() => window.quillon.ended, { timeout: 400000, polling: 1000 });
-        const q = await page.evaluate(() => ({ errors: window.quillon.errors, underruns: window.quillon.underruns,
-                                               status: window.quillon.status }));
-        await page.close();
-        if (q.status !== 0) throw new Error(`the show ended with status ${q.status}: ${q.errors}`);
-        check('audio underruns over the show', q.underruns, '', q.underruns === 0, '0');
+        await sideBySide(url);
 
         console.log('Frame compute time per effect: each effect\'s own work per frame (from the end of one ' +
                     'presentation to the start of the next), the mean over its frames; both programs run the ' +

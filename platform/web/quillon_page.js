@@ -1,26 +1,30 @@
-// The page's glue for the browser build: starts the program on a click (browsers need
-// a gesture for sound) or at once with ?autostart, unpacks the data package into the
-// program's file system, draws its frames into the canvas, feeds its music to an
-// AudioWorklet and keeps the clock the show is paced by. URL parameters: ?part=NAME,
-// ?nosound, ?autostart, ?stats, ?headless (the program's --headless: the virtual clock,
-// every frame shown as soon as it is computed, no sound). window.quillon holds what
-// tests and benchmarks read.
+// The page's glue for the browser build: a title screen with the show's name, length and
+// a still while the program and the data load (with their progress), then the program
+// started on a click (browsers need a gesture for sound) or at once with ?autostart where
+// the browser allows sound without one. It unpacks the data package into the program's
+// file system, puts its frames on the canvas at the browser's refreshes, feeds its music
+// to an AudioWorklet and keeps the clock the show is paced by. The bar's buttons and the
+// part list do what the keys do; a part jump or a replay starts a new instance of the
+// program on the same audio output. URL parameters: ?part=NAME, ?nosound, ?autostart,
+// ?stats, ?headless (the program's --headless: the virtual clock, every frame shown as
+// soon as it is computed, no sound). window.quillon holds what tests and benchmarks read.
 'use strict';
 (function () {
     const params = new URLSearchParams(location.search);
-    const stage = document.getElementById('stage');
-    const canvas = document.getElementById('screen');
-    const startButton = document.getElementById('start');
-    const stateText = document.getElementById('state');
-    const consolePanel = document.getElementById('console');
+    const $ = (id) => document.getElementById(id);
+    const stage = $('stage'), canvas = $('screen'), startButton = $('start'), stateText = $('state');
+    const consolePanel = $('console'), titleScreen = $('title'), endScreen = $('ended'), osd = $('osd');
+    const partList = $('parts');
+    const coarse = window.matchMedia('(pointer: coarse)').matches;
     const ctx = canvas.getContext('2d');
     let image = null;
 
     const q = window.quillon = {
-        text: '', errors: '', cues: [], frames: 0, firstFrameMs: null, startedAt: null,
+        text: '', errors: '', cues: [], frames: 0, firstFrameMs: null, startedAt: null, runs: 0,
         underruns: 0, audioReports: 0, played: 0, gain: null, audioPaused: null, captureAt: 0, captured: null, ended: false,
         status: null,
         clockFrames: () => clock.frames(), rate: 48000, audioState: () => (audio ? audio.state : 'none'),
+        player: { paused: false, muted: false, volume: 100, part: '', index: -1, count: 0 },
     };
 
     function print(line) {
@@ -31,6 +35,12 @@
     function printErr(line) {
         q.errors += line + '\n';
         console.warn(line);
+        // The program says what the volume keys did; the bar shows it.
+        const m = /^quillon: (?:unmuted, )?volume (\d+)%$/.exec(line);
+        if (m) {
+            q.player.volume = Number(m[1]);
+            showPlayer(`volume ${m[1]}%`);
+        }
     }
     function setState(text) { stateText.textContent = text; }
 
@@ -66,10 +76,27 @@
         },
     };
 
-    async function openAudio() {
-        if (params.has('nosound') || !window.AudioContext) return;
+    // The context is made at once where sound may start without a gesture (?autostart),
+    // else in the click that starts the show; the worklet is added once and serves every
+    // run of the program.
+    function audioContext() {
+        if (!audio && !params.has('nosound') && !params.has('headless') && window.AudioContext) {
+            try {
+                audio = new AudioContext({ sampleRate: 48000, latencyHint: 'interactive' });
+            } catch (e) {
+                printErr(`quillon: no sound (${e})`);
+            }
+        }
+        return audio;
+    }
+    let worklet = null;
+    function openAudio() {
+        if (!worklet) worklet = openWorklet();
+        return worklet;
+    }
+    async function openWorklet() {
+        if (!audioContext()) return;
         try {
-            if (!audio) audio = new AudioContext({ sampleRate: 48000, latencyHint: 'interactive' });
             await audio.audioWorklet.addModule('audio_worklet.js');
             node = new AudioWorkletNode(audio, 'quillon-queue', { numberOfInputs: 0, outputChannelCount: [2] });
             node.connect(audio.destination);
@@ -124,9 +151,10 @@
             canvas.width = w;
             canvas.height = h;
             image = ctx.createImageData(w, h);
-            canvas.style.display = 'block';
+            canvas.hidden = false;
         },
-        hide() { canvas.style.display = 'none'; },
+        hide() { canvas.hidden = true; },
+        title(text) { document.title = text; titleChanged(text); },
         draw(rgba, w, h, atItsTurn) {
             if (!image || image.width !== w || image.height !== h) page.show(w, h);
             image.data.set(rgba);
@@ -178,6 +206,31 @@
         cue(value, presented, frame) { q.cues.push({ value, presented, frame }); },
     };
 
+    // --- Loading: the program (compiled as it arrives) and the data package, with the
+    // bytes received against the sizes the build wrote down (a compressed transfer
+    // counts as what it unpacks to).
+    const loading = { got: { 'quillon.wasm': 0, 'quillon.data': 0 }, total: 0, done: false };
+    const about = fetch('show.json').then((r) => (r.ok ? r.json() : {})).catch(() => ({}));
+    function showLoading() {
+        const got = loading.got['quillon.wasm'] + loading.got['quillon.data'];
+        const mb = (n) => (n / 1e6).toFixed(1);
+        $('loading').textContent = loading.done ? '' : loading.total
+            ? `Loading ${mb(got)} of ${mb(loading.total)} MB (${Math.min(99, Math.floor(100 * got / loading.total))} %)`
+            : `Loading ${mb(got)} MB`;
+    }
+    function counted(name, response) {
+        if (!response.ok) throw new Error(`${name}: ${response.status} ${response.statusText}`);
+        if (!response.body) return response;
+        const counter = new TransformStream({
+            transform(chunk, out) {
+                loading.got[name] += chunk.byteLength;
+                showLoading();
+                out.enqueue(chunk);
+            },
+        });
+        return new Response(response.body.pipeThrough(counter), { headers: response.headers });
+    }
+
     // --- The data package: a ustar archive of the data directory. A damaged one gives
     // the files before the damage (a cut file cut short), so the program itself meets
     // the missing or short file and says so, as it would with such a directory.
@@ -203,56 +256,124 @@
 
     async function fetchData() {
         try {
-            const r = await fetch('quillon.data');
-            if (!r.ok) { printErr(`quillon: the data package: ${r.status} ${r.statusText}`); return []; }
+            const r = counted('quillon.data', await fetch('quillon.data'));
             return untar(new Uint8Array(await r.arrayBuffer()));
         } catch (e) {
-            printErr(`quillon: the data package: ${e}`);
+            printErr(`quillon: the data package: ${e.message || e}`);
             return [];
         }
     }
 
-    function finish(status) {
-        q.ended = true;
-        q.status = status;
-        canvas.style.display = 'none';
-        setState(status === 0 ? 'The show has ended.' : `The show stopped (exit status ${status}).`);
-        if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+    // The program and the data are fetched and compiled while the title screen waits for
+    // its click, so the click starts the show at once.
+    const compiled = fetch('quillon.wasm').then((r) => WebAssembly.compileStreaming(counted('quillon.wasm', r)));
+    compiled.catch(() => {});
+    const ready = Promise.all([fetchData(), compiled.then(() => null, (e) => e)]).then(([files, error]) => {
+        loading.done = true;
+        showLoading();
+        return { files, error };
+    });
+
+    // One instance of the program per run: a part jump or a replay starts a new one, as
+    // the native program starts itself again.
+    function instance() {
+        return new Promise((resolve, reject) => {
+            createQuillon({
+                page, print, printErr, noInitialRun: true,
+                onExit: finish,
+                onAbort: (what) => { print(`quillon: the program failed (${what})`); finish(1); },
+                instantiateWasm(imports, receive) {
+                    compiled.then((m) => WebAssembly.instantiate(m, imports).then((i) => receive(i, m))).catch(reject);
+                    return {};
+                },
+            }).then(resolve, reject);
+        });
     }
 
-    // The program and the data are fetched and compiled while the page waits for its
-    // click, so the click starts the show at once.
-    const ready = Promise.all([
-        fetchData(),
-        createQuillon({
-            page, print, printErr, noInitialRun: true,
-            onExit: finish,
-            onAbort: (what) => { print(`quillon: the program failed (${what})`); finish(1); },
-        }).then((program) => ({ program }), (e) => ({ error: e })),
-    ]);
+    // --- What the player shows: its state in the bar and, briefly or while it lasts,
+    // over the picture.
+    let osdTimer = 0, partStartFrame = 0;
+    function showPlayer(flash) {
+        const p = q.player;
+        $('pause').textContent = p.paused ? 'Resume' : 'Pause';
+        $('mute').textContent = p.muted ? 'Unmute' : 'Mute';
+        $('volume').textContent = p.muted ? 'muted' : `${p.volume}%`;
+        if (p.index >= 0) partList.value = p.part;
+        const lasting = [p.paused && 'paused', p.muted && 'muted'].filter(Boolean).join(', ');
+        osd.textContent = flash ? (lasting && flash !== lasting ? `${flash} (${lasting})` : flash) : lasting;
+        osd.classList.toggle('held', !!lasting);
+        osd.classList.add('on');
+        clearTimeout(osdTimer);
+        osdTimer = setTimeout(() => osd.classList.remove('on'), 1500);
+    }
+    // The program's title says the part, the pause and the mute: "Quillon: NAME (I/N) - paused".
+    function titleChanged(text) {
+        const m = /^Quillon: (\S+) \((\d+)\/(\d+)\)(.*)$/.exec(text);
+        if (!m) return;
+        const p = q.player, part = m[1];
+        const flash = part !== p.part ? `${m[2]}/${m[3]} ${part}` : null;
+        if (part !== p.part) partStartFrame = q.frames;
+        Object.assign(p, { part, index: Number(m[2]) - 1, count: Number(m[3]),
+                           paused: m[4].includes(' - paused'), muted: m[4].includes(' - muted') });
+        for (const b of ['pause', 'mute', 'quieter', 'louder']) $(b).disabled = false;
+        partList.disabled = false;
+        setState(`${m[2]}/${m[3]} ${part}` + (coarse ? '' : '  (Space, M, + and -, Left and Right, Esc)'));
+        showPlayer(flash || (p.paused ? 'paused' : p.muted ? 'muted' : null));
+    }
 
-    let starting = false;
-    async function start() {
-        if (starting) return;
-        starting = true;
-        q.startedAt = performance.now();
-        startButton.style.display = 'none';
-        setState('Loading...');
-        const [[files, loaded]] = await Promise.all([ready, openAudio()]);
-        if (loaded.error) {
-            print(`quillon: the program could not be loaded (${loaded.error})`);
-            finish(1);
-            return;
-        }
-        const program = loaded.program;
+    // --- Runs.
+    let parts = [], running = false, next = null, files = [];
+    function runArgs(part) {
         const args = ['--data', '/data'];
-        if (params.get('part')) args.push('--part', params.get('part'));
+        if (part) args.push('--part', part);
         if (params.has('nosound')) args.push('--nosound');
         if (params.has('stats')) args.push('--stats');
         if (params.has('headless')) args.push('--headless', '--nosound');
+        if (q.runs > 0 && q.player.muted) args.push('--mute');
+        if (q.runs > 0) args.push('--volume', String(q.player.volume));
+        return args;
+    }
+
+    function finish(status) {
+        if (!running) return;
+        running = false;
+        q.ended = true;
+        q.status = status;
+        canvas.hidden = true;
+        if (next !== null && status === 0) {
+            // Out of the old instance's exit first.
+            const part = next;
+            next = null;
+            setTimeout(() => run(part), 0);
+            return;
+        }
+        next = null;
+        for (const b of ['pause', 'mute', 'quieter', 'louder']) $(b).disabled = true;
+        $('ended-text').textContent = status === 0 ? 'The show has ended.' : `The show stopped (exit status ${status}).`;
+        endScreen.hidden = false;
+        setState(status === 0 ? 'The show has ended.' : `The show stopped (exit status ${status}).`);
+        if (status !== 0) consolePanel.hidden = false;
+        if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+    }
+
+    async function run(part) {
+        running = true;
+        Object.assign(q, { ended: false, status: null, frames: 0, cues: [], firstFrameMs: null, captured: null });
+        q.startedAt = performance.now();
+        titleScreen.hidden = true;
+        endScreen.hidden = true;
+        let program;
+        try {
+            program = await instance();
+        } catch (e) {
+            print(`quillon: the program could not be loaded (${e.message || e})`);
+            finish(1);
+            return;
+        }
+        const args = runArgs(part);
+        ++q.runs;
         program.FS.mkdir('/data');
         for (const f of files) program.FS.writeFile('/data/' + f.name, f.data);
-        setState('Playing. F11: full screen, Esc: end.');
         try {
             program.callMain(args);
         } catch (e) {
@@ -260,24 +381,101 @@
         }
     }
 
-    // The program's exit unwinds through the browser's event loop: that is no error.
-    window.addEventListener('error', (e) => { if (e.error && e.error.name === 'ExitStatus') e.preventDefault(); });
+    let starting = false;
+    async function start() {
+        if (starting) return;
+        starting = true;
+        startButton.disabled = true;
+        audioContext();
+        if (audio) audio.resume();   // in the gesture, where there is one
+        const [loaded] = await Promise.all([ready, openAudio()]);
+        if (loaded.error) {
+            running = true;
+            titleScreen.hidden = true;
+            print(`quillon: the program could not be loaded (${loaded.error.message || loaded.error})`);
+            finish(1);
+            return;
+        }
+        files = loaded.files;
+        run(params.get('part'));
+    }
+
+    // A jump ends this run (as Esc does) and starts the part in a new one.
+    function jump(index) {
+        if (!running || q.player.index < 0 || index < 0 || index >= parts.length) return;
+        next = parts[index].name;
+        keys.push(keyCodes.Escape);
+    }
 
     function toggleFullscreen() {
         if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
         else stage.requestFullscreen().catch(() => {});
     }
 
+    const partKeys = {
+        ArrowRight: () => q.player.index + 1, PageDown: () => q.player.index + 1, Home: () => 0,
+        // Again within 2 s of a part's start goes one part back, as in the native player.
+        ArrowLeft: () => q.player.index - ((q.frames - partStartFrame) / 70 < 2 && q.player.index > 0 ? 1 : 0),
+    };
+    partKeys.PageUp = partKeys.ArrowLeft;
     document.addEventListener('keydown', (e) => {
+        if (e.ctrlKey || e.metaKey || e.altKey) return;   // the browser's own (zoom, tabs)
         if (e.key === 'F11') { e.preventDefault(); toggleFullscreen(); return; }
-        if (!q.startedAt || q.ended) return;
-        keys.push(e.key in keyCodes ? keyCodes[e.key] : 13);
+        if (!starting) {
+            if (e.key === 'Enter' || e.key === ' ') { e.preventDefault(); start(); }
+            return;
+        }
+        if (!running) return;
         e.preventDefault();
+        if (e.key in partKeys) jump(partKeys[e.key]());
+        else keys.push(e.key in keyCodes ? keyCodes[e.key] : 13);
     });
     // A hidden tab gets no refreshes: the show and its music hold where they are and go
     // on from there when it is shown again.
     document.addEventListener('visibilitychange', () => clock.hold('hidden', document.hidden));
-    document.getElementById('fullscreen').addEventListener('click', toggleFullscreen);
+    $('fullscreen').addEventListener('click', toggleFullscreen);
+    const press = (code) => () => { if (running) keys.push(code); };
+    $('pause').addEventListener('click', press(keyCodes.p));
+    $('mute').addEventListener('click', press(keyCodes.m));
+    $('quieter').addEventListener('click', press(keyCodes['-']));
+    $('louder').addEventListener('click', press(keyCodes['+']));
+    partList.addEventListener('change', () => {
+        if (running) jump(parts.findIndex((p) => p.name === partList.value));
+        else if (q.ended) run(partList.value);
+    });
+    $('console-toggle').addEventListener('click', () => { consolePanel.hidden = !consolePanel.hidden; });
+    $('replay').addEventListener('click', () => { if (!running) run(params.get('part')); });
     startButton.addEventListener('click', start);
-    if (params.has('autostart')) start();
+    // Small screens keep the picture: the program's text is folded away until asked for.
+    consolePanel.hidden = window.matchMedia('(max-width: 700px), (max-height: 500px)').matches;
+
+    about.then((show) => {
+        const name = show.name || 'Quillon';
+        $('name').textContent = name.toUpperCase();
+        if (show.seconds) $('length').textContent = `${Math.floor(show.seconds / 60)} min ${Math.round(show.seconds % 60)} s`;
+        parts = show.parts || [];
+        for (const p of parts) partList.add(new Option(`${p.name}: ${p.about}`, p.name));
+        partList.disabled = true;
+        if (show.bytes) loading.total = (show.bytes['quillon.wasm'] || 0) + (show.bytes['quillon.data'] || 0);
+        if (show.source) {
+            const a = document.createElement('a');
+            a.href = show.source;
+            a.textContent = 'The source';
+            $('source').append(' ', a, '.');
+        }
+        showLoading();
+    });
+
+    const hint = coarse ? 'Tap Play.' : 'Press Play (or Enter). F11: full screen, Esc: end.';
+    if (params.has('autostart')) {
+        // Sound starts without a gesture only where the browser allows it; elsewhere the
+        // title screen waits for the click rather than playing a silent show.
+        const allowed = params.has('nosound') || params.has('headless') ||
+            (audioContext() && (audio.state === 'running' ||
+                                (navigator.getAutoplayPolicy && navigator.getAutoplayPolicy(audio) === 'allowed')));
+        if (allowed) start();
+        else setState('The browser plays sound only after a click or a key: ' + hint);
+    } else {
+        setState(hint);
+    }
 })();

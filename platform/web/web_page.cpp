@@ -13,7 +13,7 @@ EM_JS(void, js_page_draw, (const unsigned char* rgba, int w, int h, int at_its_t
 EM_ASYNC_JS(void, js_page_wait_until, (double due_ms), { await Module.page.waitUntil(due_ms); });
 EM_ASYNC_JS(void, js_page_sleep, (double ms), { await new Promise((resolve) => setTimeout(resolve, ms)); });
 EM_JS(int, js_page_take_key, (), { return Module.page.takeKey(); });
-EM_JS(void, js_page_title, (const char* title), { document.title = UTF8ToString(title); });
+EM_JS(void, js_page_title, (const char* title), { Module.page.title(UTF8ToString(title)); });
 EM_JS(void, js_page_audio_pause, (int paused), { Module.page.audioPause(paused !== 0); });
 EM_JS(int, js_page_audio_rate, (), { return Module.page.audioRate(); });
 EM_JS(void, js_page_audio_start, (), { Module.page.audioStart(); });

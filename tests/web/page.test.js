@@ -7,7 +7,7 @@ const assert = require('node:assert');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { spawnSync } = require('node:child_process');
+const { spawn, spawnSync } = require('node:child_process');
 const puppeteer = require('puppeteer-core');
 const { serve } = require('../../platform/web/serve.js');
 const { nativeBin, dataDir, webDir, cueFrames, decodePng } = require('./common.js');
@@ -24,6 +24,7 @@ before(async () => {
 });
 after(async () => {
     if (browser) await browser.close();
+    if (pulse) pulse.child.kill();
     fs.rmSync(scratch, { recursive: true, force: true });
 });
 
@@ -37,14 +38,52 @@ function listen(dir) {
     return new Promise((resolve) => serve(dir, 0, (server, url) => resolve({ server, url })));
 }
 
-// Opens the page of dir at query; errors other than the program's own exit fail the test.
-async function open(dir, query) {
+// Opens the page of dir at query (in browser b); any error on the page, the program's
+// own exit among them, fails the test.
+async function open(dir, query, b = browser) {
     const { server, url } = await listen(dir);
-    const page = await browser.newPage();
+    const page = await b.newPage();
     const errors = [];
-    page.on('pageerror', (e) => { if (!/ExitStatus/.test(e.message)) errors.push(e.message); });
+    page.on('pageerror', (e) => errors.push(e.message));
+    page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
     await page.goto(url + query);
     return { page, errors, close: async () => { await page.close(); server.close(); } };
+}
+
+// The browsers a visitor brings, as they come: sound only after a gesture.
+const visitors = [
+    ['Chromium', { executablePath: '/usr/bin/chromium', headless: true, args: ['--no-sandbox'] }],
+    ['Firefox ESR', { browser: 'firefox', executablePath: '/usr/bin/firefox-esr', headless: true }],
+];
+// A sound server of the test's own (PulseAudio with a null sink: no sound card) for the
+// browsers to play to; Firefox runs no audio without one.
+let pulse = null;
+async function soundServer() {
+    if (pulse) return pulse.env;
+    const dir = fs.mkdtempSync(path.join(scratch, 'pulse-'));
+    const socket = path.join(dir, 'native');
+    const child = spawn('pulseaudio', ['-n', '--daemonize=no', '--exit-idle-time=-1', '--use-pid-file=no',
+                                       '--load=module-null-sink sink_name=quillon',
+                                       `--load=module-native-protocol-unix auth-anonymous=1 socket=${socket}`],
+                        { env: { ...process.env, HOME: dir, XDG_RUNTIME_DIR: dir }, stdio: 'ignore' });
+    pulse = { child, env: { ...process.env, PULSE_SERVER: `unix:${socket}` } };
+    while (!fs.existsSync(socket)) {
+        if (child.exitCode !== null) throw new Error(`pulseaudio ended (${child.exitCode})`);
+        await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+    return pulse.env;
+}
+
+async function eachVisitor(body) {
+    const env = await soundServer();
+    for (const [name, options] of visitors) {
+        const b = await puppeteer.launch({ protocolTimeout: 600000, env, ...options });
+        try {
+            await body(b, name);
+        } finally {
+            await b.close();
+        }
+    }
 }
 
 // A copy of the site with the data package replaced or left out (copies: the server
@@ -169,6 +208,99 @@ test('the page keeps nothing per frame: heap and listeners flat over 4000 frames
         assert.ok(b.heap - a.heap < 2e6, `heap ${a.heap} -> ${b.heap} bytes`);
         await page.keyboard.press('Escape');
         await page.waitForFunction(() => window.quillon.ended, { timeout: 30000 });
+        assert.deepStrictEqual(errors, []);
+    } finally {
+        await close();
+    }
+});
+
+// Without a gesture a browser holds the sound back: an ?autostart link waits on the
+// title screen (name, length, a still) rather than playing silently, and the click
+// starts the show with its sound.
+test('?autostart without a gesture: the title screen, and the click brings the sound', { timeout: 300000 }, async () => {
+    await eachVisitor(async (b, name) => {
+        const { page, errors, close } = await open(site, '?autostart&part=zblur', b);
+        try {
+            await page.waitForFunction(() => /[0-9] min [0-9]+ s/.test(document.getElementById('length').textContent) &&
+                                             document.getElementById('still').complete, { timeout: 30000 });
+            const seen = await page.evaluate(() => ({
+                runs: window.quillon.runs, title: !document.getElementById('title').hidden,
+                still: document.getElementById('still').naturalWidth, state: document.getElementById('state').textContent,
+            }));
+            assert.deepStrictEqual([seen.runs, seen.title, seen.still], [0, true, 320], name);
+            assert.match(seen.state, /only after a click/, name);
+            await page.click('#start');
+            await page.waitForFunction(() => window.quillon.frames > 20 && window.quillon.audioReports > 0 &&
+                                             window.quillon.audioState() === 'running', { timeout: 60000 });
+            const played = await page.evaluate(() => window.quillon.played);
+            await page.waitForFunction((p) => window.quillon.played > p + 4800, { timeout: 30000 }, played);
+            assert.strictEqual(await page.evaluate(() => window.quillon.player.part), 'zblur', name);
+            await page.keyboard.press('Escape');
+            await page.waitForFunction(() => window.quillon.ended, { timeout: 30000 });
+            assert.deepStrictEqual(errors, [], name);
+        } finally {
+            await close();
+        }
+    });
+});
+
+// The show's own end (the fade, the closing banner) offers to play it again, and the
+// replay is the same run; nothing on the page is an error, the exit included.
+test('the end offers a replay, and the page stays free of errors', { timeout: 300000 }, async () => {
+    const plan = native(['--data', dataDir, '--part', 'tunnelfx']);
+    assert.strictEqual(plan.status, 0, plan.err);
+    await eachVisitor(async (b, name) => {
+        const { page, errors, close } = await open(site, '?headless&part=tunnelfx', b);
+        try {
+            await page.click('#start');
+            await waitEnded(page, 30000);
+            const first = await page.evaluate(() => ({ status: window.quillon.status, text: window.quillon.text,
+                                                       replay: !document.getElementById('ended').hidden }));
+            assert.deepStrictEqual(first, { status: 0, text: plan.out, replay: true }, name);
+            await page.click('#replay');
+            await page.waitForFunction(() => window.quillon.runs === 2, { timeout: 30000 });
+            await waitEnded(page, 30000);
+            const again = await page.evaluate(() => ({ status: window.quillon.status, text: window.quillon.text }));
+            assert.deepStrictEqual(again, { status: 0, text: plan.out + plan.out }, name);
+            assert.deepStrictEqual(errors, [], name);
+        } finally {
+            await close();
+        }
+    });
+});
+
+// The picture is the largest 4:3 box the bar, the text and the about line leave, at a
+// desktop's sizes and a phone's both ways up; on the phone the text is folded away.
+// The part list and the Right key jump, as the native player's keys do.
+test('the layout at desktop and phone sizes, and the part jumps', { timeout: 300000 }, async () => {
+    const sizes = [[1280, 800, false], [1920, 1080, false], [390, 844, true], [844, 390, true]];
+    const { page, errors, close } = await open(site, '?part=zblur&nosound&autostart');
+    try {
+        await page.waitForFunction(() => window.quillon.frames > 10, { timeout: 60000 });
+        for (const [width, height, phone] of sizes) {
+            await page.setViewport({ width, height, isMobile: phone, hasTouch: phone });
+            await page.reload();
+            await page.waitForFunction(() => window.quillon.frames > 10, { timeout: 60000 });
+            const box = await page.evaluate(() => {
+                const rect = (id) => document.getElementById(id).getBoundingClientRect();
+                const c = rect('screen'), s = rect('stage'), bar = rect('bar');
+                return { c: [c.left, c.top, c.width, c.height], s: [s.width, s.height], barTop: bar.top,
+                         barBottom: bar.bottom, scroll: document.documentElement.scrollHeight, inner: innerHeight,
+                         console: !document.getElementById('console').hidden };
+            });
+            const [left, top, w, h] = box.c, at = `${width}x${height}: ${JSON.stringify(box)}`;
+            assert.ok(left >= 0 && top >= 0 && left + w <= width + 0.5 && top + h <= box.barTop + 0.5, at);
+            assert.ok(Math.abs(w * 3 - h * 4) < 4, at);
+            assert.ok(Math.abs(w - box.s[0]) < 1 || Math.abs(h - box.s[1]) < 1, at);
+            assert.ok(box.barBottom <= height && box.scroll <= box.inner, at);
+            assert.strictEqual(box.console, !phone, at);
+        }
+        await page.keyboard.press('ArrowRight');
+        await page.waitForFunction(() => window.quillon.player.part === 'tunnelfx' && window.quillon.runs === 2,
+                                   { timeout: 60000 });
+        await page.select('#parts', 'logo');
+        await page.waitForFunction(() => window.quillon.player.part === 'logo' && window.quillon.runs === 3,
+                                   { timeout: 60000 });
         assert.deepStrictEqual(errors, []);
     } finally {
         await close();
@@ -304,7 +436,8 @@ test('a missing, damaged or cut data package: the native fatal block in the page
             assert.strictEqual(q.status, 1, c.name);
             assert.strictEqual(q.text, want.out, c.name);
             assert.strictEqual(await page.$eval('#console', (e) => e.textContent), want.out, c.name);
-            assert.deepStrictEqual(errors, [], c.name);
+            // The browser itself reports the missing file; nothing else is an error.
+            assert.deepStrictEqual(errors.filter((e) => !(c.data === null && / 404 /.test(e))), [], c.name);
         } finally {
             await close();
         }

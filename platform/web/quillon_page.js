@@ -133,9 +133,11 @@
     }
     const refresh = () => new Promise((resolve) => requestAnimationFrame(resolve));
 
-    // Keys in the order of the program's player_key.
+    // Keys as the program's player_key numbers them (platform/command/keys.h); 9 and 0
+    // step the volume and Q ends the show, as in mpv and the native player.
     const keyCodes = { ' ': 0, p: 1, P: 1, ArrowRight: 2, PageDown: 3, ArrowLeft: 4, PageUp: 5, Home: 6, F12: 7,
-                       PrintScreen: 8, m: 9, M: 9, '+': 10, '=': 10, '-': 11, Escape: 12 };
+                       PrintScreen: 8, m: 9, M: 9, '+': 10, '=': 10, 0: 10, '-': 11, 9: 11, Escape: 12, q: 12, Q: 12,
+                       other: 22 };
     const keys = [];
     let held = false;   // a frame drawn ahead of its turn, not yet on the canvas
     function present() {
@@ -420,7 +422,11 @@
     partKeys.PageUp = partKeys.ArrowLeft;
     document.addEventListener('keydown', (e) => {
         if (e.ctrlKey || e.metaKey || e.altKey) return;   // the browser's own (zoom, tabs)
-        if (e.key === 'F11') { e.preventDefault(); toggleFullscreen(); return; }
+        if (e.key === 'F11' || ((e.key === 'f' || e.key === 'F') && starting)) {
+            e.preventDefault();
+            toggleFullscreen();
+            return;
+        }
         if (!starting) {
             if (e.key === 'Enter' || e.key === ' ') { e.preventDefault(); start(); }
             return;
@@ -428,7 +434,7 @@
         if (!running) return;
         e.preventDefault();
         if (e.key in partKeys) jump(partKeys[e.key]());
-        else keys.push(e.key in keyCodes ? keyCodes[e.key] : 13);
+        else keys.push(e.key in keyCodes ? keyCodes[e.key] : keyCodes.other);
     });
     // A hidden tab gets no refreshes: the show and its music hold where they are and go
     // on from there when it is shown again.

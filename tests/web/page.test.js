@@ -341,7 +341,8 @@ test('?part, ?nosound and ?autostart: the part from its start as native, F11, Es
 test('the player\'s keys in the page: pause, mute and the volume, as the worklet plays them', { timeout: 120000 }, async () => {
     const { page, errors, close } = await open(site, '?part=zblur');
     const q = (f) => page.evaluate(f);
-    const said = (line) => page.waitForFunction((l) => window.quillon.errors.includes(l + '\n'), { timeout: 30000 }, line);
+    const said = (line) => page.waitForFunction((l) => window.quillon.errors.includes(l + '\n'), { timeout: 30000 }, line)
+        .catch(async (e) => { throw new Error(`${e.message}: ${await q(() => window.quillon.errors)}`); });
     const gain = (g) => page.waitForFunction((v) => Math.abs(window.quillon.gain - v) < 1e-9, { timeout: 30000 }, g);
     try {
         await page.click('#start');
@@ -395,7 +396,7 @@ test('the player\'s keys in the page: pause, mute and the volume, as the worklet
         await page.keyboard.press('Equal');
         await said('quillon: volume 90%');
         await gain(0.81);
-        // A volume step unmutes, as in the native program.
+        // A volume step unmutes and says so, as in the native program.
         await page.keyboard.press('KeyM');
         await gain(0);
         await page.keyboard.press('Equal');

@@ -102,6 +102,8 @@ TEST_F(BadData, EveryReaderStopsWithItsBlockTheFileAndTheCause) {
         // Scene archives and scripts.
         {"archive directory", [](auto& d, auto&) { make_dir(d / "BARCA.DAT"); }, header + "BARCA.DAT : is a directory",
          "quillon: {data}/BARCA.DAT: is a directory"},
+        {"archive FIFO", [](auto& d, auto&) { make_fifo(d / "FACE.DAT"); }, header + "FACE.DAT : is not a regular file",
+         "quillon: {data}/FACE.DAT: is not a regular file"},
         {"archive sparse 3 GB", [](auto& d, auto&) { truncate_to(d / "BARCA.DAT", 3ull << 30); },
          header + "BARCA.DAT : is larger than 67108864 bytes", "quillon: {data}/BARCA.DAT: is larger than 67108864 bytes"},
         {"archive missing", [](auto& d, auto&) { fs::remove(d / "LOGO.DAT"); },

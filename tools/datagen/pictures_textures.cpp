@@ -20,16 +20,24 @@ std::vector<unsigned char> make_grid() { return render_plane("grid", 256, 256); 
 
 // Overlay of the bump tunnel, 128x128, below 128 so that the unsaturated sum with the
 // light spot (up to 128) never wraps. The effect reads it at the pixel's own place on
-// screen, shifted by the relief's slope, so it acts as a reflection: soft bands that
-// the relief bends, dark enough that the two lights carry the picture.
+// screen, shifted by the relief's slope, so it acts as a reflection: a studio's two
+// soft-edged light boxes and a horizon glow over a dark room, which the relief bends
+// into crisp sliding highlights, as on polished metal.
 std::vector<unsigned char> make_bump_texture() {
     constexpr int N = 128;
+    auto box = [](double x, double y, double cx, double cy, double hw, double hh, double soft) {
+        // Distance outside a rounded rectangle, wrapped so the tile repeats.
+        double dx = std::abs(std::remainder(x - cx, N)) - hw, dy = std::abs(std::remainder(y - cy, N)) - hh;
+        const double out = std::hypot(std::max(dx, 0.0), std::max(dy, 0.0)) + std::min(std::max(dx, dy), 0.0);
+        return 1.0 - std::clamp((out + soft) / (2 * soft), 0.0, 1.0);
+    };
     std::vector<unsigned char> out(N * N);
     for (int y = 0; y < N; ++y)
         for (int x = 0; x < N; ++x) {
             const double wave = std::cos(2 * pi * (y / double(N) + 0.12 * std::sin(2 * pi * x / N)));
-            const double v = 6.0 + 26.0 * std::pow(0.5 + 0.5 * wave, 2) + 5.0 * tile_fbm(x / 16.0, y / 16.0, 8, 3, 501);
-            out[y * N + x] = static_cast<unsigned char>(std::clamp(v, 0.0, 100.0));
+            const double lights = std::max(box(x, y, 34, 40, 18, 8, 7.0), box(x, y, 96, 92, 10, 16, 7.0));
+            const double v = 8.0 + 14.0 * std::pow(0.5 + 0.5 * wave, 4) + 70.0 * lights + 4.0 * tile_fbm(x / 16.0, y / 16.0, 8, 3, 501);
+            out[y * N + x] = static_cast<unsigned char>(std::clamp(v, 0.0, 120.0));
         }
     return out;
 }

@@ -324,8 +324,8 @@
     }
 
     // --- Runs.
-    let parts = [], running = false, next = null, files = [];
-    function runArgs(part) {
+    let parts = [], running = false, next = null, nextPaused = false, files = [];
+    function runArgs(part, paused) {
         const args = ['--data', '/data'];
         if (part) args.push('--part', part);
         if (params.has('nosound')) args.push('--nosound');
@@ -333,6 +333,7 @@
         if (params.has('headless')) args.push('--headless', '--nosound');
         if (q.runs > 0 && q.player.muted) args.push('--mute');
         if (q.runs > 0) args.push('--volume', String(q.player.volume));
+        if (paused) args.push('--paused');   // a jump made while paused lands paused
         return args;
     }
 
@@ -346,7 +347,7 @@
             // Out of the old instance's exit first.
             const part = next;
             next = null;
-            setTimeout(() => run(part), 0);
+            setTimeout(() => run(part, nextPaused), 0);
             return;
         }
         next = null;
@@ -358,8 +359,9 @@
         if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
     }
 
-    async function run(part) {
+    async function run(part, paused = false) {
         running = true;
+        clock.hold('paused', false);   // the new run pauses itself if it is to
         Object.assign(q, { ended: false, status: null, frames: 0, cues: [], firstFrameMs: null, captured: null });
         q.startedAt = performance.now();
         titleScreen.hidden = true;
@@ -372,7 +374,7 @@
             finish(1);
             return;
         }
-        const args = runArgs(part);
+        const args = runArgs(part, paused);
         ++q.runs;
         program.FS.mkdir('/data');
         for (const f of files) program.FS.writeFile('/data/' + f.name, f.data);
@@ -406,6 +408,7 @@
     function jump(index) {
         if (!running || q.player.index < 0 || index < 0 || index >= parts.length) return;
         next = parts[index].name;
+        nextPaused = q.player.paused;
         keys.push(keyCodes.Escape);
     }
 

@@ -271,7 +271,8 @@ test('the end offers a replay, and the page stays free of errors', { timeout: 30
 
 // The picture is the largest 4:3 box the bar, the text and the about line leave, at a
 // desktop's sizes and a phone's both ways up; on the phone the text is folded away.
-// The part list and the Right key jump, as the native player's keys do.
+// The part list and the Right key jump, as the native player's keys do, and a jump
+// made while paused lands paused.
 test('the layout at desktop and phone sizes, and the part jumps', { timeout: 300000 }, async () => {
     const sizes = [[1280, 800, false], [1920, 1080, false], [390, 844, true], [844, 390, true]];
     const { page, errors, close } = await open(site, '?part=zblur&nosound&autostart');
@@ -301,6 +302,16 @@ test('the layout at desktop and phone sizes, and the part jumps', { timeout: 300
         await page.select('#parts', 'logo');
         await page.waitForFunction(() => window.quillon.player.part === 'logo' && window.quillon.runs === 3,
                                    { timeout: 60000 });
+        // A jump made while paused lands paused, and Space goes on from there.
+        await page.click('#pause');
+        await page.waitForFunction(() => window.quillon.player.paused, { timeout: 30000 });
+        await page.keyboard.press('ArrowRight');
+        await page.waitForFunction(() => window.quillon.player.part === 'dune' && window.quillon.runs === 4 &&
+                                         window.quillon.player.paused, { timeout: 60000 });
+        const held = await page.evaluate(() => window.quillon.clockFrames());
+        await page.keyboard.press('Space');
+        await page.waitForFunction((c) => !window.quillon.player.paused && window.quillon.clockFrames() > c + 4800,
+                                   { timeout: 30000 }, held);
         assert.deepStrictEqual(errors, []);
     } finally {
         await close();

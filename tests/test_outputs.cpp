@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -136,13 +137,14 @@ TEST_F(Outputs, FullDiskGivesTheFileAndTheSystemsReason) {
     if (std::system("unshare -rm true > /dev/null 2>&1") != 0) GTEST_SKIP() << "no mount namespace for a small tmpfs";
     const bool ffmpeg = std::system("command -v ffmpeg > /dev/null") == 0;
     const std::string full = (dir / "full").string();
+    // The video's two encoders race to fill the disk: either may be the one to say so.
     struct {
         const char* args;
-        std::string first_err;
+        std::string first_err_start;
     } cases[] = {
-        {"--wav full/take.wav", "quillon: writing the WAV file " + full + "/take.wav failed: No space left on device"},
-        {"--shots 1,2 --out full", "quillon: cannot write " + full + "/shot-000001.png: No space left on device"},
-        {"--video full/take.mp4", "quillon: --video: writing the sound next to " + full + "/take.mp4 failed: No space left on device"},
+        {"--wav full/take.wav", "quillon: writing the WAV file " + full + "/take.wav failed"},
+        {"--shots 1,2 --out full", "quillon: cannot write " + full + "/shot-000001.png"},
+        {"--video full/take.mp4", "quillon: --video: ffmpeg stopped taking "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
@@ -154,9 +156,15 @@ TEST_F(Outputs, FullDiskGivesTheFileAndTheSystemsReason) {
         const std::string cmd = "cd " + shell_quote(dir.string()) + " && unshare -rm sh -c " + shell_quote(inside);
         program_output r = program_result(dir, std::system(cmd.c_str()));
         EXPECT_EQ(r.status, 1) << r.err;
-        std::string err = r.err;
-        if (err.rfind("quillon: recording", 0) == 0) err = err.substr(err.find('\n') + 1);   // the progress line
-        EXPECT_EQ(first_line(err), c.first_err) << r.err;
+        // Our first word on it, past the progress lines and what ffmpeg said itself.
+        std::istringstream err(r.err);
+        std::string line;
+        while (std::getline(err, line) && (line.rfind("quillon: ", 0) != 0 || line.rfind("quillon: recording", 0) == 0)) {
+        }
+        EXPECT_EQ(line.rfind(c.first_err_start, 0), 0u) << r.err;
+        const std::string reason = ": No space left on device";
+        EXPECT_TRUE(line.size() > reason.size() && line.compare(line.size() - reason.size(), reason.size(), reason) == 0)
+            << r.err;
         ASSERT_TRUE(fs::exists(dir / "left.txt"));
         EXPECT_EQ(slurp(dir / "left.txt"), "");
         fs::remove(dir / "left.txt");

@@ -37,13 +37,16 @@ struct recorder {
     bool active = false;
     std::string path, video_tmp, audio_tmp, final_tmp, ffmpeg;
     // Open while ffmpeg writes the files by name: their locks say a live run owns them.
-    int video_lock = -1, final_lock = -1;
+    int video_lock = -1, audio_lock = -1, final_lock = -1;
     std::FILE* encoder_log = nullptr;
-    int audio_errno = 0;   // the reason the sound file failed, if it did
+    // The sound has an encoder of its own, fed as the music comes, so that the end has
+    // only the two streams to copy into one file.
+    pid_t audio_pid = -1;
+    std::FILE* audio_log = nullptr;
     int width = 0, height = 0, fps = 0;
     pid_t pid = -1;
     FILE* video_pipe = nullptr;
-    FILE* audio_file = nullptr;
+    FILE* audio_file = nullptr;   // the pipe to the sound's encoder
     int audio_rate = 0, audio_channels = 0;
     uint64_t frames = 0;
     uint64_t audio_frames = 0;
@@ -215,7 +218,7 @@ void remove_temporaries() {
             std::remove(t->c_str());
             t->clear();
         }
-    for (int* fd : {&rec.video_lock, &rec.final_lock})
+    for (int* fd : {&rec.video_lock, &rec.audio_lock, &rec.final_lock})
         if (*fd >= 0) {
             close(*fd);
             *fd = -1;
@@ -260,7 +263,7 @@ bool video_recorder_start(const std::string& path, int width, int height, int fp
     rec.fps = fps;
 
     if (!make_temp(path, ".mkv", rec.video_tmp, error, &rec.video_lock) ||
-        !make_temp(path, ".raw", rec.audio_tmp, error, nullptr, &rec.audio_file)) {
+        !make_temp(path, ".mka", rec.audio_tmp, error, &rec.audio_lock)) {
         remove_temporaries();
         return false;
     }
@@ -268,7 +271,6 @@ bool video_recorder_start(const std::string& path, int width, int height, int fp
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
         error = std::string("cannot create a pipe to ffmpeg: ") + std::strerror(errno);
-        std::fclose(rec.audio_file);
         remove_temporaries();
         return false;
     }
@@ -287,7 +289,6 @@ bool video_recorder_start(const std::string& path, int width, int height, int fp
     if (!rec.video_pipe) {
         error = rec.pid < 0 ? "cannot start " + rec.ffmpeg : "cannot write to ffmpeg";
         close(fds[1]);
-        std::fclose(rec.audio_file);
         if (rec.pid >= 0) wait_ok(rec.pid);
         ffmpeg_said(rec.encoder_log);
         remove_temporaries();
@@ -316,15 +317,59 @@ void video_recorder_frame(const unsigned char* rgb) {
     ++rec.frames;
 }
 
+namespace {
+
+// At the first block of sound, when its rate is known.
+bool start_audio_encoder(int rate, int channels) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return false;
+    const std::vector<std::string> args = {
+        rec.ffmpeg, "-hide_banner", "-loglevel", "error", "-y", "-f", "s16le", "-ar", std::to_string(rate),
+        "-ac", std::to_string(channels), "-i", "pipe:0", "-c:a", "aac", "-b:a", "320k", as_file_url(rec.audio_tmp)};
+    rec.audio_log = ffmpeg_log();
+    rec.audio_pid = spawn(args, fds[0], log_fd(rec.audio_log));
+    close(fds[0]);
+    rec.audio_file = rec.audio_pid >= 0 ? fdopen(fds[1], "wb") : nullptr;
+    if (rec.audio_file) return true;
+    close(fds[1]);
+    if (rec.audio_pid >= 0) wait_ok(rec.audio_pid);
+    rec.audio_pid = -1;
+    return false;
+}
+
+// What the sound's encoder said when it let go of its input (a full disk), once ended.
+std::string audio_encoder_end() {
+    if (rec.audio_file) std::fclose(rec.audio_file);
+    rec.audio_file = nullptr;
+    const bool ok = rec.audio_pid >= 0 && wait_ok(rec.audio_pid);
+    rec.audio_pid = -1;
+    const std::string said = ffmpeg_said(rec.audio_log);
+    return ok ? std::string() : said.empty() ? "it failed" : said;
+}
+
+}  // namespace
+
 void video_recorder_audio(const int16_t* samples, std::size_t frames, int rate, int channels) {
     if (!rec.active || rec.failed) return;
-    rec.audio_rate = rate;
-    rec.audio_channels = channels;
+    if (!rec.audio_file) {
+        if (rec.audio_rate > 0) return;   // its encoder has ended
+        rec.audio_rate = rate;
+        rec.audio_channels = channels;
+        if (!start_audio_encoder(rate, channels)) {
+            rec.failed = true;
+            output_report_failure("--video: cannot start " + rec.ffmpeg + " for the sound of " + rec.path + ": " +
+                                  std::strerror(errno));
+            return;
+        }
+    }
     size_t n = frames * static_cast<size_t>(channels);
     if (std::fwrite(samples, sizeof(int16_t), n, rec.audio_file) != n) {
         rec.failed = true;
-        rec.audio_errno = errno;
-        output_report_failure("--video: writing the sound next to " + rec.path + " failed: " + std::strerror(errno));
+        const int e = errno;
+        const std::string said = audio_encoder_end();
+        output_report_failure("--video: ffmpeg stopped taking the sound for " + rec.path + ": " +
+                              (said.empty() || said == "it failed" ? std::strerror(e) : said));
+        return;
     }
     rec.audio_frames += frames;
 }
@@ -334,7 +379,7 @@ namespace {
 // The picture outlives the music by the fade to black: the sound track is padded with
 // silence to the video's length, so players show the whole picture with its track.
 bool pad_audio() {
-    if (rec.audio_rate <= 0 || rec.fps <= 0) return true;
+    if (!rec.audio_file || rec.fps <= 0) return true;
     const uint64_t wanted = rec.frames * static_cast<uint64_t>(rec.audio_rate) / static_cast<uint64_t>(rec.fps);
     const std::vector<int16_t> silence(4096 * static_cast<size_t>(rec.audio_channels), 0);
     while (rec.audio_frames < wanted) {
@@ -354,12 +399,11 @@ bool video_recorder_finish(std::string& error) {
     else report_progress(true);
     rec.active = false;
     std::fclose(rec.video_pipe);
-    bool sound_written = rec.audio_errno == 0 && pad_audio();
-    if (!sound_written && !rec.audio_errno) rec.audio_errno = errno;
-    if (std::fclose(rec.audio_file) != 0 && sound_written) {
-        sound_written = false;
-        rec.audio_errno = errno;
-    }
+    const bool has_sound = rec.audio_file != nullptr;
+    const bool padded = pad_audio();
+    const int pad_errno = errno;
+    const std::string sound_said = audio_encoder_end();
+    const bool sound_written = padded && sound_said.empty();
     const bool encoded = rec.pid >= 0 && wait_ok(rec.pid);
     const std::string said = ffmpeg_said(rec.encoder_log);
     bool ok = encoded && sound_written && !rec.failed;
@@ -368,18 +412,16 @@ bool video_recorder_finish(std::string& error) {
     } else if (!encoded) {
         error = failure("ffmpeg failed to encode the frames", said);
     } else if (!sound_written) {
-        error = "writing the sound next to " + rec.path + " failed: " + std::strerror(rec.audio_errno);
+        error = failure("ffmpeg failed to encode the sound", !padded && sound_said == "it failed"
+                                                                  ? std::string(std::strerror(pad_errno))
+                                                                  : sound_said);
     } else if (!make_temp(rec.path, extension_of(rec.path), rec.final_tmp, error, &rec.final_lock)) {
         ok = false;
     } else {
         std::vector<std::string> args = {rec.ffmpeg, "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
                                          "-i", as_file_url(rec.video_tmp)};
-        if (rec.audio_rate > 0) {
-            args.insert(args.end(), {"-f", "s16le", "-ar", std::to_string(rec.audio_rate), "-ac",
-                                     std::to_string(rec.audio_channels), "-i", as_file_url(rec.audio_tmp),
-                                     "-c:a", "aac", "-b:a", "320k"});
-        }
-        args.insert(args.end(), {"-c:v", "copy", "-map_metadata", "-1", as_file_url(rec.final_tmp)});
+        if (has_sound) args.insert(args.end(), {"-i", as_file_url(rec.audio_tmp)});
+        args.insert(args.end(), {"-c", "copy", "-map_metadata", "-1", as_file_url(rec.final_tmp)});
         std::FILE* log = ffmpeg_log();
         pid_t pid = spawn(args, -1, log_fd(log));
         ok = pid >= 0 && wait_ok(pid);

@@ -31,7 +31,7 @@ while read -r name n; do
     first[$name]=$next
     count[$name]=$n
     next=$((next + n))
-done < <(awk '$2 ~ /^[0-9]+$/ && NF == 4 { print $1, $2 }' <<<"$stats")
+done < <(awk '$1 ~ /^[a-z-]+$/ && $2 ~ /^[0-9]+$/ && $3 ~ /^[0-9.]+$/ { print $1, $2 }' <<<"$stats")
 
 # effect, and the frame of its part that the README shows.
 effects=(waterfx:1000 blobsfx:171 logo:196 dune:171 djtunfx:672 voxelfx:1411 facemorph:40 zblur:504 tunnelfx:802)

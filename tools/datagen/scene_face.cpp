@@ -178,7 +178,8 @@ vec3 head_point(const person& p, double a, double b) {
     // Chin and jaw.
     k += p.chin * bump(a, b, 0, chin_lat + 0.08, 0.18, 0.09);
     // Ears, with a rim.
-    k += (0.05 + p.ears) * bump(aa, b, pi / 2 + 0.05, eye_lat - 0.08, 0.07, 0.16) * (1.0 + bump(aa, b, pi / 2 + 0.05, eye_lat, 0.05, 0.06));
+    // Ears: low, rounded lobes rather than fins, so their few facets stay soft.
+    k += (0.03 + 0.45 * p.ears) * bump(aa, b, pi / 2 + 0.05, eye_lat - 0.08, 0.10, 0.17);
     // Hair volume: nothing at the hairline, growing above and behind it.
     const double hl = hairline(p, a);
     if (p.colour != hair::bald) {
@@ -273,7 +274,14 @@ canvas face_texture() {
                     }
                     break;
                 case beard:
-                    if (aa < 1.75) col = beard_col * (0.75 + 0.45 * n);
+                    // Strands running down, lighter toward the tips, so the beard reads as
+                    // hair and not as a dark collar.
+                    if (aa < 1.75) col = beard_col * ((1.2 + 0.9 * t) * (0.7 + 0.3 * strands) * (0.8 + 0.4 * n));
+                    break;
+                case neck:
+                    // The neck in the jaw's shadow, darkest under the chin, so the fan
+                    // of facets that closes the mesh there sinks into shade.
+                    col = skin * (0.5 - 0.35 * t);
                     break;
                 default: break;
             }

@@ -1,7 +1,10 @@
 // cmake --install puts the program, its data, the manual page, the menu entry, its icon,
 // its AppStream metadata and the licence under the prefix, and the installed program
 // finds its data from anywhere; the uninstall target takes them all away again.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +19,16 @@ namespace fs = std::filesystem;
 TEST(Install, InstalledProgramRunsWithoutOptionsFromAnyDirectory) {
     if (!fs::exists(fs::path(QUILLON_DATA_DIR) / "quillon.xm"))
         GTEST_SKIP() << "the data files are not generated yet (" << QUILLON_DATA_DIR << ")";
+    // The build tree keeps one install manifest, the list the uninstall target removes:
+    // copies of this test in one tree (the suite run twice at once) take turns with it.
+    struct turn {
+        int fd = open(QUILLON_BINARY_DIR "/install_test.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        ~turn() {
+            if (fd >= 0) close(fd);
+        }
+    } held;
+    ASSERT_GE(held.fd, 0);
+    ASSERT_EQ(flock(held.fd, LOCK_EX), 0);
     const temp_dir scratch("quillon-install");
     const fs::path prefix = scratch / "prefix";
     const std::string install = "cmake --install " + shell_quote(QUILLON_BINARY_DIR) + " --prefix " +

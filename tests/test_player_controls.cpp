@@ -226,6 +226,56 @@ TEST_F(Controls, SignalsEndTheShowWith130And143) {
     }
 }
 
+// A jump starts the program again with the data directory this run found, so the data
+// is still found when the executable has moved away from it meanwhile. The 640x480
+// notice holds the run at its key wait while the test moves the program.
+TEST_F(Controls, AJumpFindsTheDataAfterTheProgramMovedAway) {
+    fs::create_directories(dir / "bin");
+    fs::create_directories(dir / "moved");
+    fs::copy_file(QUILLON_BIN, dir / "bin" / "quillon");
+    fs::permissions(dir / "bin" / "quillon", fs::perms::owner_all);
+    fs::create_directory_symlink(QUILLON_DATA_DIR, dir / "bin" / "data");   // the data next to it
+    const std::string bin = (dir / "bin" / "quillon").string(), err_path = (dir / "err.txt").string();
+    int in[2], out[2];
+    ASSERT_EQ(pipe(in), 0);
+    ASSERT_EQ(pipe(out), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        std::freopen(err_path.c_str(), "w", stderr);
+        close(in[1]);
+        close(out[0]);
+        unsetenv("QUILLON_DATA");
+        if (chdir(dir.c_str()) != 0) _exit(126);
+        execl(bin.c_str(), bin.c_str(), "--headless", "--nosound", "--vbe-modes", "640x480x32", "--part", "tunnelfx",
+              "--keys", "1:Right", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    std::string text;
+    char buf[4096];
+    ssize_t n;
+    while (text.find("speed up!\n") == std::string::npos && (n = read(out[0], buf, sizeof buf)) > 0)
+        text.append(buf, static_cast<size_t>(n));
+    ASSERT_NE(text.find("speed up!\n"), std::string::npos) << text;
+    fs::rename(dir / "bin" / "quillon", dir / "moved" / "quillon");
+    close(in[1]);   // the key: the end of its input
+    while ((n = read(out[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+    close(out[0]);
+    int raw = 0;
+    waitpid(child, &raw, 0);
+    const std::string err = slurp(err_path);
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 0) << err;
+    EXPECT_EQ(err.find("is in none of"), std::string::npos) << err;
+    const size_t first = text.find(show::loader_banner);
+    ASSERT_NE(first, std::string::npos) << text;
+    EXPECT_NE(text.find(show::loader_banner, first + 1), std::string::npos) << "started again:\n" << text;
+}
+
 TEST_F(Controls, LoopPlaysTheShowAgainFromTheSameStart) {
     const run_result once = run("--part tunnelfx");
     ASSERT_EQ(once.rows.size(), 2u);

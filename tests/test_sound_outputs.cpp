@@ -1,7 +1,8 @@
 // The sound kit's outputs on their own: the sync queue; the frame output, mixed or only
 // timed, cueing at the same frames; the silent output asleep until the next sync on a
 // clock of the test's own; the device output, on a device and a clock of the test's
-// own, firing a sync when its due time comes; the volume of what is heard.
+// own, holding the frames to the music as heard and cueing at the frames of a headless
+// run; the volume of what is heard.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -27,23 +28,18 @@ namespace {
 
 using call = std::tuple<unsigned, unsigned, unsigned>;   // value, order, row
 
-int64_t fake_now();
-
 std::mutex calls_lock;
 std::condition_variable calls_cv;
 std::vector<call> calls;
-std::vector<int64_t> call_times;   // the test's clock at each call
 void record(unsigned value, unsigned order, unsigned row) {
     std::lock_guard<std::mutex> lock(calls_lock);
     calls.emplace_back(value, order, row);
-    call_times.push_back(fake_now());
     calls_cv.notify_all();
 }
 
 void clear_calls() {
     std::lock_guard<std::mutex> lock(calls_lock);
     calls.clear();
-    call_times.clear();
 }
 
 bool wait_for_calls(std::size_t n) {
@@ -284,7 +280,7 @@ struct fake_device {
     std::vector<int16_t> buffer;
 } device;
 
-constexpr int device_frames = 1024;
+int device_frames = 1024;   // frames per buffer the device obtains
 
 bool device_init() { return true; }
 void device_quit() {}
@@ -323,66 +319,93 @@ void mix() {
     device.fill(device.buffer.data(), device_frames);
 }
 
-// The frames at which the mixer finds each sync's row, mixed a device buffer at a time.
-std::vector<uint64_t> sync_frames(const std::string& path) {
-    midas_module* module = midas_module_read(path.c_str());
-    EXPECT_NE(module, nullptr);
-    std::vector<uint64_t> frames;
-    if (!module) return frames;
-    auto song = midas_song_mixed(module, 48000, false);
-    std::vector<int16_t> out(2 * device_frames);
-    while (!song->ended())
-        song->advance(out.data(), device_frames,
-                      [](const midas_event& e, void* f) { static_cast<std::vector<uint64_t>*>(f)->push_back(e.frame); },
-                      &frames);
-    midas_module_free(module);
-    return frames;
-}
+// A window on the test's device and clock, simulated in one thread: the device takes a
+// buffer each time one buffer's length has passed, and a frame is presented whenever
+// the kit says its turn has come (a stall of stall_ns after frame stall_after). The
+// presented frame after which each sync fired, and when the first frame came.
+struct window_run {
+    std::vector<std::pair<uint64_t, call>> cues;
+    int64_t first_frame_at = -1;
+};
 
-TEST(SoundDeviceOutput, SyncWaitsForItsTimeBehindTheDeviceBuffer) {
-    // The device takes a buffer each time one buffer's length has passed on the test's
-    // clock; every block it takes is heard one buffer after that moment, and each sync
-    // must fire exactly when its row is heard.
-    const temp_dir dir("quillon-sound-outputs");
-    const std::string path = write_module(dir, cue_song());
+window_run play_in_window(const std::string& path, int buffer, uint64_t stall_after, int64_t stall_ns) {
     g_options = options{};
     reset_fake();
     midas_use_clock(&fake_wall);
     midas_use_device(&test_device);
+    device_frames = buffer;
     clear_calls();
+    window_run r;
     kit_run run(path);
-    ASSERT_TRUE(wait_until_playing());
+    EXPECT_TRUE(wait_until_playing());
     const int64_t start = 1000;
-    const int64_t buffer_ns = device_frames * int64_t{1000000000} / 48000;
-    // The sync thread looks again one device buffer later (or when a sync is due), not
-    // every millisecond.
-    EXPECT_EQ(next_sleep(), start + buffer_ns);
-    int blocks = 0;
-    for (;; ++blocks) {
-        {
-            std::lock_guard<std::mutex> lock(calls_lock);
-            if (calls.size() >= 4 || blocks == 200) break;
+    int64_t now = start, held_until = 0;
+    uint64_t presented = 0, blocks = 0;
+    for (int steps = 0; presented < 150 && steps < 100000; ++steps) {
+        const int64_t next_block = start + static_cast<int64_t>(blocks * static_cast<uint64_t>(buffer) * 1000000000 / 48000);
+        if (next_block <= now) {
+            mix();
+            ++blocks;
+            continue;
         }
-        mix();
-        // On to the next buffer's moment through every look the sync thread takes.
-        const int64_t next_block = start + (blocks + 1) * buffer_ns;
-        for (int64_t t = next_sleep(); t > 0 && t < next_block; t = next_sleep()) set_time(t);
-        set_time(next_block);
-        next_sleep();
+        int64_t wait = 0;
+        if (now < held_until) {   // computing a slow frame: the device plays on meanwhile
+            set_time(now = std::min(next_block, held_until));
+            continue;
+        }
+        if (!midas_frame_turn(presented + 1, wait)) {
+            ADD_FAILURE() << "no turn for frame " << presented + 1;
+            break;
+        }
+        if (wait > 0) {
+            set_time(now = std::min(next_block, now + wait));
+            continue;
+        }
+        if (++presented == 1) r.first_frame_at = now;
+        const std::size_t before = calls.size();
+        midas_on_frame(presented);
+        for (std::size_t i = before; i < calls.size(); ++i) r.cues.emplace_back(presented, calls[i]);
+        if (presented == stall_after) held_until = now + stall_ns;
     }
-    // Heard: one buffer after the block that holds the sync's frame was taken, and the
-    // frames before it within that block later still.
-    std::vector<int64_t> heard;
-    for (uint64_t f : sync_frames(path))
-        heard.push_back(start + static_cast<int64_t>(f / device_frames + 1) * buffer_ns +
-                        static_cast<int64_t>(f % device_frames) * 1000000000 / 48000);
-    EXPECT_EQ(calls, (std::vector<call>{{0x99, 0, 4}, {0x01, 0, 8}, {0x99, 0, 12}, {0x99, 0, 12}}));
-    EXPECT_EQ(call_times, heard);
-    EXPECT_LE(fake.waits, 2 * blocks + 10);
     run.close();
     midas_use_device(nullptr);
     midas_use_clock(nullptr);
     g_options = options{};
+    return r;
+}
+
+TEST(SoundDeviceOutput, CuesComeAfterTheFramesOfAHeadlessRun) {
+    // Whatever the device's buffer (its latency), the first frame waits for the first
+    // sample to be heard, one buffer after the device took it (and a device that takes
+    // less than a frame's music at once for the frame's music to be mixed), and every
+    // sync fires after the frame a headless run fires it after.
+    const temp_dir dir("quillon-sound-outputs");
+    const std::string path = write_module(dir, cue_song());
+    using cue = std::pair<uint64_t, call>;
+    const std::vector<cue> headless{{34, {0x99, 0, 4}}, {68, {0x01, 0, 8}}, {101, {0x99, 0, 12}}, {101, {0x99, 0, 12}}};
+    const struct {
+        int buffer;
+        int64_t first_frame_at;
+    } cases[] = {
+        {256, 1000 + 2 * 256 * int64_t{1000000000} / 48000},   // three buffers hold the first frame's 685
+        {1024, 1000 + 1024 * int64_t{1000000000} / 48000},
+        {4096, 1000 + 4096 * int64_t{1000000000} / 48000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.buffer << " frames a buffer");
+        const window_run r = play_in_window(path, c.buffer, 0, 0);
+        EXPECT_EQ(r.cues, headless);
+        EXPECT_EQ(r.first_frame_at, c.first_frame_at);
+    }
+    // A stall of 200 ms after frame 10 (14 frames' time) costs the frames, not the
+    // music: the picture drops behind and the cues come as many frames sooner.
+    const window_run stalled = play_in_window(path, 1024, 10, 200000000);
+    ASSERT_EQ(stalled.cues.size(), headless.size());
+    for (std::size_t i = 0; i < headless.size(); ++i) {
+        EXPECT_EQ(stalled.cues[i].second, headless[i].second);
+        EXPECT_GE(headless[i].first - stalled.cues[i].first, 12u) << i;
+        EXPECT_LE(headless[i].first - stalled.cues[i].first, 14u) << i;
+    }
 }
 
 TEST(SoundVolume, FullVolumeIsExactAndStepsScaleBySquares) {

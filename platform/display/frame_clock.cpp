@@ -1,5 +1,6 @@
 // Presented frames are the show's clock. In a window they are held to a steady rate;
 // headless, time is the frame count over the rate and nothing waits.
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -20,8 +21,24 @@ struct bracket {
 };
 std::vector<bracket> brackets;
 frame_turns turns;
+frame_music_turn music_turn = nullptr;
+
+// Asks the music for the next frame's turn and sleeps until it comes.
+bool pace_music() {
+    int64_t wait_ns = 0;
+    if (!music_turn || !music_turn(presented + 1, wait_ns)) return false;
+    // Looks again after a while: the music's clock is an estimate it may correct.
+    constexpr int64_t most_ns = 20000000;
+    while (wait_ns > 0) {
+        std::this_thread::sleep_for(std::chrono::nanoseconds(std::min(wait_ns, most_ns)));
+        if (!music_turn(presented + 1, wait_ns)) break;
+    }
+    turns.started = false;   // when the music stops, the wall clock takes over from that frame
+    return true;
+}
 
 void pace_wall() {
+    if (pace_music()) return;
     auto period = std::chrono::duration_cast<clock_type::duration>(std::chrono::duration<double>(1.0 / g_options.fps));
     const auto now = clock_type::now();
     const auto at = turns.take(now, period);
@@ -62,6 +79,7 @@ frame_turns::time_point frame_turns::take(time_point now, std::chrono::steady_cl
 }
 
 uint64_t frame_clock_dropped() { return turns.dropped; }
+void frame_clock_count_dropped(uint64_t frames) { turns.dropped += frames; }
 
 void frame_clock_choose() {
     kind = g_options.headless ? &virtual_clock : g_options.fps > 0 ? &wall_clock : &unpaced_clock;
@@ -72,6 +90,7 @@ uint64_t frame_clock_presented() { return presented; }
 int frame_clock_rate() { return g_options.fps > 0 ? g_options.fps : 70; }
 bool frame_clock_virtual() { return chosen().virtual_time; }
 void frame_clock_add_listener(frame_listener listener) { listeners.push_back(listener); }
+void frame_clock_follow_music(frame_music_turn turn) { music_turn = turn; }
 void frame_clock_add_bracket(void (*begin)(), void (*end)()) { brackets.push_back({begin, end}); }
 
 void frame_clock_begin() {

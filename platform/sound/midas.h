@@ -1,5 +1,6 @@
 // The sound kit the show calls, under the MIDAS Digital Audio System's names: the
-// player is libopenmpt, the output SDL2 audio (or a silent device on the clock).
+// player is libopenmpt, the output SDL2 audio or the page's Web Audio (or a silent one
+// on the clock).
 // Sync commands are pattern effect W; the callback gets (parameter, order, row).
 #pragma once
 
@@ -10,7 +11,7 @@ typedef void (*MIDASsyncCallback)(unsigned syncInfo, unsigned position, unsigned
 
 int MIDASstartup();
 int MIDASdetectSoundCard();   // nonzero unless the saved set-up is unreadable (a device that fails
-                              // to open gives way to the silent output; nothing waits for it)
+                              // to open gives way to the silent output; only the first frame waits)
 int MIDASconfig();            // nonzero when a configuration is accepted; 0 when the set-up is cancelled
 int MIDASinit();
 MIDASmodule MIDASloadModule(const char* fileName);   // null when the module cannot be loaded
@@ -42,7 +43,7 @@ int MIDASchangeVolume(int steps);      // by steps of MIDASvolumeStep; unmutes; 
 
 // Our own additions for a module that lacks the show's cues: how many sync commands
 // with value syncInfo the song reaches in play order from its start (at most most),
-// and whether the playing song has played to its end (its last syncs may still be on
-// their way to the callback, as far behind as the output's latency).
+// and whether the playing song has played to its end (as heard, on an output that is
+// heard; its last syncs may still wait for their frames).
 int MIDAScountSyncs(MIDASmodule module, unsigned syncInfo, int most);
 int MIDASsongEnded();

@@ -11,6 +11,11 @@
 
 void midas_on_frame(uint64_t presented);
 
+// In a window, the frame clock's turn for frame next on the music as heard (the frame
+// clock asks it before each present): false when no heard music paces the frames;
+// else wait_ns is how long until the music reaches the frame before next (0: now).
+bool midas_frame_turn(uint64_t next, int64_t& wait_ns);
+
 struct midas_wall_clock {
     static constexpr int64_t never = std::numeric_limits<int64_t>::max();
     int64_t (*now)();   // nanoseconds, never going back

@@ -21,7 +21,8 @@
 
     const q = window.quillon = {
         text: '', errors: '', cues: [], frames: 0, firstFrameMs: null, startedAt: null, runs: 0,
-        underruns: 0, audioReports: 0, played: 0, gain: null, audioPaused: null, captureAt: 0, captured: null, ended: false,
+        underruns: 0, audioReports: 0, played: 0, gain: null, audioPaused: null, captureAt: 0, captured: null,
+        captureFrames: [], captures: {}, ended: false,
         status: null,
         clockFrames: () => clock.frames(), rate: 48000, audioState: () => (audio ? audio.state : 'none'),
         player: { paused: false, muted: false, volume: 100, part: '', index: -1, count: 0 },
@@ -145,8 +146,10 @@
         held = false;
         ctx.putImageData(image, 0, 0);
         if (++q.frames === 1) q.firstFrameMs = performance.now() - q.startedAt;
-        // Tests ask for one frame as the canvas holds it.
+        // Tests ask for frames as the canvas holds them.
         if (q.frames === q.captureAt) q.captured = Array.from(ctx.getImageData(0, 0, image.width, image.height).data);
+        if (q.captureFrames.includes(q.frames))
+            q.captures[q.frames] = Array.from(ctx.getImageData(0, 0, image.width, image.height).data);
     }
     const page = {
         show(w, h) {
@@ -362,7 +365,7 @@
     async function run(part, paused = false) {
         running = true;
         clock.hold('paused', false);   // the new run pauses itself if it is to
-        Object.assign(q, { ended: false, status: null, frames: 0, cues: [], firstFrameMs: null, captured: null });
+        Object.assign(q, { ended: false, status: null, frames: 0, cues: [], firstFrameMs: null, captured: null, captures: {} });
         q.startedAt = performance.now();
         titleScreen.hidden = true;
         endScreen.hidden = true;

@@ -124,20 +124,27 @@ function canvasEqualsShot(rgba, shot) {
     return '';
 }
 
-test('the whole show in the page: native frames, the audio clock, twelve cues on plan', { timeout: 1200000 }, async () => {
+// With sound, on the worklet's clock: every cue after the frame it comes after natively,
+// and the frame after each cue (the first it takes effect on) the native one.
+test('the whole show in the page with sound: native frames, each cue on its native frame', { timeout: 1200000 }, async () => {
+    const first = native(['--data', dataDir, '--stats']);
+    assert.strictEqual(first.status, 0, first.err);
+    const { cues } = cueFrames(first.err);
+    assert.strictEqual(cues.length, 12, first.err);
     const shotAt = 300;   // inside the first water phase
-    const plan = native(['--data', dataDir, '--stats', '--shots', String(shotAt), '--out', path.join(scratch, 'show')]);
+    const after = cues.map((c) => c + 1);
+    const shots = path.join(scratch, 'show');
+    const plan = native(['--data', dataDir, '--shots', [shotAt, ...after].join(','), '--out', shots]);
     assert.strictEqual(plan.status, 0, plan.err);
-    const { cues } = cueFrames(plan.err);
-    assert.strictEqual(cues.length, 12, plan.err);
+    const shot = (n) => path.join(shots, `shot-${String(n).padStart(6, '0')}.png`);
 
     const { page, errors, close } = await open(site, '');
     try {
-        await page.evaluate((n) => { window.quillon.captureAt = n; }, shotAt);
+        await page.evaluate((n, f) => { window.quillon.captureAt = n; window.quillon.captureFrames = f; }, shotAt, after);
         await page.click('#start');
         await page.waitForFunction(() => window.quillon.captured !== null, { timeout: 60000 });
         const captured = await page.evaluate(() => window.quillon.captured);
-        assert.strictEqual(canvasEqualsShot(captured, path.join(scratch, 'show', `shot-000${shotAt}.png`)), '');
+        assert.strictEqual(canvasEqualsShot(captured, shot(shotAt)), '');
 
         // The clock is the worklet's count of frames played, and it moves.
         const before = await page.evaluate(() => [window.quillon.audioReports, window.quillon.clockFrames()]);
@@ -150,9 +157,12 @@ test('the whole show in the page: native frames, the audio clock, twelve cues on
         assert.strictEqual(q.status, 0, q.errors);
         assert.strictEqual(q.text, plan.out);
         const seen = q.cues.filter((c) => c.value === 153).map((c) => c.presented);
-        assert.strictEqual(seen.length, 12, JSON.stringify(q.cues));
-        for (let k = 0; k < 12; ++k)
-            assert.ok(Math.abs(seen[k] - cues[k]) <= 1, `cue ${k + 1} after frame ${seen[k]}, planned ${cues[k]}`);
+        assert.deepStrictEqual(seen, cues, JSON.stringify(q.cues));
+        for (const n of after) {
+            const frame = await page.evaluate((k) => window.quillon.captures[k] || null, n);
+            assert.ok(frame, `frame ${n} was not captured`);
+            assert.strictEqual(canvasEqualsShot(frame, shot(n)), '', `frame ${n}`);
+        }
         assert.deepStrictEqual(errors, []);
     } finally {
         await close();

@@ -2,10 +2,12 @@
 // the mode's own pixel format. 320x200 is stretched to 4:3 as on a CRT unless square
 // pixels are asked for; the picture is letterboxed in whatever size the window has.
 //
-// Two ways to draw, chosen once at start-up: with a GPU, a streaming texture that the
-// renderer scales; without one, our own scaler straight into the window's surface.
-// OpenGL in software (Mesa's llvmpipe under Xvfb) costs several cores and 80 MB for
-// what one memcpy-bound pass does on the surface.
+// Three ways to draw, chosen once at start-up: with a GPU, a streaming texture that the
+// renderer scales; without one, our own scaler straight into the window's surface; on
+// an X server without one, our rows stretched across and the server repeating them
+// down, wherever it picks the very rows we would (the surface otherwise, and under
+// the on-screen display). OpenGL in software (Mesa's llvmpipe under Xvfb) costs
+// several cores and 80 MB for what one memcpy-bound pass does on the surface.
 #include "platform/display/screen.h"
 
 #include <SDL.h>
@@ -28,6 +30,7 @@
 #include "platform/display/osd.h"
 #include "platform/display/screen_scaler.h"
 #include "platform/native/osd_draw.h"
+#include "platform/native/x11_scale.h"
 #include "platform/program/controls.h"
 
 namespace {
@@ -213,6 +216,51 @@ void surface_draw(const vbe_current_mode& m) {
     surface_drawn_ahead = false;
 }
 
+// --- Drawing by the X server: our rows across, the server's down (x11_scale.h).
+
+bool server_whole = true;    // to be set up again and sent whole
+bool server_serves = false;  // this window and mode are drawn by the server
+bool server_drew = false;    // the window holds what the server drew last
+
+void server_prepare(const vbe_current_mode& m) {
+    surface_prepare(m);
+    server_whole = true;
+}
+
+// Whether the server draws this frame: not under the on-screen display, which the
+// surface draws over its picture.
+bool server_turn(const vbe_current_mode& m) {
+    if (server_whole) {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window, &w, &h);
+        const screen_rect r = screen_picture_rect(w, h, m, g_options.aspect == aspect_mode::crt,
+                                                  g_options.scale == scale_mode::integer);
+        server_serves = g_options.scale != scale_mode::smooth && x11_scale_configure(m, r, w, h);
+        if (server_serves) note_integer_factors(w, h, m);
+    }
+    const bool turn = server_serves && !osd_showing();
+    if (turn != server_drew) {   // the other way's pixels are not in the window
+        surface_whole = true;
+        server_whole = true;
+    }
+    return turn;
+}
+
+void server_draw_ahead(const vbe_current_mode& m) {
+    if (!server_turn(m)) surface_render(m);
+}
+
+void server_draw(const vbe_current_mode& m) {
+    if (!server_turn(m)) {
+        surface_draw(m);
+        server_drew = false;
+        return;
+    }
+    x11_scale_draw(m, server_whole);
+    server_whole = false;
+    server_drew = true;
+}
+
 // The way chosen at start-up.
 struct screen_driver {
     void (*prepare)(const vbe_current_mode&);   // a graphics mode was set
@@ -221,6 +269,7 @@ struct screen_driver {
 };
 constexpr screen_driver gpu_driver{texture_prepare, texture_draw, nullptr};
 constexpr screen_driver surface_driver{surface_prepare, surface_draw, surface_render};
+constexpr screen_driver server_driver{server_prepare, server_draw, server_draw_ahead};
 const screen_driver* driver = nullptr;
 
 bool software_gl_name(const char* name) {
@@ -257,6 +306,18 @@ bool display_has_gpu(SDL_Window* w) {
         return false;
     }
     return true;
+}
+
+// The X server's RENDER and shared memory, for the server's way of drawing.
+bool x11_open(SDL_Window* w) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(w, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+#if defined(SDL_VIDEO_DRIVER_X11)
+    return x11_scale_open(info.info.x11.display, info.info.x11.window);
+#else
+    return false;
+#endif
 }
 
 // A GPU that turned out to be OpenGL in software after all (a direct-rendering server
@@ -383,7 +444,7 @@ void screen_init() {
         // very thing the surface way avoids. Read when the surface is first made.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         SDL_Surface* s = SDL_GetWindowSurface(window);
-        if (s && surface_usable(s)) driver = &surface_driver;
+        if (s && surface_usable(s)) driver = x11_open(window) ? &server_driver : &surface_driver;
     }
     if (!driver) {   // an odd surface layout or a failed GPU: SDL's own software renderer
         renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
@@ -450,7 +511,7 @@ void screen_pump_events() {
         }
         if (e.type == SDL_WINDOWEVENT &&
             (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED))
-            surface_whole = true;
+            surface_whole = server_whole = true;
         if (e.type != SDL_KEYDOWN) continue;
         SDL_Keycode key = e.key.keysym.sym;
         bool alt = e.key.keysym.mod & KMOD_ALT;
@@ -486,6 +547,7 @@ void screen_idle(const vbe_current_mode& m) {
 }
 
 void screen_shutdown() {
+    x11_scale_close();
     if (overlay) SDL_DestroyTexture(overlay);
     overlay = nullptr;
     if (texture) SDL_DestroyTexture(texture);

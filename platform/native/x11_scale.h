@@ -1,9 +1,9 @@
 // The picture drawn by the X server's RENDER extension where the display has no GPU:
 // we stretch each row across into a small shared-memory pixmap of the card's height,
-// and the server repeats the rows down as it writes the window. It then copies a
-// sixth to an eighth of the bytes it copies from a window-sized image, and we write
-// as few. Only where the server's rows are provably ours: a probe at each new size
-// compares the rows it picks, from every row a band can start at, with our own.
+// and the server repeats the rows down as it writes the window. Of a window-sized
+// image's bytes, we write and the server reads only one row in every few (one in 8
+// at 1600 rows). Only where the server's rows are provably ours: a probe at each new
+// size compares the rows it picks, from every row a band can start at, with our own.
 #pragma once
 
 #include "platform/display/screen_scaler.h"

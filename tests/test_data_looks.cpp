@@ -137,8 +137,14 @@ TEST_F(DataLooks, BumpTunnelReliefDoesNotWrapTheLightMap) {
         ++frames;
     }
     EXPECT_LT(worst, 64000 / 64) << "under 1.6% of the pixels in any frame";
-    EXPECT_GT(mean_relief / frames, 12.0) << "but the wall has relief to light";
-    for (int i = 0; i < 16384; ++i) ASSERT_LT(emapbuf[i], 128) << i;
+    EXPECT_GT(mean_relief / frames, 24.0) << "but the wall has relief to light";
+    double overlay = 0;
+    for (int i = 0; i < 16384; ++i) {
+        ASSERT_LT(emapbuf[i], 128) << i;
+        overlay += emapbuf[i];
+    }
+    std::printf("tunnelfx overlay: mean %.1f\n", overlay / 16384);
+    EXPECT_GT(overlay / 16384, 25.0) << "a dim room behind the lights, not a black one";
 }
 
 // The wall as drawn (rows 0..191, columns 0..311, fog included): its brightness must
@@ -177,7 +183,7 @@ TEST_F(DataLooks, RaycastTunnelWallHasContrastLittleBlackAndDoesNotBoil) {
                     100.0 * black / count, change);
         EXPECT_GT(sd, 55.0) << "frame " << n;
         EXPECT_LT(black, count * 2 / 5) << "frame " << n;
-        EXPECT_GT(mean, 60.0) << "frame " << n;
+        EXPECT_GT(mean, 75.0) << "frame " << n;
     });
     EXPECT_LT(change_sum / at.size(), 20.0) << "mean change from one frame to the next";
 }

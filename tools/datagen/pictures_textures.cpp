@@ -21,7 +21,8 @@ std::vector<unsigned char> make_grid() { return render_plane("grid", 256, 256); 
 // Overlay of the bump tunnel, 128x128, below 128 so that the unsaturated sum with the
 // light spot (up to 128) never wraps. The effect reads it at the pixel's own place on
 // screen, shifted by the relief's slope, so it acts as a reflection: a studio's two
-// soft-edged light boxes and a horizon glow over a dark room, which the relief bends
+// soft-edged light boxes and a horizon glow over a dim room (bright enough that the
+// wall between the two light spots still reads), which the relief bends
 // into crisp sliding highlights, as on polished metal.
 std::vector<unsigned char> make_bump_texture() {
     constexpr int N = 128;
@@ -36,7 +37,7 @@ std::vector<unsigned char> make_bump_texture() {
         for (int x = 0; x < N; ++x) {
             const double wave = std::cos(2 * pi * (y / double(N) + 0.12 * std::sin(2 * pi * x / N)));
             const double lights = std::max(box(x, y, 34, 40, 18, 8, 7.0), box(x, y, 96, 92, 10, 16, 7.0));
-            const double v = 8.0 + 14.0 * std::pow(0.5 + 0.5 * wave, 4) + 70.0 * lights + 4.0 * tile_fbm(x / 16.0, y / 16.0, 8, 3, 501);
+            const double v = 20.0 + 22.0 * std::pow(0.5 + 0.5 * wave, 2) + 70.0 * lights + 4.0 * tile_fbm(x / 16.0, y / 16.0, 8, 3, 501);
             out[y * N + x] = static_cast<unsigned char>(std::clamp(v, 0.0, 120.0));
         }
     return out;

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -46,6 +47,7 @@ void within_limits(const TOBJECT& o) {
 // that land on the screen.
 struct projection_stats {
     int front = 0, on_screen = 0;
+    int top = 200, bottom = -1;   // the rows the vertices reach
 };
 
 projection_stats project(TOBJECT obj, int rx, int ry, int rz, int cam_y, int cam_z) {
@@ -62,8 +64,11 @@ projection_stats project(TOBJECT obj, int rx, int ry, int rz, int cam_y, int cam
     convert_vertex3d_to_vertex2d(&obj, cam);
     projection_stats s;
     for (int t = 0; t < obj.num_tria; ++t) s.front += da_disegnare(t, &obj);
-    for (int v = 0; v < obj.num_vertex; ++v)
+    for (int v = 0; v < obj.num_vertex; ++v) {
         s.on_screen += obj.vertex2d[v].x >= 0 && obj.vertex2d[v].x < 320 && obj.vertex2d[v].y >= 0 && obj.vertex2d[v].y < 200;
+        s.top = std::min(s.top, static_cast<int>(obj.vertex2d[v].y));
+        s.bottom = std::max(s.bottom, static_cast<int>(obj.vertex2d[v].y));
+    }
     return s;
 }
 
@@ -150,6 +155,9 @@ TEST_F(GeneratedScene, FaceHasEightDistinctKeyHeadsAndAShownHeadWithOneVertexCou
         const projection_stats s = project(head, 90, 180, 180, -100, 2340);
         EXPECT_EQ(s.on_screen, n) << "face " << f;
         EXPECT_GT(s.front, head.num_tria / 5) << "face " << f;   // a third of them have no area
+        // Big on the screen: crown to the point under the chin, most of its height.
+        std::printf("face %d: rows %d to %d\n", f, s.top, s.bottom);
+        EXPECT_GT(s.bottom - s.top, 138) << "face " << f;
     }
 }
 

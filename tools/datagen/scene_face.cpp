@@ -203,9 +203,15 @@ vec3 head_point(const person& p, double a, double b) {
     const double cb = std::cos(b), sb = std::sin(b);
     // Every head gets the same frontal area: the shown head's lighting is divided by
     // normals that grow with the triangles, so a head much larger than the others would
-    // glare and a smaller one look dim.
-    const double size = 1.05 * std::sqrt(400.0 * 620.0 / (p.width * p.height));
-    return {-std::sin(a) * cb * wx * k * neck * size, -std::cos(a) * cb * depth * k * neck * size, sb * p.height * k * size};
+    // glare and a smaller one look dim (a scale shared by all the heads divides out).
+    // At this size the head, crown to the point under the chin, spans about three
+    // quarters of the screen's height; a little larger and it no longer projects whole.
+    constexpr double drop = 80.0;
+    const double size = 1.15 * std::sqrt(400.0 * 620.0 / (p.width * p.height));
+    // The head sits a little below the origin the morph turns it about, so the camera
+    // (above the axis) sees it whole through the rocking.
+    return {-std::sin(a) * cb * wx * k * neck * size, -std::cos(a) * cb * depth * k * neck * size,
+            sb * p.height * k * size - drop};
 }
 
 // Which band a texture row lies in, and where in it (0 at its first ring, 1 at its last).
@@ -279,9 +285,10 @@ canvas face_texture() {
                     if (aa < 1.75) col = beard_col * ((1.2 + 0.9 * t) * (0.7 + 0.3 * strands) * (0.8 + 0.4 * n));
                     break;
                 case neck:
-                    // The neck in the jaw's shadow, darkest under the chin, so the fan
-                    // of facets that closes the mesh there sinks into shade.
-                    col = skin * (0.5 - 0.35 * t);
+                    // The neck a shade darker than the face, skin to the point under
+                    // the chin: the light adds grey, so a near-black neck showed as a
+                    // grey wedge when the head tipped back.
+                    col = skin * (0.82 - 0.12 * t);
                     break;
                 default: break;
             }

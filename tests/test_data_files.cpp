@@ -277,11 +277,12 @@ TEST(Pictures, MetaballSkinIsOneHueFamilyWithHighlights) {
     EXPECT_LT(highlights, 16384 / 50);
 }
 
-// The plasmas add the title to every channel, which can only brighten: a pixel on a
-// letter's edge has, within four pixels, one that adds almost nothing, the dark ring
-// that keeps the letter's shape where the plasma runs near white (all but the tips of
-// the narrow notches between strokes).
-TEST(Pictures, TitleLettersHaveADarkRing) {
+// The plasmas add the title to every channel, which can only brighten: the letters
+// are solid, saturating to white over any plasma, and a pixel on a letter's edge has,
+// within four pixels, one that adds almost nothing, the dark ring that keeps the
+// letter's shape where the plasma runs near white (all but the tips of the narrow
+// notches between strokes).
+TEST(Pictures, TitleLettersAreSolidWithADarkRing) {
     const std::vector<unsigned char> t = data("image1.raw");
     ASSERT_EQ(t.size(), 64000u);
     int letters = 0, ringed = 0;
@@ -297,6 +298,7 @@ TEST(Pictures, TitleLettersHaveADarkRing) {
         }
     EXPECT_GT(letters, 800) << "edge pixels";
     EXPECT_GT(ringed, letters * 97 / 100);
+    EXPECT_GT(std::count(t.begin(), t.end(), 255), 5000) << "pixels of solid letter";
 }
 
 }  // namespace

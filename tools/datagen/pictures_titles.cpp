@@ -31,32 +31,36 @@ field centred_text(const char* text, font_face face, int cx, int cy, int max_w, 
 
 }  // namespace
 
-// Grey title that the plasmas add to every channel. Adding can only brighten, so the
-// letters keep their shape where the plasma runs bright by a dark ring that adds
-// nothing, between a moderate fill and a soft glow: where the plasma is near white,
-// the ring still shows as its own darker line round each letter.
+// Title that the plasmas add to every channel. Adding can only brighten, so the
+// letters are a solid fill that saturates to white over any plasma, each circled by a
+// ring that adds nothing (the plasma as it is) inside a flat, faintly lifted plate:
+// the ring then reads as a hard darker outline between the white letter and the plate
+// wherever the plasma runs, even where it is near white.
 std::vector<unsigned char> make_image1() {
-    const field title = centred_text("QUILLON", font_face::sans_bold, 160, 92, 280, 70);
-    const field sub = centred_text("lanterna", font_face::sans_condensed_bold, 160, 142, 120, 18);
+    const field title = centred_text("QUILLON", font_face::sans_bold, 160, 92, 284, 74);
+    const field sub = centred_text("lanterna", font_face::sans_condensed_bold, 160, 144, 150, 24);
     field letters(W, H);
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) letters.at(x, y) = std::max(title.at(x, y), sub.at(x, y));
-    field soft = letters, glow = letters;
-    soft.box_blur(1, 1, false);
-    glow.box_blur(7, 3, false);
-    // The letters grown by three pixels: the ring is what they gain.
-    field grown(W, H);
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x)
-            for (int dy = -3; dy <= 3; ++dy)
-                for (int dx = -3; dx <= 3; ++dx)
-                    if (dx * dx + dy * dy <= 10) grown.at(x, y) = std::max(grown.at(x, y), soft.get(x + dx, y + dy));
+    // The letters grown by about three pixels (the ring) and by about eight (the plate),
+    // with an antialiased edge.
+    auto grown = [&](int r) {
+        field g(W, H);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                for (int dy = -r; dy <= r; ++dy)
+                    for (int dx = -r; dx <= r; ++dx)
+                        if (dx * dx + dy * dy <= r * r + 1) g.at(x, y) = std::max(g.at(x, y), letters.get(x + dx, y + dy));
+        g.box_blur(1, 1, false);
+        return g;
+    };
+    const field ring = grown(3), plate = grown(8);
     std::vector<unsigned char> out(W * H);
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
-            const double ring = std::clamp(3.0 * (grown.at(x, y) - soft.at(x, y)), 0.0, 1.0);
-            const double halo = 80.0 * std::min(1.0, 1.6 * glow.at(x, y)) * (1.0 - ring) * (1.0 - soft.at(x, y));
-            out[y * W + x] = to_byte(110.0 * soft.at(x, y) + halo);
+            const double fill = letters.at(x, y), outside_ring = 1.0 - std::clamp(ring.at(x, y), 0.0, 1.0);
+            const double lift = 60.0 * std::clamp(plate.at(x, y), 0.0, 1.0) * outside_ring;
+            out[y * W + x] = to_byte(255.0 * fill + lift * (1.0 - fill));
         }
     return out;
 }

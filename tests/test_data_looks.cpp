@@ -185,7 +185,7 @@ TEST_F(DataLooks, RaycastTunnelWallHasContrastLittleBlackAndDoesNotBoil) {
         EXPECT_LT(black, count * 2 / 5) << "frame " << n;
         EXPECT_GT(mean, 75.0) << "frame " << n;
     });
-    EXPECT_LT(change_sum / at.size(), 20.0) << "mean change from one frame to the next";
+    EXPECT_LT(change_sum / at.size(), 17.0) << "mean change from one frame to the next";
 }
 
 // At full spread (cnt1 256, frames 257 and 773) the particles must read as separate

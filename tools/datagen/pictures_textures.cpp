@@ -16,7 +16,20 @@ constexpr double pi = 3.14159265358979323846;
 // (tools/art/tunnel.pov, tools/art/grid.pov); the plane is the render's red channel.
 
 std::vector<unsigned char> make_tunnel_texture() { return render_plane("tunnel", 256, 256); }
-std::vector<unsigned char> make_grid() { return render_plane("grid", 256, 256); }
+// The ray-cast tunnel magnifies the grid's texels into blocks many pixels wide close to
+// the camera: the render is softened (wrapping, so it still tiles) so that its seams
+// and rings ramp over a few texels there instead of stepping in staircases.
+std::vector<unsigned char> make_grid() {
+    const std::vector<unsigned char> r = render_plane("grid", 256, 256);
+    field f(256, 256);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) f.at(x, y) = r[256 * y + x];
+    f.box_blur(2, 2, true);
+    std::vector<unsigned char> out(r.size());
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) out[256 * y + x] = to_byte(f.at(x, y));
+    return out;
+}
 
 // Overlay of the bump tunnel, 128x128, below 128 so that the unsaturated sum with the
 // light spot (up to 128) never wraps. The effect reads it at the pixel's own place on

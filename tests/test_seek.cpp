@@ -36,6 +36,15 @@ std::vector<long> cue_frames(const std::string& err) {
     return out;
 }
 
+std::string joined(const std::vector<long>& frames) {
+    std::string list;
+    for (long f : frames) {
+        if (!list.empty()) list += ',';
+        list += std::to_string(f);
+    }
+    return list;
+}
+
 // The sample frames of a WAV file's data chunk (16-bit stereo).
 long wav_frames(const fs::path& p) {
     const std::string s = slurp(p);
@@ -79,6 +88,26 @@ TEST_F(Seek, StartLandsOnTheFrameAWholeRunShows) {
         ASSERT_EQ(r.status, 0) << r.err;
         for (long shot : {f, f + 3}) {
             const std::string got = slurp(dir / out / shot_name(shot));
+            EXPECT_FALSE(got.empty()) << shot;
+            EXPECT_TRUE(got == slurp(dir / "whole" / shot_name(shot))) << "frame " << shot << " differs";
+        }
+    }
+}
+
+// The frames before a start are not converted for the screen; the picture shown first
+// is still the whole run's in the modes that convert it otherwise.
+TEST_F(Seek, StartLandsOnTheSameFrameInEveryMode) {
+    for (const char* mode : {"320x200x24", "640x480x32"}) {
+        SCOPED_TRACE(mode);
+        const std::string card = std::string("--vbe-modes ") + mode;
+        fs::remove_all(dir / "whole");
+        fs::remove_all(dir / "from");
+        const program_output whole = run(card + " --shots 300,303 --out whole --length 31");
+        ASSERT_EQ(whole.status, 0) << whole.err;
+        const program_output r = run(card + " --start-frame 300 --length 0.4 --shots 300,303 --out from");
+        ASSERT_EQ(r.status, 0) << r.err;
+        for (long shot : {300L, 303L}) {
+            const std::string got = slurp(dir / "from" / shot_name(shot));
             EXPECT_FALSE(got.empty()) << shot;
             EXPECT_TRUE(got == slurp(dir / "whole" / shot_name(shot))) << "frame " << shot << " differs";
         }

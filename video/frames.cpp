@@ -29,6 +29,13 @@ inline uint32_t load32(const unsigned char* p) {
     return v;
 }
 
+// The frame effects draw into next: the oldest of the four.
+void next_frame() {
+    ++vesaindex;
+    if (vesaindex > 3) vesaindex = 0;
+    vesabuffer = vesabuf[vesaindex];
+}
+
 }  // namespace
 
 // Mean of the four frames of the block. Byte 3 of each screen pixel is left as it is;
@@ -45,9 +52,7 @@ void blit32() {
         unsigned char* p = s + 4 * i;
         store32(p, (load32(p) & 0xFF000000u) | (r << 16) | (g << 8) | b);
     }
-    ++vesaindex;
-    if (vesaindex > 3) vesaindex = 0;
-    vesabuffer = vesabuf[vesaindex];
+    next_frame();
 }
 
 // The 24-bit and doubled conversions: one plain loop for any machine, and the faster
@@ -111,9 +116,10 @@ const char* present_path_current() { return paths.current().name; }
 void blit24noblur() { paths.current().to24(vesabuffer, vesamem); }
 
 // 640x480x32: every pixel doubled both ways, the 640x400 picture centred from row 40.
+// A picture nobody sees (on the way to a start or a seek) is not converted: only the
+// current frame moves on, as the averaging routine moves it.
 void nblit32sux() {
-    video_access_begin();
-    paths.current().doubled(vesabuffer, vesamem + 40 * 640 * 4);
+    if (video_access_begin()) paths.current().doubled(vesabuffer, vesamem + 40 * 640 * 4);
     video_access_end(40, 400);
 }
 
@@ -173,19 +179,17 @@ const char* blit32noblur_path_current() { return words_paths.current().name; }
 void blit32noblur() { words_paths.current().words(vesabuffer, vesamem); }
 
 void nblit32() {
-    video_access_begin();
-    blit32();
+    if (video_access_begin()) blit32();
+    else next_frame();
     video_access_end(0, 200);
 }
 
 void nblit32noblur() {
-    video_access_begin();
-    blit32noblur();
+    if (video_access_begin()) blit32noblur();
     video_access_end(0, 200);
 }
 
 void nblit24noblur() {
-    video_access_begin();
-    blit24noblur();
+    if (video_access_begin()) blit24noblur();
     video_access_end(0, 200);
 }

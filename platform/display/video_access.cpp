@@ -22,6 +22,8 @@ namespace {
 void (*after_present)() = nullptr;
 void (*clip_end)() = nullptr;
 
+bool leading_in() { return frame_clock_presented() + 1 < g_options.start_frame; }
+
 // Ahead of --start the frames are computed as a whole run computes them, on the virtual
 // clock with the music following, but not shown, paced, captured or recorded.
 void lead_in_frame() {
@@ -35,11 +37,14 @@ void lead_in_frame() {
 void video_access_after_present(void (*step)()) { after_present = step; }
 void video_access_on_clip_end(void (*end)()) { clip_end = end; }
 
-void video_access_begin() { frame_clock_begin(); }
+bool video_access_begin() {
+    frame_clock_begin();
+    return !leading_in();
+}
 
 void video_access_end(int first_row, int rows) {
     vbe_rows_written(first_row, rows);   // shown or not, the window must redraw them
-    if (frame_clock_presented() + 1 < g_options.start_frame) {
+    if (leading_in()) {
         lead_in_frame();
         return;
     }

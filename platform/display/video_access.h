@@ -3,7 +3,10 @@
 // finished picture to the screen, the screenshots and the frame clock.
 #pragma once
 
-void video_access_begin();
+// False when nobody sees this picture (a frame computed on the way to a start or a
+// seek): the presentation then leaves video memory as it is and does only what the
+// show's own state needs.
+bool video_access_begin();
 // The presentation wrote rows [first_row, first_row + rows) of the mode and no others.
 void video_access_end(int first_row, int rows);
 

@@ -1,10 +1,14 @@
 // The option table: every option parses, restarts and shows in the help from its one
-// row, and its usage errors say what they always said.
+// row, its usage errors say what they always said, and the man page and the README
+// list it as the help does.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -32,6 +36,82 @@ std::string joined(const std::vector<std::string>& args) {
     return s;
 }
 
+// The options the help shows (a row's label can name a second one, as "--no-osd, --osd"),
+// each with the name of its value ("" for a switch).
+std::vector<std::pair<std::string, std::string>> documented_options() {
+    std::set<std::string> labelled;
+    for (const option_row& r : options_table())
+        if (r.help && r.label) labelled.insert(r.label);
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const option_row& r : options_table()) {
+        bool in_label = false;
+        for (const std::string& label : labelled) {
+            const size_t at = label.find(r.name);
+            const size_t end = at + std::strlen(r.name);
+            in_label |= at != std::string::npos && (end == label.size() || label[end] == ',');
+        }
+        if (r.help || in_label) out.emplace_back(r.name, r.value ? r.value : "");
+    }
+    return out;
+}
+
+std::string read_text(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The lines that list options: the roff entries after each .TP of the man page as
+// plain text ("--fps N"), or the README's indented option list.
+std::vector<std::string> man_entries(const std::string& page) {
+    std::vector<std::string> out;
+    std::istringstream in(page);
+    std::string line;
+    bool entry = false;
+    while (std::getline(in, line)) {
+        if (entry) {
+            std::string plain;
+            const size_t space = line.find(' ');
+            const std::string text = line[0] == '.' && space != std::string::npos ? line.substr(space + 1) : line;
+            for (size_t i = 0; i < text.size(); ++i) {
+                if (text[i] == '"') continue;
+                if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'f') {
+                    i += 2;   // a font change
+                    continue;
+                }
+                if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '-') ++i;
+                if (text[i] == ' ' && !plain.empty() && plain.back() == ' ') continue;   // .BI's "a" " b"
+                plain += text[i];
+            }
+            out.push_back(plain);
+        }
+        entry = line == ".TP";
+    }
+    return out;
+}
+
+std::vector<std::string> readme_entries(const std::string& readme) {
+    std::vector<std::string> out;
+    std::istringstream in(readme);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("    --", 0) == 0) out.push_back(line.substr(4));
+    return out;
+}
+
+// The option with its value ("--fps N"), whole: not the start of a longer name.
+bool lists(const std::vector<std::string>& entries, const std::string& name, const std::string& value) {
+    const std::string want = value.empty() ? name : name + " " + value;
+    for (const std::string& e : entries)
+        for (size_t at = e.find(want); at != std::string::npos; at = e.find(want, at + 1)) {
+            const size_t end = at + want.size();
+            const bool starts = at == 0 || e[at - 1] == ' ';
+            if (starts && (end == e.size() || e[end] == ' ' || e[end] == ',')) return true;
+        }
+    return false;
+}
+
 bool ends_the_run(const option_row& r) {   // they print and exit
     return std::string(r.name) == "--help" || std::string(r.name) == "-h" || std::string(r.name) == "--version";
 }
@@ -51,6 +131,24 @@ TEST(Options, EveryRowIsWhole) {
         EXPECT_EQ(err.rfind("quillon: " + std::string(r.name) + " needs ", 0), 0u) << err;
         EXPECT_NE(err.find("\nTry 'quillon --help'.\n"), std::string::npos) << err;
     }
+}
+
+// The man page and the README list the options by hand: every one the help shows is
+// there with the name of its value, so the lists cannot drift from the table.
+TEST(Options, TheManPageAndTheReadmeListEveryOption) {
+    const std::vector<std::string> man = man_entries(read_text(fs::path(QUILLON_SOURCE_DIR) / "dist" / "quillon.6"));
+    const std::vector<std::string> readme = readme_entries(read_text(fs::path(QUILLON_SOURCE_DIR) / "README.md"));
+    ASSERT_GT(man.size(), 20u);
+    ASSERT_GT(readme.size(), 20u);
+    const auto options = documented_options();
+    EXPECT_GT(options.size(), 30u);
+    for (const auto& [name, value] : options) {
+        EXPECT_TRUE(lists(man, name, value)) << "dist/quillon.6 lacks " << name << " " << value;
+        EXPECT_TRUE(lists(readme, name, value)) << "README.md lacks " << name << " " << value;
+    }
+    // Internal options stay out of both.
+    EXPECT_FALSE(lists(man, "--jump", "INDEX"));
+    EXPECT_FALSE(lists(readme, "--paused", ""));
 }
 
 // A jump starts the program again with the restart arguments: they must give back the

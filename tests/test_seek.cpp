@@ -170,6 +170,60 @@ TEST_F(Seek, KeysSeekFromTheFrameOnScreen) {
     }
 }
 
+// A seek forward goes on from the running show rather than starting the program again:
+// at the show's own rate, landing on either side of a cue, with a part's start passed
+// on the way, twice in a row, and a frame step made while paused, each picture is the
+// whole run's and the cues come on the whole run's frames, also after the landing.
+TEST_F(Seek, ASeekForwardGoesOnFromTheRunningShow) {
+    const std::string at70 = "--headless --nosound --fps 70 --data " + shell_quote(QUILLON_DATA_DIR) + " ";
+    // The first 65 s hold the cues and the frames the cases need.
+    const program_output cues = run_program(dir, at70 + "--stats --length 65");
+    ASSERT_EQ(cues.status, 0) << cues.err;
+    const std::vector<long> all = cue_frames(cues.err);
+    ASSERT_EQ(all.size(), 4u) << cues.err;
+    const long cue = all[3];   // blobsfx ends, logo starts
+    const long step = 5 * 70;  // Up
+    const struct {
+        long start;
+        const char* keys;
+        long lands;
+        std::vector<long> shots;
+    } cases[] = {
+        {cue - step, "1:Up", cue, {cue, cue + 3}},
+        {cue - step + 1, "1:Up", cue + 1, {cue + 1, cue + 3}},
+        {all[2] + 111, "1:Up", all[2] + 111 + step, {all[2] + 111 + step, all[2] + 114 + step}},   // past waterfx's end
+        {cue - 2 * step - 1, "1:Up,2:Up", cue - 1, {cue - 1, cue + 1, cue + 10}},
+        {cue, "1:Space,2:Period", cue + 1, {cue + 1, cue + 4}},
+    };
+    std::vector<long> every;
+    for (const auto& c : cases) every.insert(every.end(), c.shots.begin(), c.shots.end());
+    const program_output whole = run_program(dir, at70 + "--length 65 --shots " + joined(every) + " --out whole");
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.start) + " " + c.keys);
+        fs::remove_all(dir / "keys");
+        const program_output r = run_program(dir, at70 + "--stats --start-frame " + std::to_string(c.start) +
+                                                      " --length 0.2 --out keys --keys " + c.keys + " --shots " + joined(c.shots));
+        ASSERT_EQ(r.status, 0) << r.err;
+        const size_t banner = r.out.find("qbx demosystem");
+        ASSERT_NE(banner, std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("qbx demosystem", banner + 1), std::string::npos) << "started again:\n" << r.out;
+        const size_t last = r.err.rfind("quillon: at ");
+        ASSERT_NE(last, std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("(frame " + std::to_string(c.lands) + ")\n", last), std::string::npos) << r.err;
+        for (long f : c.shots) {
+            const std::string got = slurp(dir / "keys" / shot_name(f));
+            EXPECT_FALSE(got.empty()) << f;
+            EXPECT_TRUE(got == slurp(dir / "whole" / shot_name(f))) << "frame " << f << " differs";
+        }
+        // The clip is 14 frames from where it landed.
+        std::vector<long> want;
+        for (long f : all)
+            if (f < c.lands + 14) want.push_back(f);
+        EXPECT_EQ(cue_frames(r.err), want) << r.err;
+    }
+}
+
 // --loop plays a clip again and again from its start, until Esc.
 TEST_F(Seek, ALoopedClipPlaysAgainFromItsStart) {
     const program_output r = run("--start-frame 600 --length 1 --loop --keys 25:Escape");

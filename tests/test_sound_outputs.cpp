@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <condition_variable>
 #include <cstdio>
 #include <fstream>
@@ -267,6 +268,57 @@ TEST(SoundSilentOutput, ListenedToItMixesAheadInBlocks) {
     run.close();
     midas_use_clock(nullptr);
     g_options = options{};
+}
+
+// A seek forward in a window: the output stops, and the frames up to the target cue as
+// a headless run's do, whether the output heard its syncs later than a headless run
+// (none heard: the one due is fired at the seek) or earlier (two heard, one of them
+// ahead: not fired again). After the target the output plays on from there.
+TEST(SoundSilentOutput, ASeekForwardCuesOnTheHeadlessFrames) {
+    const temp_dir dir("quillon-sound-outputs");
+    const std::string path = write_module(dir, cue_song());
+    const struct {
+        int64_t heard_up_to;   // song frames the output has heard by the seek
+        std::size_t heard;     // syncs it fired by then
+        std::vector<std::pair<uint64_t, call>> want;   // the frame after which each sync fires (0: before the seek)
+    } cases[] = {
+        {0, 0, {{50, {0x99, 0, 4}}, {68, {0x01, 0, 8}}, {101, {0x99, 0, 12}}, {101, {0x99, 0, 12}}}},
+        {8 * 5760 + 1, 2, {{0, {0x99, 0, 4}}, {0, {0x01, 0, 8}}, {101, {0x99, 0, 12}}, {101, {0x99, 0, 12}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.heard);
+        g_options = options{};
+        g_options.nosound = true;
+        g_options.fps = 70;
+        reset_fake();
+        midas_use_clock(&fake_wall);
+        clear_calls();
+        kit_run run(path);
+        if (c.heard_up_to > 0) set_time(1000 + after_frame(c.heard_up_to));
+        ASSERT_TRUE(wait_for_calls(c.heard));
+        std::vector<std::pair<uint64_t, call>> got;
+        auto take = [&](uint64_t frame) {
+            std::lock_guard<std::mutex> lock(calls_lock);
+            while (got.size() < calls.size()) got.emplace_back(frame, calls[got.size()]);
+        };
+        take(0);
+        // Frame 51 is on screen (50 counted) when the key asks for frame 121.
+        for (uint64_t n = 1; n <= 50; ++n) midas_on_frame(n);
+        ASSERT_TRUE(midas_catch_up(50, 120));
+        take(50);
+        for (uint64_t n = 51; n <= 120; ++n) {
+            midas_on_frame(n);
+            take(n);
+        }
+        EXPECT_EQ(got, c.want);
+        // Playing on from frame 120's moment: the song's end (16 rows) comes when the
+        // clock reaches it from there (to the nanosecond the rounding to frames leaves).
+        const int64_t end = fake_now() + after_frame(16 * 5760 + 1) - after_frame(120 * 48000 / 70);
+        EXPECT_LE(std::llabs(next_sleep() - end), 1);
+        run.close();
+        midas_use_clock(nullptr);
+        g_options = options{};
+    }
 }
 
 // An audio device that plays only when the test says: each call of mix() is the device

@@ -23,10 +23,13 @@ void (*after_present)() = nullptr;
 void (*clip_end)() = nullptr;
 
 bool leading_in() { return frame_clock_presented() + 1 < g_options.start_frame; }
+bool led_in = false;   // frames were computed unseen since the last one shown
 
-// Ahead of --start the frames are computed as a whole run computes them, on the virtual
-// clock with the music following, but not shown, paced, captured or recorded.
+// Ahead of --start (or a seek's frame) the frames are computed as a whole run computes
+// them, on the virtual clock with the music following, but not shown, paced, captured
+// or recorded.
 void lead_in_frame() {
+    led_in = true;
     const uint64_t n = frame_clock_count_frame();
     if (!g_options.headless && n % 256 == 0) screen_pump_events();   // the window answers; Esc ends it
     frame_clock_notify(n);
@@ -48,6 +51,9 @@ void video_access_end(int first_row, int rows) {
         lead_in_frame();
         return;
     }
+    // The first frame shown after them takes its turn from now, not from the last shown.
+    if (led_in) frame_clock_resume();
+    led_in = false;
     const vbe_current_mode& mode = vbe_current();
     if (!g_options.headless) screen_draw_ahead(mode);
     frame_clock_pace();

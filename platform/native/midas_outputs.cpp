@@ -159,9 +159,9 @@ void silent_wake() { kit.wall->wake(); }
 
 int silent_rate() { return 48000; }
 
-const midas_output silent_output{.name = "silent", .heard = false, .rate = silent_rate, .start = silent_start,
-                                 .stop = silent_stop, .locked = silent_locked, .pause = silent_pause,
-                                 .moved = silent_moved, .wake = silent_wake};
+const midas_output silent_output{.name = "silent", .heard = false, .plays_on = true, .rate = silent_rate,
+                                 .start = silent_start, .stop = silent_stop, .locked = silent_locked,
+                                 .pause = silent_pause, .moved = silent_moved, .wake = silent_wake};
 
 // ---- device output: an audio device (SDL's) ----------------------------------------
 
@@ -326,7 +326,8 @@ void device_close() {
     device_out.init = false;
 }
 
-const midas_output device_output{.name = "device", .heard = true, .usable = device_usable, .rate = device_rate, .open = device_open,
+const midas_output device_output{.name = "device", .heard = true, .plays_on = true, .usable = device_usable,
+                                 .rate = device_rate, .open = device_open,
                                  .list = device_list, .start = device_start, .stop = device_stop,
                                  .locked = device_locked, .pause = device_pause, .moved = device_moved,
                                  .wake = device_wake, .heard_frames = device_heard, .paced = device_paced,

@@ -1,6 +1,9 @@
 // The player's controls. A jump starts the program again at the chosen part rather
 // than unwinding the running effect: the effects free and change what the preload
-// built, so only a fresh start gives a part exactly the state --part gives it.
+// built, so only a fresh start gives a part exactly the state --part gives it. A seek
+// forward goes on from the running show instead: its frames up to the target are
+// computed as a headless run computes them, so it lands where a whole run is there,
+// for the cost of the frames it skips only.
 #include "platform/program/controls.h"
 
 #include <fcntl.h>
@@ -23,6 +26,7 @@
 #include "platform/files/data_dir.h"
 #include "platform/files/output_file.h"
 #include "platform/sound/midas.h"
+#include "platform/sound/midas_clock.h"
 
 namespace {
 
@@ -37,7 +41,8 @@ uint64_t part_start_frame = 0;
 bool paused = false;
 bool shot_wanted = false;
 int jump_to = -1;
-uint64_t seek_to = 0;   // a frame to start again at (from 1); 0 for none
+uint64_t seek_to = 0;   // a frame to seek to (from 1); 0 for none
+bool seek_pauses = false;   // and hold it there
 bool told_no_jumps = false;
 
 uint64_t polls = 0;
@@ -65,8 +70,8 @@ void request_jump(int target) {
     jump_to = target;
 }
 
-// A seek starts the program again at the frame: exactly the picture a whole run shows
-// there, with the music from that moment.
+// A seek lands on exactly the picture a whole run shows at the frame, with the music
+// from that moment.
 void request_seek(int64_t frames, bool pause) {
     if (part_index < 0) return;
     if (recording()) {
@@ -77,7 +82,7 @@ void request_seek(int64_t frames, bool pause) {
     // Keys are read while a frame is presented, before it is counted: that frame is on screen.
     const auto now = static_cast<int64_t>(frame_clock_presented()) + 1;
     seek_to = static_cast<uint64_t>(std::max<int64_t>(1, now + frames));
-    if (pause) paused = true;   // said by the run that starts there
+    seek_pauses = pause || paused;   // said where it lands
 }
 
 void set_paused(bool on) {
@@ -132,7 +137,27 @@ void handle_requests() {
         }
     }
     if (jump_to >= 0) controls_restart(jump_to);
-    if (seek_to > 0) restart_at(-1, seek_to);
+    if (seek_to > 0) {
+        const uint64_t to = seek_to;
+        seek_to = 0;
+        // Back (or when the music cannot follow): the program starts again at the frame.
+        // The frame on screen is counted next; the music goes on from the one before it.
+        const uint64_t counted = frame_clock_presented();
+        if (to <= counted + 1 || !midas_catch_up(counted, to - 1)) {
+            paused = seek_pauses;
+            restart_at(-1, to);
+        }
+        // On from here, as a run started at the frame: the frames before it are computed,
+        // not shown, with the music following; the first shown says where it is.
+        if (paused) {
+            paused = false;
+            MIDASpauseMusic(false);
+            osd_clear_note();
+            update_title();
+        }
+        g_options.start_frame = to;
+        g_options.start_paused = seek_pauses;
+    }
 }
 
 // The first frame shown: a run started paused (a seek or jump made while paused) holds
@@ -243,9 +268,10 @@ void controls_press(player_key key) {
 }
 
 void controls_after_present() {
-    static bool shown = false;
-    if (!shown) first_frame_shown();
-    shown = true;
+    // The first frame of the run, or the first after a seek forward.
+    static uint64_t landed = 0;
+    if (landed != g_options.start_frame) first_frame_shown();
+    landed = g_options.start_frame;
     poll_keys();
     handle_requests();
     while (paused) {

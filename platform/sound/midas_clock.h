@@ -16,6 +16,13 @@ void midas_on_frame(uint64_t presented);
 // else wait_ns is how long until the music reaches the frame before next (0: now).
 bool midas_frame_turn(uint64_t next, int64_t& wait_ns);
 
+// A seek forward within the run, made after presented frame `presented`: the frames
+// after it up to last_frame are computed, not shown, and the music follows them as a
+// headless run's does, its cues on the same frames; after last_frame the output plays
+// on from there. False when the music cannot follow so (the program starts again at
+// the frame instead).
+bool midas_catch_up(uint64_t presented, uint64_t last_frame);
+
 struct midas_wall_clock {
     static constexpr int64_t never = std::numeric_limits<int64_t>::max();
     int64_t (*now)();   // nanoseconds, never going back

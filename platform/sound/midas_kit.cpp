@@ -220,25 +220,41 @@ const midas_output frame_output{.name = "frame", .heard = false, .follows_frames
 
 // ---- lead-in: ahead of --start the music follows the frames as a headless run's --
 
-// The first frames are computed, not shown, as fast as they can be (video_access.cpp):
-// the music follows them on a song that is timed, not mixed, at the headless rate, so
-// every cue falls on the frame of a whole headless run. At the frame before the first
-// shown one the output's own song is moved to the same moment and the output starts.
+// The frames up to a start or a seek forward are computed, not shown, as fast as they
+// can be (video_access.cpp): the music follows them on a song that is timed, not mixed,
+// at the headless rate, so every cue falls on the frame of a whole headless run. At the
+// frame before the first shown one the output's own song is moved to the same moment
+// and the output starts. In a window the song is kept between seeks: it is where a
+// headless run's music was at the last frame it followed.
 constexpr int lead_rate = 48000;
 struct {
-    std::unique_ptr<midas_song> song;   // null when no lead-in runs
+    std::unique_ptr<midas_song> song;   // null when none has been needed
+    bool active = false;                // leading in now
     uint64_t last_frame = 0;            // the presented frame that ends it
+    uint64_t passed = 0;                // syncs the song has passed since play started
+    uint64_t skip = 0;                  // the next ones it passes, which the output fired early
 } lead;
+
+void sink_lead(const midas_event& e, void*) {
+    ++lead.passed;
+    if (lead.skip > 0) {
+        --lead.skip;
+        return;
+    }
+    kit.queue.push(e.value, e.order, e.row, 0);
+}
 
 void start_output() {
     play_started_ns = kit.wall->now();
     if (kit.out->start) kit.out->start();
 }
 
-void end_lead_in(uint64_t lead_position) {
-    lead.song.reset();
+void end_lead_in() {
+    lead.active = false;
     // The same moment at the output's rate; the frame output keeps its own base.
-    uint64_t at = lead_position * static_cast<uint64_t>(kit.rate) / lead_rate;
+    uint64_t at = lead.song->time() * static_cast<uint64_t>(kit.rate) / lead_rate;
+    // Headless, the output's own song follows the frames from here on.
+    if (kit.out->follows_frames) lead.song.reset();
     kit.out->locked(
         [](void* a) {
             if (!kit.song) return;
@@ -249,15 +265,20 @@ void end_lead_in(uint64_t lead_position) {
     start_output();
 }
 
-void lead_on_frame(uint64_t presented) {
+// Moves the lead-in's song on to where the music is after presented frame n.
+void lead_follow(uint64_t presented, midas_event_sink sink, void* user) {
     uint64_t target = 0;
     if (!follow.due(presented, target, lead_rate)) return;
     while (lead.song->position() < target) {
         const auto n = static_cast<std::size_t>(std::min<uint64_t>(target - lead.song->position(), midas_block_frames));
-        lead.song->advance(nullptr, n, sink_now, nullptr);
+        lead.song->advance(nullptr, n, sink, user);
         kit.queue.fire_due(0, kit.callback.load());
     }
-    if (presented >= lead.last_frame) end_lead_in(target);
+}
+
+void lead_on_frame(uint64_t presented) {
+    lead_follow(presented, sink_lead, nullptr);
+    if (presented >= lead.last_frame) end_lead_in();
 }
 
 // ---- the --wav recording -------------------------------------------------------------
@@ -395,9 +416,52 @@ void midas_apply_volume(int16_t* samples, std::size_t count, int volume) {
     for (std::size_t i = 0; i < count; ++i) samples[i] = static_cast<int16_t>((samples[i] * gain) >> 16);
 }
 
+bool midas_catch_up(uint64_t presented, uint64_t last_frame) {
+    if (!kit.open || !kit.song) return false;
+    if (lead.active) {
+        lead.last_frame = last_frame;
+        return true;
+    }
+    if (kit.out->follows_frames) return true;   // headless: the music follows the frames already
+    // At the end the output's song is moved to the moment, which then is its position as
+    // well: the frames' reckoning only when play began at the song's start, not at a part.
+    if (!kit.out->plays_on || kit.sought) return false;
+    if (!lead.song) {
+        lead.song = midas_song_timed(kit.module, lead_rate);
+        if (!lead.song) return false;   // only mixing would find the cues
+        lead.passed = 0;
+    }
+    if (kit.out->stop) kit.out->stop();
+    const uint64_t fired = kit.queue.fired() - kit.fired_base;
+    kit.queue.clear();
+    // On to where a headless run's music is after that frame. An output that fires its syncs by the wall clock can
+    // have fired one a little before or after a headless run does: none fires twice,
+    // none is lost.
+    std::vector<midas_event> passed;
+    lead.skip = 0;
+    lead_follow(
+        presented,
+        [](const midas_event& e, void* user) {
+            ++lead.passed;
+            static_cast<std::vector<midas_event>*>(user)->push_back(e);
+        },
+        &passed);
+    if (fired >= lead.passed) {
+        lead.skip = fired - lead.passed;
+    } else {
+        const auto missing = static_cast<std::size_t>(std::min<uint64_t>(lead.passed - fired, passed.size()));
+        for (std::size_t i = passed.size() - missing; i < passed.size(); ++i)
+            kit.queue.push(passed[i].value, passed[i].order, passed[i].row, 0);
+        kit.queue.fire_due(0, kit.callback.load());
+    }
+    lead.active = true;
+    lead.last_frame = last_frame;
+    return true;
+}
+
 void midas_on_frame(uint64_t presented) {
     follow.last = presented;
-    if (lead.song) {
+    if (lead.active) {
         if (kit.open) lead_on_frame(presented);
         return;
     }
@@ -458,6 +522,10 @@ MIDASmodulePlayHandle MIDASplayModule(MIDASmodule module, int loopSong) {
     if (!loopSong && !listened()) song = midas_song_timed(module, kit.rate);
     if (!song) song = midas_song_mixed(module, kit.rate, loopSong != 0);
     kit.module = module;
+    kit.sought = false;
+    kit.fired_base = kit.queue.fired();
+    lead.song.reset();
+    lead.active = false;
     kit.song_end.store(0);
     kit.song_end_seen.store(false);
     heard_seen = 0;
@@ -472,6 +540,8 @@ MIDASmodulePlayHandle MIDASplayModule(MIDASmodule module, int loopSong) {
     if (g_options.start_frame > 1 && !loopSong && !headless_timed) {
         lead.song = midas_song_timed(module, lead_rate);
         if (!lead.song) lead.song = midas_song_mixed(module, lead_rate, false);
+        lead.active = true;
+        lead.passed = lead.skip = 0;
         lead.last_frame = g_options.start_frame - 1;
         return 1;
     }
@@ -495,6 +565,8 @@ int MIDASseekSync(MIDASmodulePlayHandle, unsigned syncInfo, int count) {
             if (kit.out->moved) kit.out->moved();
         },
         &t);
+    kit.sought = true;
+    kit.fired_base = kit.queue.fired();
     wake();
     return 1;
 }

@@ -30,6 +30,9 @@ struct midas_output {
     const char* name = "";
     bool heard = false;            // someone hears what it plays, so the song is mixed
     bool follows_frames = false;   // the music moves on with the presented frames (headless)
+    // Stopped and started again, it plays on from where the song was moved meanwhile: a
+    // seek forward keeps the run (else the program starts again at the frame).
+    bool plays_on = false;
     bool (*usable)() = nullptr;    // false: pass it by (a device that failed earlier in the run)
     int (*rate)() = nullptr;                             // the sample rate it plays at
     void (*open)() = nullptr;                            // brings it up (a device that fails gives way to silence)
@@ -68,6 +71,10 @@ struct midas_kit_state {
 
     std::unique_ptr<midas_song> song;   // the renderer reads it under the output's lock
     midas_module* module = nullptr;     // the module song plays
+    // Whether MIDASseekSync moved the song (a later part's start), and the syncs fired
+    // before play started or was sought.
+    bool sought = false;
+    uint64_t fired_base = 0;
     std::atomic<uint64_t> mixed_to{0};  // the song's position, for the main thread to read
     std::atomic<int> frame_rate{70};    // the frame clock's, while the song plays
     std::atomic<uint64_t> song_end{0};  // the position of the piece the song ended in

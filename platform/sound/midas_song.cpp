@@ -15,6 +15,7 @@ public:
     mixed_song(midas_module* m, int rate, bool loop) : player_(m, rate, loop) {}
     void advance(int16_t* out, std::size_t frames, midas_event_sink sink, void* user) override {
         position_ += frames;   // the player's own count stops at the song's end
+        time_ += frames;
         if (out) {
             player_.render(out, frames, sink, user);
             return;
@@ -28,18 +29,21 @@ public:
     }
     void seek(int order, int row, unsigned skip_value, int skip_count) override {
         player_.seek(order, row, skip_value, skip_count);
+        const double seconds = openmpt_module_get_position_seconds(player_.module()->mod);
+        time_ = seconds > 0 ? static_cast<uint64_t>(std::llround(seconds * player_.rate())) : 0;
     }
     void seek_frame(uint64_t frame) override {
         player_.seek_frame(frame);
-        position_ = frame;
+        position_ = time_ = frame;
     }
     uint64_t position() const override { return position_; }
+    uint64_t time() const override { return time_; }
     bool mixed() const override { return true; }
     bool ended() const override { return player_.finished(); }
 
 private:
     midas_player player_;
-    uint64_t position_ = 0;
+    uint64_t position_ = 0, time_ = 0;
 };
 
 class timed_song final : public midas_song {
@@ -92,6 +96,7 @@ public:
     }
 
     uint64_t position() const override { return position_; }
+    uint64_t time() const override { return song_at_; }
     int64_t frames_to_next_sync() const override {
         return next_ < syncs_.size() ? static_cast<int64_t>(syncs_[next_].at - song_at_) : -1;
     }

@@ -23,6 +23,8 @@ public:
     // heard. position() is then frame.
     virtual void seek_frame(uint64_t frame) = 0;
     virtual uint64_t position() const = 0;   // frames moved on since play started
+    // Song frames from the song's start to where play is (position() unless sought).
+    virtual uint64_t time() const = 0;
     // Frames from position() to the block holding the next sync, when that is known
     // without mixing; -1 when it is not (or no sync is left).
     virtual int64_t frames_to_next_sync() const { return -1; }

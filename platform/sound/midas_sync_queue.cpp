@@ -18,6 +18,7 @@ int64_t midas_sync_queue::fire_due(int64_t now, MIDASsyncCallback callback) {
         const entry& s = ring_[t % capacity];
         if (s.due > now || !callback) return s.due;
         callback(s.value, s.order, s.row);
+        fired_.fetch_add(1, std::memory_order_acq_rel);
         tail_.store(++t, std::memory_order_release);
     }
     return never;

@@ -24,6 +24,8 @@ public:
     int64_t fire_due(int64_t now, MIDASsyncCallback callback);
     // Either side, with the other stopped.
     void clear();
+    // Syncs fired so far (every call of a callback), never reset: the consumer's count.
+    uint64_t fired() const { return fired_.load(std::memory_order_acquire); }
 
 private:
     struct entry {
@@ -33,4 +35,5 @@ private:
     std::array<entry, capacity> ring_{};
     std::atomic<uint64_t> head_{0}, tail_{0};
     std::atomic<uint64_t> drop_before_{0};
+    std::atomic<uint64_t> fired_{0};
 };

@@ -137,7 +137,8 @@ TEST_F(Seek, RecordingsFromInsideTheShowKeepTheCuesAndTheLength) {
 }
 
 // The keys seek from the frame on screen: Up and Down by 5 s, Period and Comma by one
-// frame (and pause, which a headless run leaves when its keys are done).
+// frame (and pause, which a headless run leaves when its keys are done); keys read at
+// the same poll add up.
 TEST_F(Seek, KeysSeekFromTheFrameOnScreen) {
     const struct {
         const char* keys;
@@ -149,6 +150,7 @@ TEST_F(Seek, KeysSeekFromTheFrameOnScreen) {
         {"3:Comma", 601},
         {"3:Space,5:Period", 603},   // paused: redraws poll too
         {"1:Down,2:Down", 600 - 2 * 5 * fps},   // the second in the run started again
+        {"3:Up,3:Up,3:Up,3:Comma", 602 + 3 * 5 * fps - 1},   // read together: one seek
     };
     std::string list;
     for (const auto& c : cases) {

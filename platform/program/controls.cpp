@@ -79,9 +79,10 @@ void request_seek(int64_t frames, bool pause) {
         told_no_jumps = true;
         return;
     }
-    // Keys are read while a frame is presented, before it is counted: that frame is on screen.
-    const auto now = static_cast<int64_t>(frame_clock_presented()) + 1;
-    seek_to = static_cast<uint64_t>(std::max<int64_t>(1, now + frames));
+    // Keys are read while a frame is presented, before it is counted: that frame is on
+    // screen. Presses read together add up (three times Up: 15 s, one seek).
+    const auto from = seek_to > 0 ? static_cast<int64_t>(seek_to) : static_cast<int64_t>(frame_clock_presented()) + 1;
+    seek_to = static_cast<uint64_t>(std::max<int64_t>(1, from + frames));
     seek_pauses = pause || paused;   // said where it lands
 }
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Whole-show figures, printed beside their targets: headless speed against the show's
 # own length, the heaviest effect frames against one nblit32 (each ratio from one
-# run), the time from exec to the first frame in a window, the same at --start (a
-# seek), and CPU use of one core
+# run), the time from exec to the first frame in a window, the same at --start, from
+# the seek keys to the frame they land on, and CPU use of one core
 # while the show plays in a window at 70 fps under Xvfb (1280x1024) in each screen
 # mode, the program's, its X server's and their sum (the target is for the sum: the
 # server's copy of every frame is part of the window's cost), with peak memory: the
@@ -158,9 +158,9 @@ echo "  runs: ${times[*]} ms"
 check "first frame, ms" "$first" "<=" 150
 
 echo "Window under Xvfb 1280x1024, --nosound: exec to the first frame shown at --start (median of 3):"
-# A seek starts the program again at its frame: the frames before it are computed, not
-# shown, so the time grows with the show before the frame; the target is for the first
-# minute, the rest are figures.
+# A start (and a seek back, which starts the program again) computes the frames before
+# its frame, not shown, so the time grows with the show before the frame; the target
+# is for the first minute, the rest are figures.
 for at in 5 30 60 120 200; do
     frame=$((at * 70 + 1))
     name=$(printf 'shot-%06d.png' "$frame")
@@ -184,6 +184,54 @@ for at in 5 30 60 120 200; do
         printf '  %-40s %8s   (no target)\n' "seek to ${at} s, ms" "$median"
     fi
 done
+
+echo "Window under Xvfb 1280x1024, --nosound: the seek keys, key to the first frame shown there (median of 3):"
+# Up and Down pressed by script at the second frame shown after --start (the presses of
+# one poll add up: six Ups are one seek of 30 s). A seek forward goes on from the
+# running show, computing only the frames it skips; a seek back starts the program
+# again at its frame. Measured from the frame before the key (shown at most one frame,
+# 14 ms, before the key is read) to the frame the seek lands on.
+for at in 30 90 180; do
+    for dir in forward back; do
+        for by in 5 30 60; do
+            key=Up sign=1
+            [[ $dir == back ]] && key=Down sign=-1
+            keys=""
+            for ((k = 0; k < by / 5; k++)); do keys+="${keys:+,}2:$key"; done
+            first=$((at * 70 + 1))
+            lands=$((first + 1 + sign * by * 70))
+            ((lands < 1)) && lands=1
+            name=$(printf '%s %2d s at %d:%02d, ms' "$dir" "$by" $((at / 60)) $((at % 60)))
+            if ((lands > frames)); then
+                printf '  %-40s %8s   (past the show'"'"'s end)\n' "$name" "-"
+                continue
+            fi
+            before=$(printf 'shot-%06d.png' "$first")
+            after=$(printf 'shot-%06d.png' "$lands")
+            times=()
+            for _ in 1 2 3; do
+                rm -rf "$tmp/shot"
+                mkdir "$tmp/shot"
+                show --start "$at" --keys "$keys" --shots "$first,$lands" --out "$tmp/shot"
+                until [[ -e $tmp/shot/$before ]] || ! kill -0 "$pid" 2>/dev/null; do :; done
+                t0=$(date +%s%N)
+                until [[ -e $tmp/shot/$after ]] || ! kill -0 "$pid" 2>/dev/null; do :; done
+                t1=$(date +%s%N)
+                kill "$pid" 2>/dev/null || true
+                wait "$pid" 2>/dev/null || true
+                [[ -e $tmp/shot/$after ]] || { echo "  no frame $lands under Xvfb" >&2; exit 1; }
+                times+=($(( (t1 - t0) / 1000000 )))
+            done
+            median=$(printf '%s\n' "${times[@]}" | sort -n | sed -n 2p)
+            if [[ $dir == forward ]]; then
+                check "$name" "$median" "<=" 500
+            else
+                printf '  %-40s %8s   (starts again: no target)\n' "$name" "$median"
+            fi
+        done
+    done
+done
+echo "  load average $(cut -d' ' -f1-3 /proc/loadavg)"
 
 modes=(320x200x32 320x200x24 640x480x32)
 echo "Window under Xvfb 1280x1024 at 70 fps, --nosound, the three modes at once, ${window_seconds} s from 2 s in:"

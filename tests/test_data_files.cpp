@@ -129,13 +129,15 @@ TEST(Leaves, RowsTheWaterNeverRedrawsAreCovered) {
     }
 }
 
-TEST(Pictures, PondBedIsBrightEnoughToReadThroughTheWater) {
-    // The water view only adds a little light to the bed, so a dim bed reads as mud.
+TEST(Pictures, PondBedIsDimButReadsThroughTheWater) {
+    // The water view only adds a little light to the bed, so a bed too dim reads as
+    // mud; a pale one washes out, and the ripples' light has nothing calm to bend.
     const std::vector<unsigned char> bed = data("sfondo.raw");
     ASSERT_EQ(bed.size(), 192000u);
     long sum = 0;
     for (int i = 0; i < 64000; ++i) sum += bed[i] + bed[64000 + i] + bed[128000 + i];
-    EXPECT_GT(sum / (3 * 64000), 80);
+    EXPECT_GT(sum / (3 * 64000), 60);
+    EXPECT_LT(sum / (3 * 64000), 90);
 }
 
 // Water, not dry ground: the bed is tinted cool, more so towards the middle of the

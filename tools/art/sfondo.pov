@@ -1,5 +1,5 @@
-// The pond bed under the water, 320x200: a cool, clear pond seen from above. Pale sand
-// rippled by the current, pebbles of many stones (grey, slate, rust, ochre, white
+// The pond bed under the water, 320x200: a cool, calm pond seen from above. Dim sand
+// softly rippled by the current, a few large stones (grey, slate, rust, ochre, white
 // quartz) with their short shadows, a few strands of weed, a faint net of caustic light
 // focused by the surface, and water that tints the bed blue-green, deeper towards the
 // middle, so it reads as depth and not as dry ground.
@@ -12,22 +12,22 @@ light_source { <160, 100, -1000> rgb <0.22, 0.30, 0.34> parallel point_at <160, 
 // Sand with ripples
 plane { z, 0
   texture {
-    pigment { granite scale 40 color_map { [0 rgb <0.66, 0.60, 0.46>] [0.5 rgb <0.74, 0.68, 0.52>] [1 rgb <0.58, 0.54, 0.44>] } }
-    normal { function { sin(0.22 * (0.35 * x + 0.9 * y) + 3 * f_noise3d(x / 60, y / 60, 0)) } 0.6 }
+    pigment { granite scale 40 color_map { [0 rgb <0.50, 0.47, 0.38>] [0.5 rgb <0.56, 0.52, 0.42>] [1 rgb <0.44, 0.42, 0.35>] } }
+    normal { function { sin(0.22 * (0.35 * x + 0.9 * y) + 3 * f_noise3d(x / 60, y / 60, 0)) } 0.35 }
     finish { ambient 0.2 diffuse 0.8 } }
   // the caustic net: the edges of wobbling cells, bright where the surface focuses light
   texture {
     pigment { crackle turbulence 0.35 scale 15
-      color_map { [0 rgbt <1, 1, 0.9, 0.35>] [0.05 rgbt <1, 1, 0.95, 0.75>] [0.13 rgbt <1, 1, 1, 1>] [1 rgbt <1, 1, 1, 1>] } }
+      color_map { [0 rgbt <1, 1, 0.9, 0.6>] [0.05 rgbt <1, 1, 0.95, 0.88>] [0.13 rgbt <1, 1, 1, 1>] [1 rgbt <1, 1, 1, 1>] } }
     finish { ambient 1.0 diffuse 0 } }
 }
 #declare S = seed(4242);
 #declare Kinds = array[6] {
   <0.55, 0.55, 0.55>, <0.34, 0.38, 0.46>, <0.58, 0.34, 0.22>, <0.70, 0.56, 0.30>, <0.86, 0.84, 0.80>, <0.24, 0.24, 0.26> }
 #declare N = 0;
-#while (N < 230)
+#while (N < 60)
   #declare PX = 330 * rand(S) - 5; #declare PY = 210 * rand(S) - 5;
-  #declare R = 2.5 + 8 * pow(rand(S), 2);
+  #declare R = 5 + 10 * pow(rand(S), 1.5);
   #declare C = Kinds[floor(6 * rand(S))] * (0.85 + 0.3 * rand(S));
   sphere { 0, 1 scale <R, R * (0.55 + 0.35 * rand(S)), R * 0.55> rotate z * 180 * rand(S) translate <PX, PY, 0>
     texture { pigment { granite scale 3 + 2 * rand(S) color_map { [0 rgb C * 0.8] [0.6 rgb C] [1 rgb C * 1.15] } }
@@ -52,5 +52,5 @@ plane { z, 0
 // the water: a tint, clear at the rim and deepening towards the middle
 plane { z, -30
   pigment { function { min(1, sqrt(pow((x - 160) / 190, 2) + pow((y - 100) / 125, 2))) }
-    color_map { [0 rgbf <0.40, 0.70, 0.92, 0.72>] [0.55 rgbf <0.62, 0.86, 0.96, 0.84>] [1 rgbf <0.88, 0.98, 1.0, 0.95>] } }
+    color_map { [0 rgbf <0.16, 0.42, 0.62, 0.52>] [0.55 rgbf <0.34, 0.62, 0.80, 0.70>] [1 rgbf <0.70, 0.88, 0.96, 0.90>] } }
   finish { ambient 0.25 diffuse 0 } no_shadow }

@@ -12,6 +12,8 @@
 
 #include "platform/display/screen_scaler.h"
 #include "platform/native/x11_scale.h"
+#include "program_run.h"
+#include "temp_dir.h"
 
 #if defined(QUILLON_HAVE_X11)
 #include <X11/Xlib.h>
@@ -54,10 +56,12 @@ struct xvfb_server {
         }
         if (!display.empty()) display = ":" + display;
     }
-    ~xvfb_server() {
+    ~xvfb_server() { stop(); }
+    void stop() {   // the server shuts down, closing its clients' connections
         if (pid <= 0) return;
         kill(pid, SIGTERM);
         waitpid(pid, nullptr, 0);
+        pid = -1;
     }
 };
 
@@ -152,10 +156,39 @@ TEST(ScreenX11, TheServerShowsOurPixelsWholeAndBandByBand) {
     XCloseDisplay(d);
 }
 
+// The display going away under a playing window ends the program at once, with a word
+// on stderr and status 1: Xlib's own way out would leave it waiting on the dead server.
+TEST(ScreenX11, ALostDisplayEndsTheProgramWithStatusOne) {
+    xvfb_server server("1280x1024x24");
+    if (server.missing) GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
+    temp_dir dir("quillon-x11-lost");
+    bool ended = false;
+    program_stop stop;
+    stop.signal = 0;   // the program is not stopped: it ends by itself
+    stop.before = [&](pid_t pid) {
+        server.stop();
+        // A hang is a failure, not a test that never ends.
+        const int gone = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+        pollfd p{gone, POLLIN, 0};
+        ended = gone >= 0 && poll(&p, 1, 120000) == 1;
+        if (gone >= 0) close(gone);
+        if (!ended) kill(pid, SIGKILL);
+    };
+    const program_output r = run_program_until(dir.path, "--window --nosound --shots 3 --out " + shell_quote(dir.at("shots")),
+                                               dir / "shots" / "shot-000003.png",
+                                               "SDL_VIDEODRIVER=x11 DISPLAY=" + server.display, stop);
+    EXPECT_TRUE(ended) << "still running two minutes after the display went";
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("quillon: the connection to the display " + server.display + " was lost\n"), std::string::npos)
+        << r.err;
+}
+
 }  // namespace
 
 #else
 
 TEST(ScreenX11, TheServerShowsOurPixelsWholeAndBandByBand) { GTEST_SKIP() << "built without Xlib"; }
+TEST(ScreenX11, ALostDisplayEndsTheProgramWithStatusOne) { GTEST_SKIP() << "built without Xlib"; }
 
 #endif

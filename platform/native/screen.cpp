@@ -370,6 +370,19 @@ player_key key_of(SDL_Keycode key) {
     }
 }
 
+#if defined(QUILLON_HAVE_X11)
+// The X server went away (shut down, killed, the session ended). Xlib's own handler
+// exits from inside the call that found it, holding the connection, and the window's
+// teardown at exit then waits on the dead server for ever: the teardown is skipped.
+bool display_lost = false;
+
+int on_display_lost(Display* d) {
+    display_lost = true;
+    std::fprintf(stderr, "quillon: the connection to the display %s was lost\n", DisplayString(d));
+    platform_quit(1);
+}
+#endif
+
 void cannot_open() {
     std::fprintf(stderr, "quillon: cannot open a window: %s\n(--headless runs without one)\n", SDL_GetError());
     std::exit(1);
@@ -407,6 +420,9 @@ void screen_init() {
     if (g_options.headless) return;
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) cannot_open();
+#if defined(QUILLON_HAVE_X11)
+    XSetIOErrorHandler(on_display_lost);
+#endif
     // Without a display SDL falls back to drawing nowhere; unless asked for on purpose,
     // a show nobody can see is a failure to open the window.
     const char* video_driver = SDL_GetCurrentVideoDriver();
@@ -547,6 +563,9 @@ void screen_idle(const vbe_current_mode& m) {
 }
 
 void screen_shutdown() {
+#if defined(QUILLON_HAVE_X11)
+    if (display_lost) return;   // every call below would wait on the server
+#endif
     x11_scale_close();
     if (overlay) SDL_DestroyTexture(overlay);
     overlay = nullptr;

@@ -6,6 +6,7 @@
 // machine that cannot drops frames to stay with it, which moves the cues by as many).
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,8 +39,12 @@ public:
         std::filesystem::create_directories(dir_);
         std::filesystem::permissions(dir_, std::filesystem::perms::owner_all);
         socket_ = (dir_ / "native").string();
+        const pid_t test = getpid();
         pid_ = fork();
         if (pid_ == 0) {
+            // A test that is killed takes its daemon with it (it would play on for ever).
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (getppid() != test) _exit(127);
             setenv("HOME", dir_.c_str(), 1);
             setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
             const std::string sink = "module-null-sink sink_name=quillon_test";

@@ -33,10 +33,13 @@ field centred_text(const char* text, font_face face, int cx, int cy, int max_w, 
 
 // Title that the plasmas add to every channel. Adding can only brighten, so the
 // letters are a solid fill that saturates to white over any plasma, each circled by a
-// ring that adds nothing (the plasma as it is) inside a flat, faintly lifted plate:
-// the ring then reads as a hard darker outline between the white letter and the plate
-// wherever the plasma runs, even where it is near white.
+// ring that adds next to nothing (the plasma as it is) inside a flat, faintly lifted
+// plate: the ring then reads as a hard darker outline between the white letter and the
+// plate wherever the plasma runs, even where it is near white. Nowhere does it add less than
+// 3: the plasma's green sum dips to -3 where its wave tables go negative, and a
+// negative sum, stored as its low 8 bits, would show as a speck of bright green.
 std::vector<unsigned char> make_image1() {
+    constexpr unsigned char floor_level = 3;
     const field title = centred_text("QUILLON", font_face::sans_bold, 160, 92, 284, 74);
     const field sub = centred_text("lanterna", font_face::sans_condensed_bold, 160, 144, 150, 24);
     field letters(W, H);
@@ -60,7 +63,7 @@ std::vector<unsigned char> make_image1() {
         for (int x = 0; x < W; ++x) {
             const double fill = letters.at(x, y), outside_ring = 1.0 - std::clamp(ring.at(x, y), 0.0, 1.0);
             const double lift = 60.0 * std::clamp(plate.at(x, y), 0.0, 1.0) * outside_ring;
-            out[y * W + x] = to_byte(255.0 * fill + lift * (1.0 - fill));
+            out[y * W + x] = std::max(floor_level, to_byte(255.0 * fill + lift * (1.0 - fill)));
         }
     return out;
 }

@@ -142,5 +142,12 @@ module.exports = { serve };
 if (require.main === module) {
     const dir = process.argv[2] || '.';
     const port = process.argv[3] === undefined ? 8080 : Number(process.argv[3]);
-    serve(dir, port, (_, url) => console.log(`Serving ${dir} at ${url} (Ctrl+C stops)`));
+    const server = serve(dir, port, (_, url) => console.log(`Serving ${dir} at ${url} (Ctrl+C stops)`));
+    // A port already taken (another server, an earlier one still running) is said, not a stack.
+    server.on('error', (e) => {
+        const why = e.code === 'EADDRINUSE' ? 'the port is in use; another one: node platform/web/serve.js DIR PORT'
+                                            : e.message;
+        console.error(`Cannot serve on 127.0.0.1:${port}: ${why}`);
+        process.exit(1);
+    });
 }

@@ -137,6 +137,20 @@ test('byte ranges, gzip, and revalidation with 304', { timeout: 60000 }, async (
     fs.writeFileSync(path.join(site, 'index.html'), page);
 });
 
+// A second server on a port already taken says so and ends with status 1.
+test('a port in use is said, not a stack', { timeout: 60000 }, async () => {
+    const port = server.address().port;
+    const child = spawn('node', [path.join(root, 'platform/web/serve.js'), site, String(port)],
+                        { stdio: ['ignore', 'ignore', 'pipe'] });
+    let err = '';
+    child.stderr.on('data', (d) => { err += d.toString(); });
+    const code = await new Promise((resolve) => child.on('exit', resolve));
+    assert.strictEqual(code, 1);
+    assert.strictEqual(err, `Cannot serve on 127.0.0.1:${port}: the port is in use; another one: ` +
+                            'node platform/web/serve.js DIR PORT\n');
+    await stillServes(base);
+});
+
 // Downloads cut off after their first bytes, more of them than the server may hold
 // files open: each must close its file, or the server runs out and stops answering.
 test('aborted downloads close their files', { timeout: 60000 }, async () => {

@@ -304,8 +304,10 @@
         $('mute').textContent = p.muted ? 'Unmute' : 'Mute';
         $('volume').textContent = p.muted ? 'muted' : `${p.volume}%`;
         if (p.index >= 0) partList.value = p.part;
-        const lasting = [p.paused && 'paused', p.muted && 'muted'].filter(Boolean).join(', ');
-        osd.textContent = flash ? (lasting && flash !== lasting ? `${flash} (${lasting})` : flash) : lasting;
+        const states = [p.paused && 'paused', p.muted && 'muted'].filter(Boolean), lasting = states.join(', ');
+        // A flash that is one of the lasting states is said once: "paused, muted".
+        const news = states.includes(flash) ? null : flash;
+        osd.textContent = news ? (lasting ? `${news} (${lasting})` : news) : lasting;
         osd.classList.toggle('held', !!lasting);
         osd.classList.add('on');
         clearTimeout(osdTimer);

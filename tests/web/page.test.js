@@ -318,6 +318,14 @@ test('the layout at desktop and phone sizes, and the part jumps', { timeout: 300
         await page.keyboard.press('ArrowRight');
         await page.waitForFunction(() => window.quillon.player.part === 'dune' && window.quillon.runs === 4 &&
                                          window.quillon.player.paused, { timeout: 60000 });
+        // The note over the picture says each state once, however it came.
+        const osd = () => page.evaluate(() => document.getElementById('osd').textContent);
+        await page.keyboard.press('KeyM');
+        await page.waitForFunction(() => document.title.endsWith(' - paused - muted'), { timeout: 30000 });
+        assert.strictEqual(await osd(), 'paused, muted');
+        await page.keyboard.press('KeyM');
+        await page.waitForFunction(() => document.title.endsWith(' - paused'), { timeout: 30000 });
+        assert.strictEqual(await osd(), 'paused');
         const held = await page.evaluate(() => window.quillon.clockFrames());
         await page.keyboard.press('Space');
         await page.waitForFunction((c) => !window.quillon.player.paused && window.quillon.clockFrames() > c + 4800,

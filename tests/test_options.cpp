@@ -207,6 +207,12 @@ TEST(Options, ARestartSaysTheStateAnewAndDropsTheDialogue) {
     const std::vector<std::string> jump{"quillon", "--length", "9", "--data", "/d", "--window", "--volume", "100",
                                         "--jump", "2", "--part", "logo"};
     EXPECT_EQ(options_restart_args(2, false, 100, false, {}), jump);
+    // A seek in a run started at a part: that part, the frame counted from it, the shots
+    // kept (both runs count from the part), and no --part to contradict the frame.
+    const std::vector<std::string> in_part{"quillon", "--length", "9", "--data", "/d", "--window", "--volume", "100",
+                                           "--jump", "2", "--start-frame", "700", "--shots", "5,800"};
+    EXPECT_EQ(options_restart_args(2, false, 100, false, {}, 700), in_part);
+    EXPECT_EQ(parse({in_part.begin() + 1, in_part.end()}), -1);
 }
 
 // Times are the frame on screen at that moment, at the clock's rate.

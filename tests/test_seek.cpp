@@ -172,6 +172,49 @@ TEST_F(Seek, KeysSeekFromTheFrameOnScreen) {
     }
 }
 
+// A run started at a part is the same run each time, with frames counted from the part:
+// a seek that starts the program again (back, or a frame step back) starts that run
+// again at the frame, in a --part run, twice in a row, paused, and after a jump, and
+// lands on the picture a plain --part run shows there; the note names the part.
+TEST_F(Seek, ASeekBackInAPartRunStaysInThatRun) {
+    const struct {
+        const char* start;
+        const char* keys;
+        const char* part;   // the plain run to compare with
+        long lands;
+        long saved;   // the frame S saves, where a jump dropped the shots; 0 for none
+    } cases[] = {
+        {"--part dune", "60:Down", "dune", 60 - 5 * fps, 0},
+        {"--part dune", "80:Down,85:Comma", "dune", 80 - 5 * fps + 4 - 1, 0},   // the second in the run again
+        {"--part voxelfx", "40:Space,41:Comma", "voxelfx", 39, 0},
+        {"", "5:Right,70:Down,72:S", "blobsfx", 70 - 5 - 5 * fps, 70 - 5 - 5 * fps + 1},   // blobsfx's run
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.start) + " " + c.keys);
+        fs::remove_all(dir / "plain");
+        fs::remove_all(dir / "keys");
+        std::vector<long> frames{c.lands, c.lands + 3};
+        if (c.saved > 0) frames = {c.saved};
+        const std::string shots = " --shots " + joined(frames);
+        const program_output plain = run(std::string("--part ") + c.part + " --length 10 --out plain" + shots);
+        ASSERT_EQ(plain.status, 0) << plain.err;
+        const program_output r = run(std::string(c.start) + " --length 10 --out keys --keys " + c.keys + shots);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const size_t last = r.err.rfind("quillon: at ");
+        ASSERT_NE(last, std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find(std::string(c.part) + " +", last), last + 12) << r.err;
+        EXPECT_NE(r.err.find("(frame " + std::to_string(c.lands) + ")\n", last), std::string::npos) << r.err;
+        for (long f : frames) {
+            std::string got = slurp(dir / "keys" / shot_name(f));
+            if (c.saved > 0)
+                for (const fs::directory_entry& e : fs::directory_iterator(dir / "keys"))
+                    if (e.path().filename().string().rfind("quillon-", 0) == 0) got = slurp(e.path());
+            EXPECT_FALSE(got.empty()) << f;
+            EXPECT_TRUE(got == slurp(dir / "plain" / shot_name(f))) << "frame " << f << " differs";
+        }
+    }
+}
+
 // A seek forward goes on from the running show rather than starting the program again:
 // at the show's own rate, landing on either side of a cue, with a part's start passed
 // on the way, twice in a row, and a frame step made while paused, each picture is the

@@ -385,7 +385,8 @@ std::vector<std::string> options_restart_args(int index, bool fullscreen, int vo
         out.push_back("--jump");
         out.push_back(std::to_string(index));
     }
-    // A seek starts at its frame; a jump at its part; else where this run started.
+    // A seek starts at its frame (of the part run with a part); a jump at its part; else
+    // where this run started.
     bool from_show_start = index < 0;
     if (start_frame > 0 || (index < 0 && g_options.start_frame > 1)) {
         out.push_back("--start-frame");

@@ -93,8 +93,8 @@ int parse_options(int argc, char** argv);
 // The command line to start again with at part index (count = the end of the show, -1
 // where the command line starts): the user's own options, without the keys already
 // pressed, in the window and sound state now.
-// With start_frame (from 1) instead of a part, the run starts at that frame of the show;
-// paused, it holds there.
+// With start_frame (from 1), the run starts at that frame: of the run started at part
+// index, or of the show for -1; paused, it holds there.
 std::vector<std::string> options_restart_args(int index, bool fullscreen, int volume, bool mute,
                                               const std::vector<scripted_key>& keys, uint64_t start_frame = 0,
                                               bool paused = false);

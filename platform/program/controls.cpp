@@ -3,7 +3,8 @@
 // built, so only a fresh start gives a part exactly the state --part gives it. A seek
 // forward goes on from the running show instead: its frames up to the target are
 // computed as a headless run computes them, so it lands where a whole run is there,
-// for the cost of the frames it skips only.
+// for the cost of the frames it skips only. A run started at a part (--part, or a jump)
+// is the same run each time too: a seek that starts again starts that run, at its frame.
 #include "platform/program/controls.h"
 
 #include <fcntl.h>
@@ -37,6 +38,8 @@ constexpr int seek_step_s = 5;   // Up and Down
 int part_index = -1, part_count = 0;
 const char* part_name = "";
 uint64_t part_start_frame = 0;
+int run_part = -1;   // the part this run started at
+const char* run_part_name = "";
 
 bool paused = false;
 bool shot_wanted = false;
@@ -105,11 +108,16 @@ void poll_keys() {
 
 bool script_exhausted() { return next_scripted >= g_options.keys.size(); }
 
+// Started at a part rather than at the show's start: its frames count from there.
+bool part_run() { return run_part >= 0 && (g_options.jump >= 0 || !g_options.part.empty()); }
+
 }  // namespace
 
 namespace {
 
 [[noreturn]] void restart_at(int target, uint64_t frame) {
+    // At a frame of a part run: the same part, and the frame counted from it.
+    if (target < 0 && part_run() && (frame > 0 || g_options.start_frame > 1)) target = run_part;
     std::vector<scripted_key> rest;
     for (size_t i = next_scripted; i < g_options.keys.size(); ++i)
         rest.push_back({g_options.keys[i].poll - polls, g_options.keys[i].key});
@@ -168,8 +176,11 @@ void first_frame_shown() {
     if (g_options.start_frame > 1) {
         const uint64_t frame = g_options.start_frame;
         const uint64_t centis = (frame - 1) * 100 / static_cast<uint64_t>(frame_clock_rate());
-        char text[64];
-        std::snprintf(text, sizeof text, "%llu:%02llu.%02llu (frame %llu)", static_cast<unsigned long long>(centis / 6000),
+        // In a part run the time is counted from the part it started at, which says so.
+        const std::string from = part_run() ? std::string(run_part_name) + " +" : "";
+        char text[96];
+        std::snprintf(text, sizeof text, "%s%llu:%02llu.%02llu (frame %llu)", from.c_str(),
+                      static_cast<unsigned long long>(centis / 6000),
                       static_cast<unsigned long long>(centis / 100 % 60), static_cast<unsigned long long>(centis % 100),
                       static_cast<unsigned long long>(frame));
         osd_note(text);
@@ -184,6 +195,10 @@ void controls_part_started(int index, int count, const char* name) {
     part_count = count;
     part_name = name;
     part_start_frame = frame_clock_presented();
+    if (run_part < 0) {
+        run_part = index;
+        run_part_name = name;
+    }
     update_title();
     // A jump started this run: say where it went.
     static bool jump_told = false;

@@ -229,7 +229,6 @@ TEST(Options, StartTimesAreFrames) {
         {{"--fps", "35", "--start", "2.99"}, 105, 0},
         {{"--start-frame", "9", "--length", "2"}, 9, 140},
         {{"--length", "0.001"}, 1, 1},
-        {{"--start", "10", "--start-frame", "3"}, 3, 0},   // the last one says
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(joined(c.args));
@@ -265,6 +264,8 @@ TEST(Options, UsageErrorsSayWhatTheyAlwaysSaid) {
         {{"--vbe-version", " 200"}, "quillon: --vbe-version needs a hexadecimal number:  200\n"},
         {{"--length", "0:00"}, "quillon: --length needs a time above 0: seconds (10) or minutes and seconds (1:30): 0:00\n"},
         {{"--start", "5", "--part", "logo"}, "quillon: --start and --part both say where to start: give one\n"},
+        {{"--start", "10", "--start-frame", "3"}, "quillon: --start and --start-frame both say where to start: give one\n"},
+        {{"--start-frame", "3", "--start", "10"}, "quillon: --start and --start-frame both say where to start: give one\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(joined(c.args));

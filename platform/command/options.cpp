@@ -509,9 +509,12 @@ int parse_options(int argc, char** argv) {
         const int status = options_read_config(config);
         if (status >= 0) return status;
     }
+    bool start_given = false, start_frame_given = false;
     for (int i = 1; i < argc; ++i) {
         const option_row* r = find_row(argv[i]);
         if (!r) return usage_error(std::string("unknown option: ") + argv[i]);
+        start_given |= !std::strcmp(r->name, "--start");
+        start_frame_given |= !std::strcmp(r->name, "--start-frame");
         const char* v = nullptr;
         if (r->value && i + 1 < argc) v = argv[++i];
         std::string error;
@@ -523,6 +526,8 @@ int parse_options(int argc, char** argv) {
     }
     if (g_options.loop && (!g_options.video.empty() || !g_options.wav.empty()))
         return usage_error("--loop plays the show again and again; a recording cannot");
+    if (start_given && start_frame_given)
+        return usage_error("--start and --start-frame both say where to start: give one");
     if ((g_options.start_ms >= 0 || g_options.start_frame > 1) && !g_options.part.empty())
         return usage_error("--start and --part both say where to start: give one");
     // Times are whole frames of the clock: the frame on screen at that moment.

@@ -353,7 +353,7 @@ TEST(Options, TheSettingsFileComesFirstAndTheCommandLineOverrides) {
     }
     // A wrong line stops the program before the show, with the file and the line.
     const struct {
-        const char* file;
+        const char* file;   // null: a directory in its place
         std::string says;
     } wrong[] = {
         {"part = logo\n", ":1: not a setting of this file: part\n"},
@@ -361,13 +361,19 @@ TEST(Options, TheSettingsFileComesFirstAndTheCommandLineOverrides) {
         {"fullscreen = yes\n", ":1: fullscreen takes no value\n"},
         {"volume = 101\n", ":1: --volume needs a number from 0 to 100: 101\n"},
         {"help\n", ":1: not a setting of this file: help\n"},
+        {nullptr, ": is a directory, not a settings file\n"},
     };
     for (const auto& w : wrong) {
-        SCOPED_TRACE(w.file);
-        FILE* f = std::fopen(file.c_str(), "w");
-        ASSERT_NE(f, nullptr);
-        std::fputs(w.file, f);
-        std::fclose(f);
+        SCOPED_TRACE(w.file ? w.file : "a directory");
+        std::remove(file.c_str());
+        if (w.file) {
+            FILE* f = std::fopen(file.c_str(), "w");
+            ASSERT_NE(f, nullptr);
+            std::fputs(w.file, f);
+            std::fclose(f);
+        } else {
+            ASSERT_TRUE(fs::create_directory(file));
+        }
         testing::internal::CaptureStderr();
         EXPECT_EQ(parse({}), 2);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "quillon: " + file + w.says + "Try 'quillon --help'.\n");

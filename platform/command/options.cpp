@@ -470,6 +470,9 @@ std::string options_config_path() {
 }
 
 int options_read_config(const std::string& path) {
+    // A directory opens as an empty stream: it would be no settings without a word.
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) return usage_error(path + ": is a directory, not a settings file");
     std::ifstream in(path);
     if (!in) return -1;   // no file: nothing set
     std::string line;

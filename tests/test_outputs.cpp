@@ -87,6 +87,8 @@ TEST_F(Outputs, BadTargetsStopBeforeTheShow) {
         {"--wav afile/take.wav", 1, "quillon: --wav "},
         {"--wav ''", 2, "quillon: --wav needs a file name"},
         {"--shots 1 --out afile", 1, "quillon: --out "},
+        // Where access() says yes to root but nothing can be created.
+        {"--shots 5000 --out /sys", 1, "quillon: --out /sys: "},
         {"--out ''", 2, "quillon: --out needs a directory"},
         {"--video ''", 2, "quillon: --video needs a file name"},
         {"--video take.avi", 2, "quillon: --video take.avi: the recording is written as .mp4, .mkv or .mov"},

@@ -33,6 +33,16 @@ bool writable_directory(const fs::path& dir, std::string& error) {
         error = dir.string() + ": " + std::strerror(errno);
         return false;
     }
+    // access() answers yes for root anywhere, even where nothing can be created (/sys):
+    // a file of our own, created exclusively and removed at once, says for real.
+    std::string probe = (dir / ".quillon-probe-XXXXXX").string();
+    const int fd = mkstemp(probe.data());
+    if (fd < 0) {
+        error = dir.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    close(fd);
+    unlink(probe.c_str());
     return true;
 }
 

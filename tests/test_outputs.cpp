@@ -132,6 +132,27 @@ TEST_F(Outputs, WriteErrorDuringTheShowStopsItWithStatus1) {
     EXPECT_EQ(strays(dir, {}), std::vector<std::string>{});
 }
 
+// A shot past the run's last frame, whether the show or a clip ends it, was asked for
+// and never written: the shots reached are written, the others named, and status 1.
+TEST_F(Outputs, ShotsPastTheLastFrameAreAFailedOutput) {
+    struct row {
+        const char* args;
+        const char* says;
+    } rows[] = {
+        {"--shots 3,99999999,100000000 --out shots",
+         "quillon: --shots 99999999,100000000: not written, the show ends after "},
+        {"--shots 3,11 --length 1 --out clip", "quillon: --shots 11: not written, the show ends after 10 frames (0:01)\n"},
+    };
+    for (const row& c : rows) {
+        program_output r = run(c.args);
+        EXPECT_EQ(r.status, 1) << c.args << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.args << "\n" << r.err;
+    }
+    EXPECT_TRUE(fs::is_regular_file(dir / "shots" / "shot-000003.png"));
+    EXPECT_TRUE(fs::is_regular_file(dir / "clip" / "shot-000003.png"));
+    EXPECT_EQ(strays(dir / "clip", {"shot-000003.png"}), std::vector<std::string>{});
+}
+
 // A full disk (a 16 kB tmpfs in a mount namespace of the run's own): every output names
 // its file and the system's reason, the run ends with status 1, and nothing is left in
 // the full directory.

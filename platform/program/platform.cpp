@@ -11,6 +11,7 @@
 #include "platform/command/options.h"
 #include "platform/command/shutdown.h"
 #include "platform/display/display_pacing.h"
+#include "platform/display/frame_clock.h"
 #include "platform/display/osd.h"
 #include "platform/display/screen.h"
 #include "platform/display/vbe_bios.h"
@@ -108,6 +109,21 @@ int platform_init() {
 }
 
 int platform_finish(int status) {
+    // A shot past the last frame is an output that was asked for and never written.
+    const uint64_t frames = frame_clock_presented();
+    std::string missed;
+    for (long n : g_options.shots)
+        if (static_cast<uint64_t>(n) > frames) {
+            if (!missed.empty()) missed += ',';
+            missed += std::to_string(n);
+        }
+    if (!missed.empty()) {
+        const uint64_t seconds = frames / static_cast<uint64_t>(frame_clock_rate());
+        std::fprintf(stderr, "quillon: --shots %s: not written, the show ends after %llu frames (%llu:%02llu)\n",
+                     missed.c_str(), static_cast<unsigned long long>(frames),
+                     static_cast<unsigned long long>(seconds / 60), static_cast<unsigned long long>(seconds % 60));
+        if (status == 0) status = 1;
+    }
     std::string error;
     if (video_recorder_active() && !video_recorder_finish(error)) {
         std::fprintf(stderr, "quillon: --video: %s\n", error.c_str());

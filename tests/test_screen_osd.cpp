@@ -14,6 +14,7 @@
 #include "platform/display/osd.h"
 #include "platform/display/screen.h"
 #include "platform/display/screen_scaler.h"
+#include "memory_mode.h"
 
 namespace {
 
@@ -70,14 +71,7 @@ void display_over_the_window() {
     screen_init();
     std::vector<uint32_t> memory(320 * 200, 0x404040);
     const std::vector<uint32_t> kept = memory;
-    vbe_current_mode m;
-    m.graphics = true;
-    m.width = 320;
-    m.height = 200;
-    m.bits_per_pixel = 32;
-    m.red_size = m.green_size = m.blue_size = 8;
-    m.bytes_per_line = 1280;
-    m.memory = reinterpret_cast<const unsigned char*>(memory.data());
+    const vbe_current_mode m = memory_mode(320, 200, 32, reinterpret_cast<const unsigned char*>(memory.data()));
     screen_show(m);
     SDL_Window* w = SDL_GetWindowFromID(1);
     CHECK(w && window_difference(m).pixels == 0, "no display yet, yet the window differs");

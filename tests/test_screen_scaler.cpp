@@ -14,23 +14,11 @@
 
 #include "platform/display/screen_scaler.h"
 #include "platform/display/vbe_bios.h"
+#include "memory_mode.h"
 
 namespace {
 
 constexpr uint32_t border = 0xDEADBEEFu;
-
-// A graphics mode showing memory: w x h at bpp, rows of line bytes (0: no gap).
-vbe_current_mode memory_mode(int w, int h, int bpp, const unsigned char* memory, int green = 8, int line = 0) {
-    vbe_current_mode mode;
-    mode.graphics = true;
-    mode.width = w;
-    mode.height = h;
-    mode.bits_per_pixel = bpp;
-    mode.green_size = green;
-    mode.bytes_per_line = line ? line : w * ((bpp + 7) / 8);
-    mode.memory = memory;
-    return mode;
-}
 
 struct source_view {
     vbe_current_mode mode;

@@ -14,6 +14,7 @@
 #include "platform/command/options.h"
 #include "platform/display/screen.h"
 #include "platform/display/screen_scaler.h"
+#include "memory_mode.h"
 
 namespace {
 
@@ -47,14 +48,7 @@ void frames_through_the_window() {
     g_options.headless = false;
     screen_init();
     std::vector<uint32_t> memory(320 * 200, 0);
-    vbe_current_mode m;
-    m.graphics = true;
-    m.width = 320;
-    m.height = 200;
-    m.bits_per_pixel = 32;
-    m.red_size = m.green_size = m.blue_size = 8;
-    m.bytes_per_line = 1280;
-    m.memory = reinterpret_cast<const unsigned char*>(memory.data());
+    const vbe_current_mode m = memory_mode(320, 200, 32, reinterpret_cast<const unsigned char*>(memory.data()));
     screen_show(m);
     SDL_Window* w = SDL_GetWindowFromID(1);
     bool ok = w && window_matches(m, "shown");

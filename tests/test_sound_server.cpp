@@ -76,6 +76,8 @@ public:
             if (pid_ <= 0 || waitpid(pid_, &status, WNOHANG) != 0) return false;
             const std::string ask = "pactl -s " + shell_quote(server()) + " info >/dev/null 2>&1";
             if (std::system(ask.c_str()) == 0) return true;
+            // Only the pause between two probes of an outside daemon: no result depends on
+            // how long it takes, and the count of probes bounds a hang, not a speed.
             usleep(100000);
         }
         return false;

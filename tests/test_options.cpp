@@ -2,6 +2,7 @@
 // row, its usage errors say what they always said, and the man page and the README
 // list it as the help does.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -353,7 +354,7 @@ TEST(Options, TheSettingsFileComesFirstAndTheCommandLineOverrides) {
     }
     // A wrong line stops the program before the show, with the file and the line.
     const struct {
-        const char* file;   // null: a directory in its place
+        const char* file;   // null: a directory in its place; "": a FIFO
         std::string says;
     } wrong[] = {
         {"part = logo\n", ":1: not a setting of this file: part\n"},
@@ -362,11 +363,14 @@ TEST(Options, TheSettingsFileComesFirstAndTheCommandLineOverrides) {
         {"volume = 101\n", ":1: --volume needs a number from 0 to 100: 101\n"},
         {"help\n", ":1: not a setting of this file: help\n"},
         {nullptr, ": is a directory, not a settings file\n"},
+        {"", ": is not a regular file\n"},   // opening it would wait for a writer
     };
     for (const auto& w : wrong) {
         SCOPED_TRACE(w.file ? w.file : "a directory");
         std::remove(file.c_str());
-        if (w.file) {
+        if (w.file && !*w.file) {
+            ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+        } else if (w.file) {
             FILE* f = std::fopen(file.c_str(), "w");
             ASSERT_NE(f, nullptr);
             std::fputs(w.file, f);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -470,11 +471,17 @@ std::string options_config_path() {
 }
 
 int options_read_config(const std::string& path) {
-    // A directory opens as an empty stream: it would be no settings without a word.
+    // A directory opens as an empty stream: it would be no settings without a word; a
+    // FIFO would wait for a writer before the show could start.
+    namespace fs = std::filesystem;
     std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) return usage_error(path + ": is a directory, not a settings file");
+    const fs::file_status status = fs::status(path, ec);
+    if (status.type() == fs::file_type::not_found) return -1;   // no file: nothing set
+    if (fs::is_directory(status)) return usage_error(path + ": is a directory, not a settings file");
+    if (!ec && !fs::is_regular_file(status)) return usage_error(path + ": is not a regular file");
+    errno = 0;
     std::ifstream in(path);
-    if (!in) return -1;   // no file: nothing set
+    if (!in) return usage_error(path + ": cannot be read: " + (errno ? std::strerror(errno) : "open failed"));
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
         // NAME or NAME = VALUE, the name as on the command line with or without its dashes.

@@ -57,6 +57,60 @@ std::pair<int, int> png_size(const fs::path& p) {
     return {static_cast<int>(be32(16)), static_cast<int>(be32(20))};
 }
 
+// A run held at the 640x480 notice's key wait, surely inside the show while the test
+// acts on it; the end of its input is the key that lets it go on.
+struct held_run {
+    pid_t pid = -1;
+    int in = -1, out = -1;
+    std::string text;   // its stdout, up to the notice, and all of it after finish()
+
+    // Starts args (the program first) in cwd (empty: here) without QUILLON_DATA, its
+    // stderr in err_path, and reads up to the notice; false if it never came.
+    bool start(const std::vector<std::string>& args, const std::string& err_path, const std::string& cwd = {}) {
+        std::vector<char*> argv;
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        int to[2], from[2];
+        if (pipe(to) != 0 || pipe(from) != 0) return false;
+        pid = fork();
+        if (pid < 0) return false;
+        if (pid == 0) {
+            dup2(to[0], 0);
+            dup2(from[1], 1);
+            if (!std::freopen(err_path.c_str(), "w", stderr)) _exit(125);
+            close(to[1]);
+            close(from[0]);
+            unsetenv("QUILLON_DATA");
+            if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        close(to[0]);
+        close(from[1]);
+        in = to[1];
+        out = from[0];
+        char buf[4096];
+        ssize_t n;
+        while (text.find("speed up!\n") == std::string::npos && (n = read(out, buf, sizeof buf)) > 0)
+            text.append(buf, static_cast<size_t>(n));
+        return text.find("speed up!\n") != std::string::npos;
+    }
+
+    // Reads the rest and waits: the raw wait status. let_go: the key first; otherwise
+    // the input stays open, so the run has to end by itself (a signal).
+    int finish(bool let_go = true) {
+        if (let_go) close(in);
+        char buf[4096];
+        ssize_t n;
+        while ((n = read(out, buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+        close(out);
+        int raw = 0;
+        waitpid(pid, &raw, 0);
+        if (!let_go) close(in);
+        return raw;
+    }
+};
+
 std::vector<fs::path> pngs_in(const fs::path& dir) {
     std::vector<fs::path> found;
     std::error_code ec;
@@ -191,35 +245,14 @@ TEST_F(Controls, ScreenshotsGoToThePicturesDirectoryWithoutOutAndShowTheModesFra
 TEST_F(Controls, SignalsEndTheShowWith130And143) {
     for (int sig : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(sig);
-        int in[2], out[2];
-        ASSERT_EQ(pipe(in), 0);
-        ASSERT_EQ(pipe(out), 0);
         const std::string err_path = (dir / "err.txt").string();
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            dup2(in[0], 0);
-            dup2(out[1], 1);
-            std::freopen(err_path.c_str(), "w", stderr);
-            close(in[1]);
-            close(out[0]);
-            execl(QUILLON_BIN, QUILLON_BIN, "--headless", "--nosound", "--stats", "--vbe-modes", "640x480x32",
-                  "--data", QUILLON_DATA_DIR, static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(in[0]);
-        close(out[1]);
-        std::string text;
-        char buf[256];
-        ssize_t n;
-        while (text.find("speed up!\n") == std::string::npos && (n = read(out[0], buf, sizeof buf)) > 0)
-            text.append(buf, static_cast<size_t>(n));
-        ASSERT_NE(text.find("speed up!\n"), std::string::npos) << text;
-        kill(child, sig);
-        int raw = 0;
-        waitpid(child, &raw, 0);
-        close(in[1]);
-        close(out[0]);
+        held_run run;
+        ASSERT_TRUE(run.start({QUILLON_BIN, "--headless", "--nosound", "--stats", "--vbe-modes", "640x480x32", "--data",
+                               QUILLON_DATA_DIR},
+                              err_path))
+            << run.text;
+        kill(run.pid, sig);
+        const int raw = run.finish(false);
         ASSERT_TRUE(WIFEXITED(raw)) << "ended by the signal itself";
         EXPECT_EQ(WEXITSTATUS(raw), 128 + sig);
         EXPECT_NE(slurp(err_path).find("quillon: statistics"), std::string::npos);
@@ -227,8 +260,7 @@ TEST_F(Controls, SignalsEndTheShowWith130And143) {
 }
 
 // A jump starts the program again with the data directory this run found, so the data
-// is still found when the executable has moved away from it meanwhile. The 640x480
-// notice holds the run at its key wait while the test moves the program.
+// is still found when the executable has moved away from it meanwhile.
 TEST_F(Controls, AJumpFindsTheDataAfterTheProgramMovedAway) {
     fs::create_directories(dir / "bin");
     fs::create_directories(dir / "moved");
@@ -236,44 +268,20 @@ TEST_F(Controls, AJumpFindsTheDataAfterTheProgramMovedAway) {
     fs::permissions(dir / "bin" / "quillon", fs::perms::owner_all);
     fs::create_directory_symlink(QUILLON_DATA_DIR, dir / "bin" / "data");   // the data next to it
     const std::string bin = (dir / "bin" / "quillon").string(), err_path = (dir / "err.txt").string();
-    int in[2], out[2];
-    ASSERT_EQ(pipe(in), 0);
-    ASSERT_EQ(pipe(out), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        dup2(in[0], 0);
-        dup2(out[1], 1);
-        std::freopen(err_path.c_str(), "w", stderr);
-        close(in[1]);
-        close(out[0]);
-        unsetenv("QUILLON_DATA");
-        if (chdir(dir.c_str()) != 0) _exit(126);
-        execl(bin.c_str(), bin.c_str(), "--headless", "--nosound", "--vbe-modes", "640x480x32", "--part", "tunnelfx",
-              "--keys", "1:Right", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
-    std::string text;
-    char buf[4096];
-    ssize_t n;
-    while (text.find("speed up!\n") == std::string::npos && (n = read(out[0], buf, sizeof buf)) > 0)
-        text.append(buf, static_cast<size_t>(n));
-    ASSERT_NE(text.find("speed up!\n"), std::string::npos) << text;
+    held_run run;
+    ASSERT_TRUE(run.start({bin, "--headless", "--nosound", "--vbe-modes", "640x480x32", "--part", "tunnelfx", "--keys",
+                           "1:Right"},
+                          err_path, dir.string()))
+        << run.text;
     fs::rename(dir / "bin" / "quillon", dir / "moved" / "quillon");
-    close(in[1]);   // the key: the end of its input
-    while ((n = read(out[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
-    close(out[0]);
-    int raw = 0;
-    waitpid(child, &raw, 0);
+    const int raw = run.finish();   // the key: the end of its input
     const std::string err = slurp(err_path);
     ASSERT_TRUE(WIFEXITED(raw));
     EXPECT_EQ(WEXITSTATUS(raw), 0) << err;
     EXPECT_EQ(err.find("is in none of"), std::string::npos) << err;
-    const size_t first = text.find(show::loader_banner);
-    ASSERT_NE(first, std::string::npos) << text;
-    EXPECT_NE(text.find(show::loader_banner, first + 1), std::string::npos) << "started again:\n" << text;
+    const size_t first = run.text.find(show::loader_banner);
+    ASSERT_NE(first, std::string::npos) << run.text;
+    EXPECT_NE(run.text.find(show::loader_banner, first + 1), std::string::npos) << "started again:\n" << run.text;
 }
 
 TEST_F(Controls, LoopPlaysTheShowAgainFromTheSameStart) {

@@ -150,21 +150,23 @@ TEST_F(DataLooks, BumpTunnelReliefDoesNotWrapTheLightMap) {
 // The wall as drawn (rows 0..191, columns 0..311, fog included): its brightness must
 // vary across the frame, near the wall and looking down the tunnel alike, and the
 // black of the frames and of the tunnel texture eating the grid must not take over.
-// Close to the wall the texture is magnified and scrolls every frame, so it must be
-// broad enough not to boil: the frame changes little from one frame to the next.
+// Close to the wall the texture is magnified and scrolls every frame, so it must not
+// boil: the camera turns the picture by a pixel or two a frame, which any crisp wall
+// shows as change, but a pixel whose value is found nowhere within two pixels of it in
+// the frame before has changed in place.
 TEST_F(DataLooks, RaycastTunnelWallHasContrastLittleBlackAndDoesNotBoil) {
     const std::vector<int> at = {168, 336, 504, 672, 840, 1008, 1176, 1342};
     std::vector<int> frames;
     for (int n : at) frames.insert(frames.end(), {n - 1, n});
     std::vector<unsigned char> before;
-    double change_sum = 0;
+    double boil_sum = 0;
     run(djtunfx, 1344, frames, [&](int n) {
         const unsigned char* p = f.frame();
         if (std::find(at.begin(), at.end(), n) == at.end()) {
             before.assign(p, p + 192000);
             return;
         }
-        double s = 0, s2 = 0, change = 0;
+        double s = 0, s2 = 0, change = 0, boil = 0;
         int black = 0, count = 0;
         for (int y = 0; y < 192; ++y)
             for (int x = 0; x < 312; ++x) {
@@ -174,18 +176,28 @@ TEST_F(DataLooks, RaycastTunnelWallHasContrastLittleBlackAndDoesNotBoil) {
                 s2 += l * l;
                 black += l < 16;
                 ++count;
+                int nearest = 3 * 255;
+                for (int dy = -2; dy <= 2; ++dy)
+                    for (int dx = -2; dx <= 2; ++dx) {
+                        const int yy = std::clamp(y + dy, 0, 191), xx = std::clamp(x + dx, 0, 311), j = 320 * yy + xx;
+                        int d = 0;
+                        for (int c = 0; c < 3; ++c) d += std::abs(p[64000 * c + i] - before[64000 * c + j]);
+                        nearest = std::min(nearest, d);
+                    }
                 for (int c = 0; c < 3; ++c) change += std::abs(p[64000 * c + i] - before[64000 * c + i]);
+                boil += nearest;
             }
         const double mean = s / count, sd = std::sqrt(s2 / count - mean * mean);
         change /= 3.0 * count;
-        change_sum += change;
-        std::printf("djtunfx frame %d: luminance mean %.1f, spread %.1f, black %.1f%%, change %.1f\n", n, mean, sd,
-                    100.0 * black / count, change);
+        boil /= 3.0 * count;
+        boil_sum += boil;
+        std::printf("djtunfx frame %d: luminance mean %.1f, spread %.1f, black %.1f%%, change %.1f, in place %.2f\n", n, mean,
+                    sd, 100.0 * black / count, change, boil);
         EXPECT_GT(sd, 55.0) << "frame " << n;
         EXPECT_LT(black, count * 2 / 5) << "frame " << n;
         EXPECT_GT(mean, 75.0) << "frame " << n;
     });
-    EXPECT_LT(change_sum / at.size(), 17.0) << "mean change from one frame to the next";
+    EXPECT_LT(boil_sum / at.size(), 6.0) << "mean change in place from one frame to the next";
 }
 
 // At full spread (cnt1 256, frames 257 and 773) the particles must read as separate
@@ -203,7 +215,7 @@ TEST_F(DataLooks, DuneLightsStaySeparateOverTheTunnel) {
         // The three layers of the wall differ in colour weight: a wall of contrast
         // gives them colour.
         if (n == 257 || n == 773) {
-            EXPECT_GT(m.colourfulness, 25.0) << "frame " << n;
+            EXPECT_GT(m.colourfulness, 32.0) << "frame " << n;
         }
     });
 }

@@ -17,26 +17,34 @@ constexpr double pi = 3.14159265358979323846;
 
 std::vector<unsigned char> make_tunnel_texture() { return render_plane("tunnel", 256, 256); }
 // The ray-cast tunnel magnifies the grid's texels into blocks many pixels wide close to
-// the camera: the render is softened (wrapping, so it still tiles) so that its seams
-// and rings ramp over a few texels there instead of stepping in staircases.
+// the camera and shifts each row sideways by a moving wave, running on into the next
+// row at the row's end. Features across the rows do not move and stay nearly crisp
+// (softened over three rows, so the row the shift runs into differs little); along the
+// rows the render is softened more, so that the edges the wave bends ramp over a few
+// texels instead of stepping. Both wrap, so the grid still tiles.
 std::vector<unsigned char> make_grid() {
     const std::vector<unsigned char> r = render_plane("grid", 256, 256);
-    field f(256, 256);
+    std::vector<unsigned char> rows(r.size()), out(r.size());
+    constexpr int reach = 6;
     for (int y = 0; y < 256; ++y)
-        for (int x = 0; x < 256; ++x) f.at(x, y) = r[256 * y + x];
-    f.box_blur(2, 2, true);
-    std::vector<unsigned char> out(r.size());
+        for (int x = 0; x < 256; ++x) {
+            int sum = 0;
+            for (int d = -reach; d <= reach; ++d) sum += r[256 * y + ((x + d) & 255)];
+            rows[256 * y + x] = static_cast<unsigned char>((sum + reach) / (2 * reach + 1));
+        }
     for (int y = 0; y < 256; ++y)
-        for (int x = 0; x < 256; ++x) out[256 * y + x] = to_byte(f.at(x, y));
+        for (int x = 0; x < 256; ++x)
+            out[256 * y + x] = static_cast<unsigned char>(
+                (rows[256 * ((y + 255) & 255) + x] + 2 * rows[256 * y + x] + rows[256 * ((y + 1) & 255) + x] + 2) / 4);
     return out;
 }
 
 // Overlay of the bump tunnel, 128x128, below 128 so that the unsaturated sum with the
 // light spot (up to 128) never wraps. The effect reads it at the pixel's own place on
-// screen, shifted by the relief's slope, so it acts as a reflection: a studio's two
-// soft-edged light boxes and a horizon glow over a dim room (bright enough that the
-// wall between the two light spots still reads), which the relief bends
-// into crisp sliding highlights, as on polished metal.
+// screen, shifted by the relief's slope, so it acts as a reflection, and it adds to red
+// and green alike, so it is the picture's gold: bright bands of a sunset sky, two
+// per tile so that the relief's slopes sweep through them, and two soft light boxes,
+// over a ground dark enough that the wall between the lights does not turn olive.
 std::vector<unsigned char> make_bump_texture() {
     constexpr int N = 128;
     auto box = [](double x, double y, double cx, double cy, double hw, double hh, double soft) {
@@ -48,9 +56,9 @@ std::vector<unsigned char> make_bump_texture() {
     std::vector<unsigned char> out(N * N);
     for (int y = 0; y < N; ++y)
         for (int x = 0; x < N; ++x) {
-            const double wave = std::cos(2 * pi * (y / double(N) + 0.12 * std::sin(2 * pi * x / N)));
-            const double lights = std::max(box(x, y, 34, 40, 18, 8, 7.0), box(x, y, 96, 92, 10, 16, 7.0));
-            const double v = 20.0 + 22.0 * std::pow(0.5 + 0.5 * wave, 2) + 70.0 * lights + 4.0 * tile_fbm(x / 16.0, y / 16.0, 8, 3, 501);
+            const double wave = std::cos(2 * pi * (2.0 * y / N + 0.25 * std::sin(2 * pi * x / N)));
+            const double lights = std::max(box(x, y, 34, 40, 14, 6, 9.0), box(x, y, 96, 92, 6, 14, 9.0));
+            const double v = 14.0 + 64.0 * std::pow(0.5 + 0.5 * wave, 2) + 50.0 * lights;
             out[y * N + x] = static_cast<unsigned char>(std::clamp(v, 0.0, 120.0));
         }
     return out;

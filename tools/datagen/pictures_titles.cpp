@@ -138,14 +138,15 @@ std::vector<unsigned char> make_zoccola() {
 std::vector<unsigned char> make_black() { return render_planar("zblur", W, H); }
 
 // Particle of the dune effect: the first 64 bytes, read as an 8x8 block, are a small
-// soft light, so the 3600 that the effect adds each frame stay a grid of lights rather
-// than merging into a band; the rest of the 16x16 file is unused and stays 0.
+// bright spark with a faint halo, so the 3600 that the effect adds each frame stay a
+// field of separate lights that glow a little where they crowd, rather than merging
+// into a band; the rest of the 16x16 file is unused and stays 0.
 std::vector<unsigned char> make_luceuni() {
     std::vector<unsigned char> out(256, 0);
     for (int r = 0; r < 8; ++r)
         for (int q = 0; q < 8; ++q) {
             const double d2 = (r - 3.5) * (r - 3.5) + (q - 3.5) * (q - 3.5);
-            out[8 * r + q] = to_byte(std::max(0.0, 130.0 * std::exp(-d2 / 1.3) - 3.0));
+            out[8 * r + q] = to_byte(std::max(0.0, 115.0 * std::exp(-d2 / 1.2) + 30.0 * std::exp(-d2 / 5.0) - 5.0));
         }
     return out;
 }

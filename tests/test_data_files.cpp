@@ -160,6 +160,23 @@ TEST(Pictures, PondBedIsTintedCoolerTowardsTheMiddle) {
     EXPECT_GT(middle, rim + 20.0);
 }
 
+// The water view shifts the bed along its rows by the ripples' height, so the ripples
+// show only where the bed has contrast along the rows: caustic lines, pebble edges, the
+// fish. Measured over the open water inside the leaves.
+TEST(Pictures, PondBedHasContrastAlongItsRowsForTheRipplesToBend) {
+    const std::vector<unsigned char> bed = data("sfondo.raw");
+    ASSERT_EQ(bed.size(), 192000u);
+    double step = 0;
+    int n = 0;
+    for (int y = 35; y <= 165; ++y)
+        for (int x = 30; x < 290; ++x, ++n)
+            for (int c = 0; c < 3; ++c) {
+                const int i = c * 64000 + 320 * y + x;
+                step += std::abs(bed[i + 1] - bed[i]) / 3.0;
+            }
+    EXPECT_GT(step / n, 6.0);
+}
+
 TEST(Pictures, BumpTextureLeavesHeadroomForTheLightSpot) {
     // The bump tunnel adds a light value up to 128 without saturation.
     for (unsigned char v : unpacked("emap.qbx", 16384)) ASSERT_LT(v, 128);

@@ -1,56 +1,142 @@
-// The pond bed under the water, 320x200: a cool, calm pond seen from above. Dim sand
-// softly rippled by the current, a few large stones (grey, slate, rust, ochre, white
-// quartz) with their short shadows, a few strands of weed, a faint net of caustic light
-// focused by the surface, and water that tints the bed blue-green, deeper towards the
-// middle, so it reads as depth and not as dry ground.
+// The pond bed under the water, 320x200, seen from above: a clear, sunlit koi pond.
+// Sand and gravel under a net of caustic light, stones with wet highlights and short
+// shadows, sunken leaves, tufts of weed and two koi just under the surface; the water
+// tints it green-blue over the shallows and deep blue in the middle, and the trees round
+// the pond shade its rim. The water effect bends this picture along each row by the
+// ripples' height, so sharp contrast everywhere (caustic lines, pebble edges, the koi)
+// is what lets the ripples show.
 #version 3.7;
 #include "functions.inc"
-global_settings { assumed_gamma 1.0 }
+global_settings { assumed_gamma 1.0 max_trace_level 8 }
 camera { orthographic location <160, 100, -500> look_at <160, 100, 0> right <320, 0, 0> up <0, -200, 0> }
-light_source { <-400, -300, -700> rgb <1.15, 1.12, 1.02> parallel point_at <160, 100, 0> }
-light_source { <160, 100, -1000> rgb <0.22, 0.30, 0.34> parallel point_at <160, 100, 0> shadowless }
-// Sand with ripples
+// The sun from the upper left, through the surface (the caustic screen below), and the
+// sky's cool fill.
+#declare SunDir = <-0.42, -0.34, -0.84>;
+light_source { <160, 100, 0> + 1000 * SunDir rgb <1.40, 1.34, 1.16> parallel point_at <160, 100, 0> }
+light_source { <160, 100, -1000> rgb <0.16, 0.22, 0.26> parallel point_at <160, 100, 0> shadowless }
+
+// Depth: 0 at the rim of the pond, 1 in the middle.
+#declare Deep = function(x, y) { max(0, 1 - sqrt(pow((x - 160) / 175, 2) + pow((y - 100) / 112, 2))) }
+
+// The caustic screen: invisible to the camera, it lets the sun through in a net of
+// bright wobbling lines and dims it between them, so the net lights the sand, the
+// stones and the fish alike and follows their relief.
+#declare Line = function(x, y, z, s) { max(0, 1 - 7 * abs(f_noise3d(x / s, y / s, z) - 0.5)) }
+#declare Caustic = function(x, y) { min(1, pow(Line(x, y, 0.3, 9), 3) + pow(Line(x + 31, y - 17, 4.1, 6.5), 3) * 0.8) }
+plane { z, -36
+  pigment { function { 1 - (1 - Caustic(x, y)) * (1 - 0.4 * Deep(x, y)) } color_map { [0 rgbt <1, 1, 1, 0.36>] [1 rgbt <1, 1, 1, 1>] } }
+  finish { ambient 0 diffuse 0 } no_image no_reflection }
+
+// The trees round the pond shade its rim: an unseen canopy whose leaves cast a dappled
+// shadow that thins out towards the open water.
+plane { z, -120
+  pigment { function { min(1, max(0, 2.2 * (1 - Deep(x + 60, y + 48)) - 1.75 + 0.9 * f_noise3d(x / 8, y / 8, 7))) }
+    color_map { [0 rgbt <0, 0, 0, 1>] [0.4 rgbt <0, 0, 0, 1>] [0.7 rgbt <0.05, 0.1, 0.02, 0.3>] [1 rgbt <0.05, 0.1, 0.02, 0.1>] } }
+  finish { ambient 0 diffuse 0 } no_image no_reflection }
+
+// Sand, rippled by the current, with darker silt in the deep middle.
 plane { z, 0
   texture {
-    pigment { granite scale 40 color_map { [0 rgb <0.50, 0.47, 0.38>] [0.5 rgb <0.56, 0.52, 0.42>] [1 rgb <0.44, 0.42, 0.35>] } }
-    normal { function { sin(0.22 * (0.35 * x + 0.9 * y) + 3 * f_noise3d(x / 60, y / 60, 0)) } 0.35 }
-    finish { ambient 0.2 diffuse 0.8 } }
-  // the caustic net: the edges of wobbling cells, bright where the surface focuses light
+    pigment { function { 0.55 * f_noise3d(x / 22, y / 22, 1) + 0.45 * f_noise3d(x / 5, y / 5, 2) }
+      color_map { [0 rgb <0.58, 0.53, 0.42>] [0.5 rgb <0.76, 0.70, 0.56>] [1 rgb <0.88, 0.82, 0.68>] } }
+    normal { function { sin(0.5 * (0.45 * x + 0.9 * y) + 4 * f_noise3d(x / 50, y / 50, 0)) } 0.5 }
+    finish { ambient 0.12 diffuse 0.85 } }
   texture {
-    pigment { crackle turbulence 0.35 scale 15
-      color_map { [0 rgbt <1, 1, 0.9, 0.6>] [0.05 rgbt <1, 1, 0.95, 0.88>] [0.13 rgbt <1, 1, 1, 1>] [1 rgbt <1, 1, 1, 1>] } }
-    finish { ambient 1.0 diffuse 0 } }
+    pigment { function { Deep(x, y) } color_map { [0 rgbt <0.2, 0.2, 0.15, 1>] [0.45 rgbt <0.2, 0.22, 0.18, 0.9>] [1 rgbt <0.12, 0.16, 0.16, 0.6>] } }
+    finish { ambient 0.12 diffuse 0.85 } }
 }
-#declare S = seed(4242);
-#declare Kinds = array[6] {
-  <0.55, 0.55, 0.55>, <0.34, 0.38, 0.46>, <0.58, 0.34, 0.22>, <0.70, 0.56, 0.30>, <0.86, 0.84, 0.80>, <0.24, 0.24, 0.26> }
+
+#declare S = seed(7151);
+#declare Kinds = array[7] {
+  <0.62, 0.60, 0.56>, <0.30, 0.33, 0.38>, <0.60, 0.34, 0.20>, <0.76, 0.60, 0.34>, <0.92, 0.90, 0.85>, <0.16, 0.16, 0.18>, <0.46, 0.50, 0.40> }
+#macro Stone(PX, PY, R)
+  #local C = Kinds[floor(7 * rand(S))] * (0.85 + 0.3 * rand(S));
+  sphere { 0, 1 scale <R, R * (0.6 + 0.35 * rand(S)), R * 0.5> rotate z * 180 * rand(S) translate <PX, PY, 0>
+    texture { pigment { granite scale 2 + 2 * rand(S) color_map { [0 rgb C * 0.7] [0.55 rgb C] [1 rgb C * 1.2] } }
+              normal { granite 0.25 scale 3 }
+              finish { ambient 0.1 diffuse 0.8 specular 0.55 roughness 0.012 } } }
+#end
+// Gravel: many small pebbles, thick along the rim and in two banks, scarce in the deep.
 #declare N = 0;
-#while (N < 60)
+#while (N < 1500)
   #declare PX = 330 * rand(S) - 5; #declare PY = 210 * rand(S) - 5;
-  #declare R = 5 + 10 * pow(rand(S), 1.5);
-  #declare C = Kinds[floor(6 * rand(S))] * (0.85 + 0.3 * rand(S));
-  sphere { 0, 1 scale <R, R * (0.55 + 0.35 * rand(S)), R * 0.55> rotate z * 180 * rand(S) translate <PX, PY, 0>
-    texture { pigment { granite scale 3 + 2 * rand(S) color_map { [0 rgb C * 0.8] [0.6 rgb C] [1 rgb C * 1.15] } }
-              finish { ambient 0.2 diffuse 0.85 specular 0.35 roughness 0.02 } } }
+  #declare Bank = max(exp(-(pow(PX - 70, 2) + pow(PY - 150, 2)) / 900), exp(-(pow(PX - 250, 2) + pow(PY - 60, 2)) / 700));
+  #declare Keep = max(0.03, max(pow(1 - Deep(PX, PY), 6), 0.9 * Bank));
+  #if (rand(S) < Keep)
+    Stone(PX, PY, 1.4 + 2.6 * pow(rand(S), 2))
+  #end
   #declare N = N + 1;
 #end
-// water weed: swaying strands
+// Stones and a few boulders.
 #declare N = 0;
-#while (N < 9)
-  #declare PX = 320 * rand(S); #declare PY = 200 * rand(S); #declare A = 2 * pi * rand(S);
-  #declare L = 25 + 40 * rand(S); #declare W = 0.6 + 0.6 * rand(S); #declare Ph = 6 * rand(S);
-  sphere_sweep { cubic_spline 6,
-    #declare K = -1;
-    #while (K <= 4)
-      #declare T = K / 3;
-      <PX + L * T * cos(A + 0.4 * sin(2 * T + Ph)), PY + L * T * sin(A + 0.4 * sin(2 * T + Ph)), -1 - 2 * T>, W * (1.1 - 0.6 * max(0, T))
-      #declare K = K + 1;
-    #end
-    texture { pigment { rgb <0.26, 0.46 + 0.12 * rand(S), 0.20> } finish { ambient 0.25 diffuse 0.8 specular 0.2 } } }
+#while (N < 34)
+  #declare PX = 330 * rand(S) - 5; #declare PY = 210 * rand(S) - 5;
+  Stone(PX, PY, 5 + 9 * pow(rand(S), 2))
   #declare N = N + 1;
 #end
-// the water: a tint, clear at the rim and deepening towards the middle
-plane { z, -30
-  pigment { function { min(1, sqrt(pow((x - 160) / 190, 2) + pow((y - 100) / 125, 2))) }
-    color_map { [0 rgbf <0.16, 0.42, 0.62, 0.52>] [0.55 rgbf <0.34, 0.62, 0.80, 0.70>] [1 rgbf <0.70, 0.88, 0.96, 0.90>] } }
-  finish { ambient 0.25 diffuse 0 } no_shadow }
+
+// Leaves sunk to the bottom from the trees round the pond.
+#declare Leaf = intersection { sphere { <0, -4, 0>, 7 } sphere { <0, 4, 0>, 7 } scale <1.3, 1, 0.08> }
+#declare N = 0;
+#while (N < 14)
+  #declare PX = 320 * rand(S); #declare PY = 200 * rand(S);
+  #declare C = <0.55 + 0.2 * rand(S), 0.30 + 0.15 * rand(S), 0.10 + 0.06 * rand(S)>;
+  #declare L = 0.8 + 0.5 * rand(S);
+  object { Leaf scale <L, L * (0.75 + 0.25 * rand(S)), 1> rotate z * 360 * rand(S) translate <PX, PY, -0.6>
+    texture { pigment { gradient y color_map { [0 rgb C * 0.7] [0.46 rgb C] [0.5 rgb C * 0.55] [0.54 rgb C] [1 rgb C * 0.8] } scale 6 translate -3 * y }
+              finish { ambient 0.1 diffuse 0.85 } } }
+  #declare N = N + 1;
+#end
+
+// Tufts of weed swaying in the current.
+#declare N = 0;
+#while (N < 7)
+  #declare PX = 30 + 260 * rand(S); #declare PY = 25 + 150 * rand(S);
+  #declare K = 0;
+  #while (K < 9)
+    #declare A = 2 * pi * rand(S); #declare L = 10 + 14 * rand(S); #declare Bend = 0.5 * (rand(S) - 0.5);
+    sphere_sweep { cubic_spline 5,
+      #declare J = -1;
+      #while (J <= 3)
+        #declare T = J / 2;
+        <PX + L * T * cos(A + Bend * T), PY + L * T * sin(A + Bend * T), -1 - 6 * T>, 0.9 * (1.05 - 0.5 * max(0, T))
+        #declare J = J + 1;
+      #end
+      texture { pigment { rgb <0.22 + 0.1 * rand(S), 0.50 + 0.15 * rand(S), 0.16> } finish { ambient 0.15 diffuse 0.8 specular 0.3 roughness 0.03 } } }
+    #declare K = K + 1;
+  #end
+  #declare N = N + 1;
+#end
+
+// Two koi holding still just under the surface, their shadows on the bed below; the
+// water's tint lies under them, so they keep their colours.
+#declare Fin = intersection { sphere { <0, -3, 0>, 4 } sphere { <0, 3, 0>, 4 } scale <1, 1, 0.12> translate x * 2.6 }
+#macro Koi(PX, PY, A, L, Bend, Spots)
+  union {
+    // the body along a gently bent spine, thickest behind the head, thin at the tail
+    #local K = 0;
+    #while (K <= 40)
+      #local T = K / 40;
+      #local X = L * (0.6 - 1.15 * T);
+      sphere { <X, 0.16 * L * Bend * T * T, 0>, L * (0.02 + 0.115 * pow(sin(pi * pow(T, 0.62)), 1.3)) scale <1, 1, 0.7> }
+      #local K = K + 1;
+    #end
+    // tail in two lobes, pectoral fins by the head
+    object { Fin scale L / 20 rotate z * (160 + 10 * Bend) translate <-0.42 * L, 0.11 * L * Bend, 0> }
+    object { Fin scale L / 20 rotate z * (200 + 10 * Bend) translate <-0.42 * L, 0.11 * L * Bend, 0> }
+    object { Fin scale L / 34 rotate z * 120 translate <0.28 * L, 0.09 * L, 0> }
+    object { Fin scale L / 34 rotate z * 240 translate <0.28 * L, -0.09 * L, 0> }
+    texture { pigment { bozo turbulence 0.5 scale L * 0.14 translate Spots
+      color_map { [0 rgb <1.0, 0.97, 0.90>] [0.46 rgb <1.0, 0.97, 0.90>] [0.52 rgb <1.0, 0.38, 0.04>] [1 rgb <0.92, 0.22, 0.03>] } }
+      finish { ambient 0.25 diffuse 0.85 specular 0.6 roughness 0.01 } }
+    rotate z * A translate <PX, PY, -33>
+  }
+#end
+Koi(212, 122, 200, 46, 1, <3, 1, 0>)
+Koi(110, 72, 30, 38, -1, <9, 4, 0>)
+
+// The water: clear over the shallows, deepening to blue in the middle.
+plane { z, -31
+  pigment { function { Deep(x, y) }
+    color_map { [0 rgbf <0.80, 0.97, 0.94, 0.96>] [0.45 rgbf <0.36, 0.82, 0.90, 0.88>] [1 rgbf <0.12, 0.44, 0.86, 0.70>] } }
+  finish { ambient 0.6 diffuse 0 } no_shadow }

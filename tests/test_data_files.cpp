@@ -182,18 +182,26 @@ TEST(Pictures, BumpTextureLeavesHeadroomForTheLightSpot) {
     for (unsigned char v : unpacked("emap.qbx", 16384)) ASSERT_LT(v, 128);
 }
 
-TEST(Pictures, NamePlatesAreBrightOnBlackAndClearOfTheirTopAndBottomRows) {
+// A plate is added over the water and then pressed into its heights as a push that
+// raises the surface until the waves from its edges meet: its letters must stand well
+// above the water's own light, yet its grey level averaged over the plate must stay low,
+// or the water climbs into plateaus that shift the bed by a hundred pixels and more.
+TEST(Pictures, NamePlatesReadOverTheWaterYetPressItLightly) {
     for (const portrait& p : portraits) {
         const std::vector<unsigned char> s = data(p.file);
         const std::size_t w = static_cast<std::size_t>(p.dim_x), plane = w * portrait_rows;
         ASSERT_EQ(s.size(), 3 * plane);
-        int bright = 0, edge = 0;
-        for (std::size_t c = 0; c < 3; ++c)
-            for (std::size_t i = 0; i < plane; ++i) {
-                bright += s[c * plane + i] > 200;
-                if (i < w || i >= 47 * w) edge = std::max<int>(edge, s[c * plane + i]);
-            }
-        EXPECT_GT(bright, static_cast<int>(plane) / 20) << p.file;
+        int lit = 0, edge = 0;
+        double grey = 0;
+        for (std::size_t i = 0; i < plane; ++i) {
+            const unsigned char r = s[i], g = s[plane + i], b = s[2 * plane + i];
+            lit += std::max({r, g, b}) > 150;
+            grey += (r + g + b) / 3;
+            if (i < w || i >= 47 * w) edge = std::max<int>({edge, r, g, b});
+        }
+        grey /= static_cast<double>(plane);
+        EXPECT_GT(lit, static_cast<int>(plane) / 40) << p.file;
+        EXPECT_LT(grey, 19.0) << p.file;
         EXPECT_LT(edge, 40) << p.file << ": rows 0 and 47 are cleared in every blur level";
     }
 }

@@ -17,7 +17,9 @@
 #include "fx/bump_tunnel.h"
 #include "fx/dune.h"
 #include "fx/raycast_tunnel.h"
+#include "fx/water.h"
 #include "fx/zoom_blur.h"
+#include "main/portraits.h"
 #include "main/preload.h"
 #include "main/shared_tables.h"
 #include "res/loaders.h"
@@ -221,3 +223,37 @@ TEST_F(DataLooks, DuneLightsStaySeparateOverTheTunnel) {
 }
 
 }  // namespace
+
+// The portraits' phase of the water, without its rain: every 59 frames a plate is pressed
+// into the latest heights, the way the effect does it, and the surface runs on through
+// the calm. The view shifts the bed by three sixteenths of the height, so heights above
+// 600 move it by more than a hundred pixels; bold, glowing plates kept some 1600 cells
+// that high in every frame, the water climbing into pale plateaus with banded rims.
+TEST_F(DataLooks, SinkingNamePlatesSpreadAsRipplesNotPlateaus) {
+    std::vector<std::vector<unsigned char>> plates;
+    for (const portrait& p : portraits) {
+        plates.emplace_back(static_cast<std::size_t>(p.dim_x) * 3 * portrait_rows);
+        loadraw(p.dim_x, 3 * portrait_rows, plates.back().data(), p.file);
+    }
+    std::vector<int> a(64000, 0), b(64000, 0);
+    int* latest = a.data();
+    int* before = b.data();
+    long high = 0;
+    int peak = 0;
+    constexpr int frames = 531 + 410;   // the portraits, then the calm until its cue
+    for (int f = 0; f < frames; ++f) {
+        dowater(latest, before);
+        for (int i = 4801; i <= 59200; ++i) {
+            peak = std::max(peak, before[i]);
+            high += before[i] > 600;
+        }
+        std::swap(latest, before);
+        if (f < 531 && f % 59 == 58) {
+            const portrait& p = portraits[f / 59];
+            putsprite32water(p.pos_x, p.pos_y, p.dim_x, portrait_rows, plates[f / 59].data(), latest);
+        }
+    }
+    std::printf("sinking plates: peak height %d, %.0f cells above 600 a frame\n", peak, double(high) / frames);
+    EXPECT_LT(high / frames, 150);
+    EXPECT_LT(peak, 1600);
+}

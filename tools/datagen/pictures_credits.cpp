@@ -1,7 +1,11 @@
-// The nine name plates that rise out of the water: a handle in bevelled letters with a
-// coloured glow and the member's role beneath, bright on black. The water effect
-// sharpens them out of a blur and then presses their brightness into the water as a
-// ripple, so they are drawn to read well at both.
+// The nine name plates that rise out of the water: a handle in slender bevelled letters
+// and the member's role beneath, on black. The water effect sharpens them out of a blur,
+// adds them over the water, and then presses their grey level into the heights as a
+// ripple. That imprint acts as a push that keeps raising the surface until the waves
+// from its edges meet, so a plate's brightness summed over its area decides how high the
+// water climbs: bold glowing letters drove it into broad plateaus that shift the bed by
+// a hundred pixels and more. Regular-weight letters a little under full light, without
+// a glow, read well over the water and sink as rings.
 #include <algorithm>
 #include <cmath>
 
@@ -26,20 +30,23 @@ namespace {
 constexpr int rows = 48;
 
 struct palette {
-    rgb top, bottom, glow;
+    rgb top, bottom;
 };
 
 const palette palettes[9] = {
-    {{255, 236, 170}, {235, 120, 30}, {255, 110, 20}},
-    {{200, 240, 255}, {40, 130, 255}, {30, 90, 255}},
-    {{220, 255, 200}, {60, 190, 70}, {40, 200, 60}},
-    {{255, 210, 250}, {200, 60, 200}, {210, 40, 220}},
-    {{255, 250, 200}, {230, 190, 30}, {220, 160, 10}},
-    {{200, 255, 250}, {30, 190, 190}, {20, 200, 200}},
-    {{255, 215, 215}, {230, 50, 60}, {240, 40, 40}},
-    {{235, 225, 255}, {120, 90, 255}, {100, 70, 255}},
-    {{255, 255, 255}, {150, 170, 200}, {140, 170, 255}},
+    {{255, 236, 170}, {235, 120, 30}},  {{200, 240, 255}, {40, 130, 255}}, {{220, 255, 200}, {60, 190, 70}},
+    {{255, 210, 250}, {200, 60, 200}},  {{255, 250, 200}, {230, 190, 30}}, {{200, 255, 250}, {30, 190, 190}},
+    {{255, 215, 215}, {230, 50, 60}},   {{235, 225, 255}, {120, 90, 255}}, {{215, 235, 255}, {110, 140, 210}},
 };
+
+// How much of full light the letters carry, and the role line: bright enough over the
+// water, light enough that the imprint stays a ripple.
+constexpr double name_light = 0.8, role_light = 0.55;
+// The most grey a plate may carry on average: a short name set large packs its letters
+// more densely than a long one, so it is set smaller until it fits (and only dimmed if
+// even the smallest size would not).
+constexpr double grey_budget = 18.0;
+constexpr int smallest_name = 16;
 
 // Pastes a coverage field into a larger one at (ox, oy).
 void paste(field& dst, const field& src, int ox, int oy) {
@@ -51,15 +58,13 @@ void paste(field& dst, const field& src, int ox, int oy) {
         }
 }
 
-}  // namespace
-
-std::vector<unsigned char> make_credit_plate(const credit& c) {
+// The plate with its name at `name_size` pixels.
+canvas draw_plate(const credit& c, int name_size) {
     const int w = c.width;
     const palette& pal = palettes[&c - credits];
     // Handle on rows 3..32, role on rows 34..44: rows 0 and 47 stay dark, since the
     // blurred levels are cleared there.
-    const int name_size = fit_text_size(c.handle, font_face::sans_bold, w - 10, 27);
-    const field name = render_text(c.handle, font_face::sans_bold, name_size);
+    const field name = render_text(c.handle, font_face::sans, name_size);
     const int role_size = fit_text_size(c.role, font_face::sans_condensed_bold, w - 14, 10);
     const field role = render_text(c.role, font_face::sans_condensed_bold, role_size);
 
@@ -68,15 +73,10 @@ std::vector<unsigned char> make_credit_plate(const credit& c) {
     paste(name_cov, name, (w - name.width()) / 2, ny);
     paste(role_cov, role, (w - role.width()) / 2, 35 + (10 - role.height()) / 2);
 
-    field glow = name_cov;
-    glow.box_blur(3, 3, false);
-    field role_glow = role_cov;
-    role_glow.box_blur(2, 2, false);
-
     canvas out(w, rows);
     for (int y = 0; y < rows; ++y)
         for (int x = 0; x < w; ++x) {
-            rgb p = pal.glow * std::min(1.0, glow.at(x, y) * 1.6) * 0.85 + pal.glow * (role_glow.at(x, y) * 0.6);
+            rgb p{0, 0, 0};
             const double a = name_cov.at(x, y);
             if (a > 0) {
                 // Vertical gradient plus a bevel: light where the letter's edge faces the
@@ -86,15 +86,36 @@ std::vector<unsigned char> make_credit_plate(const credit& c) {
                 const double gx = name_cov.get(x + 1, y) - name_cov.get(x - 1, y);
                 const double gy = name_cov.get(x, y + 1) - name_cov.get(x, y - 1);
                 const double bevel = std::clamp(1.0 + 0.45 * (gx + gy), 0.55, 1.45);
-                face = face * bevel;
+                face = face * (bevel * name_light);
                 p = mix(p, face, a);
             }
             const double r = role_cov.at(x, y);
-            if (r > 0) p = mix(p, rgb{235, 235, 240}, r);
-            // The glow fades out before the top and bottom rows, which every blurred
-            // level holds at 0, so the sharp level does not flash a bright edge.
+            if (r > 0) p = mix(p, rgb{235, 235, 240} * role_light, r);
+            // Nothing lit reaches the top and bottom rows, which every blurred level
+            // holds at 0, so the sharp level does not flash a bright edge.
             const double edge = std::clamp(std::min(y, rows - 1 - y) / 4.0, 0.0, 1.0);
             out.at(x, y) = p * edge;
         }
-    return out.planar();
+    return out;
+}
+
+// The mean grey level of planar pixels, as the imprint adds it: (r + g + b) / 3.
+double mean_grey(const std::vector<unsigned char>& planes) {
+    const std::size_t n = planes.size() / 3;
+    double grey = 0;
+    for (std::size_t k = 0; k < n; ++k) grey += (planes[k] + planes[n + k] + planes[2 * n + k]) / 3;
+    return grey / static_cast<double>(n);
+}
+
+}  // namespace
+
+std::vector<unsigned char> make_credit_plate(const credit& c) {
+    int size = fit_text_size(c.handle, font_face::sans, c.width - 10, 27);
+    canvas plate = draw_plate(c, size);
+    while (size > smallest_name && mean_grey(plate.planar()) > grey_budget) plate = draw_plate(c, --size);
+    const double grey = mean_grey(plate.planar());
+    if (grey > grey_budget)
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < c.width; ++x) plate.at(x, y) = plate.at(x, y) * (grey_budget / grey);
+    return plate.planar();
 }

@@ -146,43 +146,57 @@ TEST_F(GeneratedScene, FaceHasEightDistinctKeyHeadsAndAShownHeadWithOneVertexCou
         }
     // What is shown is object 8's triangles over each key face's vertices in turn (its
     // own shape as loaded only sets the lighting): every face lands on screen, facing
-    // the camera.
+    // the camera, big, and stays whole through the scene's rocking (its angles over the
+    // frames of the part): the screen's rows are what limits the heads' size.
     TOBJECT head = univ.oggetti[8];
     new_render_type(&head);
     EXPECT_EQ(dis_linea, &dis_linea_texture_gouraud);
     for (int f = 0; f < 8; ++f) {
         head.vertex3d = univ.oggetti[f].vertex3d;
         const projection_stats s = project(head, 90, 180, 180, -100, 2340);
-        EXPECT_EQ(s.on_screen, n) << "face " << f;
-        EXPECT_GT(s.front, head.num_tria / 5) << "face " << f;   // a third of them have no area
-        // Big on the screen: crown to the point under the chin, most of its height.
+        EXPECT_GT(s.front, head.num_tria / 4) << "face " << f;
+        // Big on the screen: crown to the point under the neck, most of its height.
         std::printf("face %d: rows %d to %d\n", f, s.top, s.bottom);
-        EXPECT_GT(s.bottom - s.top, 138) << "face " << f;
+        EXPECT_GT(s.bottom - s.top, 150) << "face " << f;
+        int worst = n, worst_cont = 0;
+        for (int cont = 10; cont < 1500; ++cont) {
+            const int rx = static_cast<int>(20 * std::sin(cont / 20.0)) + 90, ry = static_cast<int>(20 * std::sin(cont / 23.0)) + 180,
+                      rz = static_cast<int>(20 * std::sin(cont / 18.0)) + 180;
+            const int on = project(head, rx, ry, rz, -100, 2340).on_screen;
+            if (on < worst) worst = on, worst_cont = cont;
+        }
+        EXPECT_EQ(worst, n) << "face " << f << " at rocking frame " << worst_cont;
     }
 }
 
 // The morph lights the shown head with each key face's vertex normals divided by the
 // lengths of the shown head's own normals as loaded. Wherever a face shows its surface
-// (its normals are not nearly zero there, as they are in bands the face squeezes
-// away) on the side that faces the camera, the two must agree, or the face is lit in
-// bright and dark stripes.
+// on the side that faces the camera, the two must agree, or the face is lit in bright
+// and dark stripes. (A face hides the hair and beard it does not have inside its
+// skull, well within the shown head, where nothing is lit that is seen.)
 TEST_F(GeneratedScene, EveryKeyFaceIsLitEvenly) {
     load("FACE.DAT", "FACE.OS");
     ASSERT_GE(univ.num_object, 9);
     const TOBJECT& shown = univ.oggetti[8];
+    auto length = [](double x, double y, double z) { return std::sqrt(x * x + y * y + z * z); };
     for (int f = 0; f < 8; ++f) {
         const TOBJECT& o = univ.oggetti[f];
-        int counted = 0, even = 0;
+        int counted = 0, even = 0, hidden = 0;
         for (int v = 0; v < o.num_vertex; ++v) {
-            const TVERTEX3D& a = o.vertex3d[v];
-            const double ratio = std::sqrt(double(a.nx) * a.nx + double(a.ny) * a.ny + double(a.nz) * a.nz) / shown.vertex3d[v].modulo_normale;
-            if (ratio < 0.2 || a.y > -150) continue;   // squeezed away, or not on the face's side
+            const TVERTEX3D &a = o.vertex3d[v], &s = shown.vertex3d[v];
+            if (a.y > -150) continue;   // not on the face's side
+            if (length(a.x, a.y, a.z + 90) < 0.75 * length(s.x, s.y, s.z + 90)) {
+                ++hidden;
+                continue;
+            }
             ++counted;
+            const double ratio = length(a.nx, a.ny, a.nz) / s.modulo_normale;
             even += ratio > 0.55 && ratio < 1.45;
         }
-        std::printf("face %d: %d of %d shown vertices lit evenly\n", f, even, counted);
+        std::printf("face %d: %d of %d shown vertices lit evenly, %d hidden\n", f, even, counted, hidden);
         EXPECT_GT(counted, o.num_vertex / 4) << "face " << f;
-        EXPECT_GT(even, counted * 4 / 5) << "face " << f;
+        EXPECT_GT(even, counted * 9 / 10) << "face " << f;
+        EXPECT_LT(hidden, counted / 2) << "face " << f;
     }
 }
 

@@ -3,16 +3,17 @@
 // morph overwrites. Model axes as the scene turns it (x near 90, y near 180, z near
 // 180): the face looks along -y, +z is up.
 //
-// The mesh is a latitude-longitude grid whose rings are grouped in bands, from the
-// crown down: dark hair, bald scalp, fair hair, forehead, brows and eyes, nose, upper
-// lip, moustache, mouth, chin, beard, neck. One texture serves all eight faces, painted
-// band by band; what a face shows of it makes the person. A band a face does not want
-// (the fair hair of a dark-haired man, the beard of a woman, the hair of a bald head)
-// is given no height at all: its rings coincide and its triangles have no area.
-// The first and last ring of every band lie on the band's borders, so the strips
-// between bands have no area either and each band's texture rows cover exactly its
-// own part of the head. Positions are one continuous function of latitude and
-// longitude, so nothing tears where bands meet.
+// The mesh is one latitude-longitude grid, rings denser over the face and longitudes
+// denser at the front, and every person uses it the same way: a grid point is the same
+// spot of the face on all eight heads (an eye corner, the tip of the nose), so the one
+// texture, painted in grid space, fits them all. No part of the grid is ever squeezed
+// shut: the engine lights the shown head with each key face's normals divided by the
+// lengths of the shown head's own, and normals grow with the triangles around them, so
+// every key head keeps triangles of about the size the shown head has everywhere.
+//
+// A head is the smooth union, along each ray from the origin, of a skull, a jaw and a
+// neck, sculpted with brow, sockets, nose, cheekbones, lips, chin and ears, and given
+// its person's hair as volume over the part of the grid the texture paints as hair.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -23,39 +24,13 @@
 namespace {
 
 constexpr double pi = 3.14159265358979323846;
-constexpr int NL = 33;    // longitudes, denser over the face than at the back
+constexpr int NL = 34;    // longitudes
+constexpr int NR = 27;    // rings between the poles
 constexpr int T = 256;    // texture size
-
-enum band { hair_dark, bald_top, hair_fair, forehead, eyes, nose, lip, moustache, mouth, chin, beard, neck, band_count };
-constexpr int band_rings[band_count] = {4, 4, 4, 3, 5, 4, 2, 2, 3, 3, 3, 2};
-constexpr int NR = [] {
-    int n = 0;
-    for (int r : band_rings) n += r;
-    return n;
-}();   // rings between the poles
-
-int first_ring(int b) {   // rings are numbered from 1 (0 is the crown pole)
-    int r = 1;
-    for (int k = 0; k < b; ++k) r += band_rings[k];
-    return r;
-}
-
-// Longitude of grid column i (0..NL, NL repeating 0): twice as dense at the front as at
-// the back, 0 at the front, -pi..pi.
-double longitude(double i) {
-    const double x = 2.0 * i / NL - 1.0;
-    return pi * (0.5 * x + 0.5 * x * x * x);
-}
 
 double smoothstep(double a, double b, double t) {
     t = std::clamp((t - a) / (b - a), 0.0, 1.0);
     return t * t * (3 - 2 * t);
-}
-
-// A round bump on the sphere of directions, centred on longitude ca, latitude cb.
-double cap(double a, double b, double ca, double cb, double width) {
-    const double c = std::sin(b) * std::sin(cb) + std::cos(b) * std::cos(cb) * std::cos(a - ca);
-    return std::exp(-(1.0 - c) / width);
 }
 
 double bump(double a, double b, double ca, double cb, double wa, double wb) {
@@ -63,384 +38,507 @@ double bump(double a, double b, double ca, double cb, double wa, double wb) {
     return std::exp(-(da * da + db * db));
 }
 
+// Longitude of grid column i (0..NL, NL repeating 0): three times as dense at the
+// front as at the back, 0 at the front, -pi..pi.
+double longitude(double i) {
+    const double x = 2.0 * i / NL - 1.0;
+    return pi * (0.6 * x + 0.4 * x * x * x);
+}
+
+// Latitude of ring r (0 the crown, NR + 1 the point under the neck, fractions between
+// rings linear): rings are spread by a density that is highest over the face.
+double ring_latitude(double r) {
+    static const auto table = [] {
+        constexpr int steps = 4000;
+        std::vector<double> cum(steps + 1, 0.0);
+        auto density = [](double b) { return 1.0 + 1.4 * std::exp(-std::pow((b + 0.2) / 0.6, 2)); };
+        for (int s = 1; s <= steps; ++s) {
+            const double b = pi / 2 - pi * (s - 0.5) / steps;
+            cum[s] = cum[s - 1] + density(b);
+        }
+        std::vector<double> lat(NR + 2);
+        for (int j = 0; j <= NR + 1; ++j) {
+            const double want = cum[steps] * j / (NR + 1);
+            int s = 0;
+            while (s < steps && cum[s + 1] < want) ++s;
+            const double f = s < steps ? (want - cum[s]) / (cum[s + 1] - cum[s]) : 0.0;
+            lat[j] = pi / 2 - pi * (s + f) / steps;
+        }
+        lat[0] = pi / 2;
+        lat[NR + 1] = -pi / 2;
+        return lat;
+    }();
+    r = std::clamp(r, 0.0, double(NR + 1));
+    const int j = std::min(static_cast<int>(r), NR);
+    return table[j] + (table[j + 1] - table[j]) * (r - j);
+}
+
+// Where the features sit, the same on every face (grid latitudes in radians).
+constexpr double eye_lat = 0.14, brow_lat = 0.27, nose_lat = -0.20, mouth_lat = -0.42, chin_lat = -0.78;
+constexpr double eye_a = 0.35;   // longitude of the eye centres
+
+// The hairline in grid space: high over the forehead, down at the temples, over the
+// ears and round to the nape.
+double hairline(double aa) {
+    const double temples = smoothstep(0.0, 0.9, aa), ears = smoothstep(1.05, 1.5, aa), nape = smoothstep(1.7, 2.7, aa);
+    const double sideburn = 0.16 * bump(aa, 0, 1.22, 0, 0.07, 1);
+    return 0.66 - 0.16 * temples - 0.16 * ears - 0.70 * nape - sideburn;
+}
+
 enum class hair { dark, fair, bald };
 
 struct person {
     const char* who;
     hair colour;
-    double hairline, nape;         // latitude where the hair ends at the front and at the back
-    double crown, back, sides;     // hair volume on top, at the back, over the ears
     double width, depth, height;   // skull half-axes
-    double brow, nose, nose_len, lips, chin, jaw, cheeks, ears;
-    bool has_moustache, has_beard;
+    double jaw, chin, chin_len;    // jaw width (of the skull's), chin forward, chin down
+    double brow, nose, nose_len, nose_wide, cheeks, hollow, lips, ears;
+    double front, fringe, long_hair;     // hairline raised or lowered at the front, hair down the back
+    double crown, sides, back, curls, topknot;   // hair volume
+    double moustache, beard, goatee;     // 0 or 1
+    double neck;
 };
 
-// Where the features sit, the same on every face (latitudes in radians). The shown head
-// is lit with normals whose lengths are taken once, from one shape; normals grow with
-// the triangles, so faces that spaced their rings differently would each be lit in
-// stripes. The people differ in their hair, beards, proportions and sculpting instead.
-constexpr double eye_lat = 0.14, nose_lat = -0.21, mouth_lat = -0.405, chin_lat = -0.77;
-constexpr double eyes_top = 0.37;   // a fringe comes down this far
-
-// Eight different people. Latitudes in radians, sizes as fractions of the skull.
+// Eight different people, in the order the morph visits them: those who share a hair
+// colour follow each other, as do the beards, so that fewer morphs sink one shell and
+// raise another. Sizes in model units before the common scale, the rest as
+// fractions of the skull.
 const person people[8] = {
-    // who, hair, hairline, nape, crown, back, sides, width, depth, height,
-    // brow, nose, nose_len, lips, chin, jaw, cheeks, ears, moustache, beard
-    {"young woman, long fair hair", hair::fair, 0.60, -1.15, 0.10, 0.16, 0.15, 380, 450, 600,
-     0.02, 0.12, 0.10, 0.06, 0.06, 0.85, 0.06, 0.0, false, false},
-    {"dark-haired man with a moustache", hair::dark, 0.60, -0.45, 0.07, 0.05, 0.03, 430, 480, 610,
-     0.09, 0.22, 0.20, 0.02, 0.10, 1.20, 0.04, 0.05, true, false},
-    {"bald man with a full beard", hair::bald, 0.60, -0.40, 0.00, 0.00, 0.00, 450, 500, 590,
-     0.12, 0.30, 0.26, 0.02, 0.08, 1.10, 0.08, 0.12, true, true},
-    {"woman with a wide crown of dark curls", hair::dark, 0.60, -0.55, 0.22, 0.36, 0.44, 420, 460, 560,
-     0.03, 0.16, 0.08, 0.09, 0.04, 0.95, 0.16, 0.0, false, false},
-    {"fair man with a crew cut", hair::fair, 0.60, -0.30, 0.03, 0.02, 0.01, 390, 470, 700,
-     0.10, 0.24, 0.18, 0.02, 0.16, 1.05, -0.02, 0.28, false, false},
-    {"round-faced girl with a dark fringe", hair::dark, 0.37, -0.60, 0.10, 0.12, 0.14, 470, 470, 540,
-     0.01, 0.08, 0.04, 0.05, 0.02, 1.15, 0.20, 0.0, false, false},
-    {"gaunt man with a goatee", hair::dark, 0.60, -0.40, 0.02, 0.04, 0.02, 360, 440, 680,
-     0.14, 0.30, 0.30, 0.01, 0.20, 0.80, -0.14, 0.06, true, true},
-    {"woman with a fair topknot", hair::fair, 0.60, -0.35, 0.46, 0.06, 0.04, 370, 450, 610,
-     0.03, 0.14, 0.12, 0.07, 0.10, 0.80, 0.08, 0.0, false, false},
+    // who, hair, width, depth, height, jaw, chin, chin_len,
+    // brow, nose, nose_len, nose_wide, cheeks, hollow, lips, ears,
+    // front, fringe, long_hair, crown, sides, back, curls, topknot, moustache, beard, goatee, neck
+    {"young woman with long fair hair", hair::fair, 400, 470, 560, 0.80, 0.03, 0.02,
+     0.02, 0.10, 0.10, 0.9, 0.07, 0.0, 0.07, 0.02,
+     0.0, 0.0, 1.0, 0.07, 0.10, 0.12, 0.0, 0.0, 0, 0, 0, 0.50},
+    {"woman with a fair topknot", hair::fair, 372, 455, 595, 0.76, 0.07, 0.07,
+     0.03, 0.13, 0.12, 0.9, 0.08, 0.0, 0.08, 0.0,
+     0.02, 0.0, 0.0, 0.03, 0.02, 0.04, 0.0, 1.0, 0, 0, 0, 0.50},
+    {"long-faced fair man with a crew cut", hair::fair, 390, 480, 615, 0.95, 0.10, 0.08,
+     0.10, 0.22, 0.20, 1.0, -0.02, 0.04, 0.02, 0.16,
+     -0.06, 0.0, 0.0, 0.02, 0.0, 0.01, 0.0, 0.0, 0, 0, 0, 0.60},
+    {"broad dark-haired man with a moustache", hair::dark, 450, 500, 580, 1.00, 0.07, 0.08,
+     0.09, 0.20, 0.18, 1.2, 0.05, 0.0, 0.03, 0.07,
+     0.0, 0.0, 0.0, 0.05, 0.03, 0.04, 0.0, 0.0, 1, 0, 0, 0.66},
+    {"bald old man with a full beard", hair::bald, 430, 500, 590, 0.90, 0.05, 0.06,
+     0.12, 0.30, 0.28, 1.3, 0.02, 0.06, 0.01, 0.14,
+     0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 1, 1, 0, 0.58},
+    {"gaunt dark-haired man with a goatee", hair::dark, 380, 470, 600, 0.78, 0.10, 0.10,
+     0.15, 0.26, 0.30, 0.9, -0.08, 0.10, 0.01, 0.06,
+     -0.10, 0.0, 0.0, 0.03, 0.02, 0.04, 0.0, 0.0, 1, 0, 1, 0.52},
+    {"woman with a crown of dark curls", hair::dark, 410, 470, 550, 0.85, 0.03, 0.02,
+     0.03, 0.14, 0.08, 1.0, 0.08, 0.0, 0.09, 0.0,
+     0.0, 0.2, 0.3, 0.15, 0.28, 0.26, 1.0, 0.0, 0, 0, 0, 0.50},
+    {"round-faced girl with a dark fringe", hair::dark, 450, 460, 520, 0.90, 0.01, 0.00,
+     0.01, 0.08, 0.04, 0.9, 0.10, 0.0, 0.06, 0.0,
+     0.0, 1.0, 0.4, 0.10, 0.12, 0.12, 0.0, 0.0, 0, 0, 0, 0.50},
 };
 
-// Latitude where the hair ends: an arch over the forehead, down at the temples, then
-// round to the nape.
-double hairline(const person& p, double a) {
-    const double aa = std::abs(a), w = smoothstep(0.9, 2.5, aa);
-    const double front = p.hairline - (p.hairline > eyes_top ? 0.10 : 0.0) * smoothstep(0.25, 0.9, aa);
-    return front + (p.nape - front) * w;
+// Where along the ray from the origin in direction d it leaves an ellipsoid that
+// holds the origin (centre c, half-axes s).
+double leave_ellipsoid(vec3 d, vec3 c, vec3 s) {
+    const double A = d.x * d.x / (s.x * s.x) + d.y * d.y / (s.y * s.y) + d.z * d.z / (s.z * s.z);
+    const double B = d.x * c.x / (s.x * s.x) + d.y * c.y / (s.y * s.y) + d.z * c.z / (s.z * s.z);
+    const double C = c.x * c.x / (s.x * s.x) + c.y * c.y / (s.y * s.y) + c.z * c.z / (s.z * s.z) - 1.0;
+    return (B + std::sqrt(std::max(0.0, B * B - A * C))) / A;
 }
 
-// Where face p puts the borders of its bands at longitude a: band k spans latitudes
-// top[k] (above) to top[k + 1] (below). Over the face they follow its features; toward
-// the back the hair comes down to the nape and every band below it shares the neck.
-void band_borders(const person& p, double a, double top[band_count + 1]) {
-    const double w = smoothstep(0.9, 2.5, std::abs(a));   // 0 over the face, 1 at the back
-    const double hl = hairline(p, a);
-    top[hair_dark] = pi / 2;
-    top[bald_top] = p.colour == hair::dark ? hl : pi / 2;
-    top[hair_fair] = p.colour == hair::fair ? pi / 2 : hl;
-    top[forehead] = hl;
-    // The borders over the face; a moustache takes the upper lip's place, a beard the
-    // chin's, so every band a face shows spans what it spans on the others.
-    double face[band_count + 1];
-    face[forehead] = eyes_top;
-    face[eyes] = eyes_top;
-    face[nose] = eye_lat - 0.12;
-    face[lip] = nose_lat;
-    face[moustache] = p.has_moustache ? nose_lat : mouth_lat + 0.065;
-    face[mouth] = mouth_lat + 0.065;
-    face[chin] = mouth_lat - 0.065;
-    face[beard] = p.has_beard ? mouth_lat - 0.065 : chin_lat;
-    face[neck] = chin_lat;
-    const double back_top = hl, back_bottom = -1.35;
-    for (int k = eyes; k < band_count; ++k) {
-        const double t = (face[forehead] - face[k]) / (face[forehead] - face[neck]);
-        const double back = back_top + (back_bottom - back_top) * t;
-        top[k] = face[k] + (back - face[k]) * w;
-    }
-    top[band_count] = -pi / 2;
-    // Borders never cross: each is at or below the one above it (a fringe over the
-    // brows hides them).
-    for (int k = 1; k <= band_count; ++k) top[k] = std::min(top[k], top[k - 1]);
-}
-
-// Latitude of ring j (1..NR) of face p at longitude a.
-double ring_latitude(const person& p, int j, double a) {
-    double top[band_count + 1];
-    band_borders(p, a, top);
-    int k = 0;
-    while (k + 1 < band_count && j >= first_ring(k + 1)) ++k;
-    const double t = (j - first_ring(k)) / double(band_rings[k] - 1);
-    return top[k] + (top[k + 1] - top[k]) * t;
-}
-
-// The surface point of face p at longitude a, latitude b.
-vec3 head_point(const person& p, double a, double b) {
-    const double aa = std::abs(a), front = std::max(0.0, std::cos(a));
+// The skin of face p at longitude a, latitude b (model units, before the drop).
+vec3 bare_skin(const person& p, double a, double b) {
+    const double aa = std::abs(a);
+    const vec3 d{-std::sin(a) * std::cos(b), -std::cos(a) * std::cos(b), std::sin(b)};
+    const double W = p.width, D = p.depth, H = p.height;
+    // Skull, jaw and neck, joined smoothly.
+    const double skull = leave_ellipsoid(d, {0, 0.06 * D, 0.14 * H}, {W, D * 0.98, H * 0.88});
+    const double jaw = leave_ellipsoid(d, {0, -0.14 * D - p.chin * D, -0.36 * H - p.chin_len * H},
+                                       {W * p.jaw * 0.84, D * 0.82, H * 0.68});
+    const double horiz = std::hypot(d.x, d.y * 1.1);
+    double neck = 0;
+    if (d.z < 0) neck = std::min(W * p.neck / std::max(horiz, 1e-9), 1.02 * H / -d.z);
+    constexpr double sharp = 7.0;
+    double r = std::pow(std::pow(skull, sharp) + std::pow(jaw, sharp) + std::pow(neck, sharp), 1.0 / sharp);
+    // Sculpting, as fractions of the radius, placed by latitude so that it stays under
+    // the texture's features.
     double k = 1.0;
-    // Brow ridge, eye sockets, cheekbones.
-    k += p.brow * bump(aa, b, 0.30, eye_lat + 0.12, 0.28, 0.05);
-    k -= 0.06 * bump(aa, b, 0.30, eye_lat, 0.13, 0.07);
-    k += 0.03 * bump(aa, b, 0.30, eye_lat - 0.01, 0.07, 0.035);   // the eyeball under the lid
-    k += p.cheeks * bump(aa, b, 0.55, nose_lat - 0.02, 0.22, 0.13);
-    // Nose: a ridge from the brow down to a tip, nostrils either side of it.
-    const double along = std::clamp((eye_lat - b) / (eye_lat - nose_lat), 0.0, 1.15);
-    const double ridge = std::exp(-std::pow(a / (0.05 + 0.05 * along), 2)) * along * (along < 1.0 ? 1.0 : std::exp(-std::pow((along - 1.0) / 0.06, 2)));
-    k += p.nose * (0.35 + p.nose_len * 2.0) * ridge * 0.6;
-    k += p.nose * 0.5 * bump(a, b, 0, nose_lat + 0.03, 0.07, 0.05);
-    k += p.nose * 0.25 * bump(aa, b, 0.08, nose_lat + 0.02, 0.05, 0.04);
-    // Lips and the groove between them.
-    k += (0.03 + p.lips) * bump(a, b, 0, mouth_lat + 0.04, 0.17, 0.03);
-    k += (0.03 + p.lips) * bump(a, b, 0, mouth_lat - 0.04, 0.15, 0.035);
-    k -= 0.03 * bump(a, b, 0, mouth_lat, 0.16, 0.012);
-    // Chin and jaw.
-    k += p.chin * bump(a, b, 0, chin_lat + 0.08, 0.18, 0.09);
-    // Ears, with a rim.
-    // Ears: low, rounded lobes rather than fins, so their few facets stay soft.
-    k += (0.03 + 0.45 * p.ears) * bump(aa, b, pi / 2 + 0.05, eye_lat - 0.08, 0.10, 0.17);
-    // Hair volume: nothing at the hairline, growing above and behind it.
-    const double hl = hairline(p, a);
-    if (p.colour != hair::bald) {
-        const double grow = smoothstep(hl, hl + 0.3, b);
-        const double top = smoothstep(0.3, 1.4, b), side = bump(aa, b, pi / 2, 0.0, 0.7, 0.6), backw = smoothstep(1.2, 2.8, aa);
-        double vol = (p.crown > 0.45 ? 0.12 : p.crown) * top + p.sides * side + p.back * backw * (1.0 - top * 0.5);
-        if (p.nape < -0.9) vol += 0.12 * backw * smoothstep(0.2, -0.8, b);   // long hair falls on the neck
-        k += vol * grow;
-        // A topknot sits on the crown, toward the back.
-        if (p.crown > 0.45 && p.back < 0.1) k += 0.3 * cap(a, b, pi, 1.0, 0.04) * grow;
+    k += p.brow * bump(aa, b, 0.28, brow_lat, 0.26, 0.06);                  // brow ridge
+    k -= 0.05 * bump(aa, b, 0.40, eye_lat + 0.10, 0.30, 0.08);              // temples
+    k -= 0.055 * bump(aa, b, eye_a, eye_lat, 0.13, 0.075);                  // sockets
+    k += 0.028 * bump(aa, b, eye_a, eye_lat - 0.005, 0.075, 0.04);          // the eyeball under the lid
+    k += p.cheeks * bump(aa, b, 0.58, nose_lat + 0.02, 0.22, 0.12);         // cheekbones
+    k -= p.hollow * bump(aa, b, 0.62, mouth_lat, 0.20, 0.12);               // hollow cheeks
+    // Nose: a bridge from between the brows to the tip, wings either side of the tip.
+    const double along = std::clamp((eye_lat + 0.06 - b) / (eye_lat + 0.06 - nose_lat), 0.0, 1.2);
+    const double wide = 0.045 * p.nose_wide * (1.0 + 0.9 * along);
+    const double fall = along < 1.0 ? 1.0 : std::exp(-std::pow((along - 1.0) / 0.07, 2));
+    k += p.nose * (0.30 + 1.6 * p.nose_len) * 0.65 * std::exp(-std::pow(a / wide, 2)) * (0.25 + along) / 1.25 * fall;
+    k += p.nose * 0.35 * bump(a, b, 0, nose_lat + 0.02, 0.06 * p.nose_wide, 0.05);
+    k += p.nose * 0.22 * bump(aa, b, 0.075 * p.nose_wide, nose_lat + 0.015, 0.045, 0.04);
+    k -= 0.012 * bump(a, b, 0, eye_lat + 0.05, 0.10, 0.05);                 // the dip between the eyes
+    // Lips, the groove between them and the one under the nose.
+    k += (0.025 + p.lips) * bump(a, b, 0, mouth_lat + 0.035, 0.16, 0.030);
+    k += (0.025 + p.lips) * 1.1 * bump(a, b, 0, mouth_lat - 0.035, 0.14, 0.032);
+    k -= 0.02 * bump(a, b, 0, mouth_lat, 0.15, 0.012);
+    k -= 0.02 * bump(aa, b, 0.20, mouth_lat + 0.02, 0.05, 0.10);            // mouth corners
+    k -= 0.025 * bump(a, b, 0, mouth_lat - 0.12, 0.14, 0.04);               // under the lower lip
+    k += 0.03 * bump(a, b, 0, chin_lat + 0.10, 0.16, 0.08);                 // chin
+    // Ears: a rounded shell standing off the side of the head, with a rim.
+    const double ear = bump(aa, b, pi / 2 + 0.12, eye_lat - 0.12, 0.075, 0.15);
+    k += (0.04 + 0.3 * p.ears) * ear * 0.45 + 0.02 * bump(aa, b, pi / 2 + 0.15, eye_lat - 0.08, 0.04, 0.09);
+    r *= k;
+    // The jaw narrows toward the chin below the cheekbones (the neck keeps its width).
+    vec3 q = d * r;
+    const double taper = (0.16 + 0.5 * (1.0 - p.jaw)) * smoothstep(-0.1 * H, -0.95 * H, q.z) * (1.0 - smoothstep(-1.0 * H, -1.15 * H, q.z));
+    q.x *= 1.0 - taper;
+    return q;
+}
+
+// Every head gets about the same frontal area: the shown head's lighting is divided by
+// normals that grow with the triangles, so a head much larger than the others would
+// glare and a smaller one look dim. The head sits a little below the point the morph
+// turns it about, which centres it in the camera's view.
+constexpr double drop = 50.0;
+double size_of(const person& p) { return 1.09 * std::sqrt(420.0 * 580.0 / (p.width * p.height)); }
+vec3 placed(const person& p, vec3 q) { return {q.x * size_of(p), q.y * size_of(p), q.z * size_of(p) - drop}; }
+
+// Hair and beards are shells over the skin, one grid each, that every face has: a face
+// without that hair sinks the shell inside its skull, where the skin hides it, so
+// every shell keeps its triangles the same size on every face that shows it. Where a
+// face's hair ends, its shell dives under the skin.
+constexpr double sunk = 0.80;         // a hidden shell, as a fraction of the skin's radius
+constexpr int HL = 17, HR = 8;        // hair shell: longitudes, rings below its crown
+constexpr int BL = 13, BR = 10;       // beard shell: columns, rows
+
+double shell_longitude(int i) { return longitude(double(i) * NL / HL); }
+
+// The lowest latitude a hair shell reaches (long hair, at the back).
+double shell_bottom(double aa) {
+    return 0.42 - 0.75 * smoothstep(0.5, 1.5, aa) - 0.72 * smoothstep(1.6, 2.8, aa);
+}
+double shell_latitude(double aa, int r) { return pi / 2 - (pi / 2 - shell_bottom(aa)) * r / HR; }
+
+// Face p's hairline: how far down its hair comes at longitude aa.
+double hairline_of(const person& p, double aa) {
+    const double fr = 1.0 - smoothstep(0.3, 1.0, aa), back = smoothstep(1.7, 2.7, aa);
+    return hairline(aa) + p.front * fr - 0.18 * p.fringe * fr - 0.40 * p.long_hair * back - 0.25 * p.long_hair * bump(aa, 0, pi / 2, 0, 0.5, 1);
+}
+
+// How much of face p's hair covers the skin at longitude aa, latitude b (0 to 1).
+double hair_cover(const person& p, double aa, double b) {
+    if (p.colour == hair::bald) return 0.0;
+    const double hl = hairline_of(p, aa);
+    return smoothstep(hl - 0.07, hl + 0.05, b) * smoothstep(shell_bottom(aa) + 0.02, shell_bottom(aa) + 0.12, b);
+}
+
+double hair_volume(const person& p, double a, double b) {
+    const double aa = std::abs(a);
+    const double top = smoothstep(0.2, 1.3, b), side = bump(aa, b, pi / 2, 0.25, 0.8, 0.5), backw = smoothstep(1.3, 2.9, aa);
+    double vol = 0.05 + p.crown * top + p.sides * side + p.back * backw * (1.0 - 0.4 * top);
+    vol += 0.08 * p.long_hair * backw * smoothstep(0.4, -0.8, b);
+    vol += 0.05 * p.fringe * (1.0 - smoothstep(0.3, 1.0, aa)) * smoothstep(1.0, 0.5, b);
+    if (p.curls > 0) {
+        const double c = std::sin(a * 9.0 + 1.3 * std::sin(b * 7.0)) * std::sin(b * 11.0 + 2.0 * std::sin(a * 5.0));
+        vol *= 1.0 + 0.22 * p.curls * c;
     }
-    // Moustache and beard bulge over the skin they cover.
-    if (p.has_moustache) k += 0.05 * bump(a, b, 0, (nose_lat + mouth_lat) / 2, 0.24, 0.04);
-    if (p.has_beard) k += 0.12 * smoothstep(mouth_lat - 0.04, mouth_lat - 0.14, b) * (1.0 - smoothstep(1.4, 2.0, aa)) * smoothstep(-1.45, -1.0, b);
-    // Jaw width below the cheekbones.
-    double wx = p.width;
-    if (b < -0.2) wx *= 1.0 + (p.jaw - 1.0) * std::min(1.0, (-0.2 - b) * 2.0);
-    // A flatter face and a narrower neck.
-    const double depth = p.depth * (1.0 - 0.12 * front * front);
-    const double neck = b < -0.9 ? 1.0 - 0.35 * smoothstep(-0.9, -1.4, b) : 1.0;
-    const double cb = std::cos(b), sb = std::sin(b);
-    // Every head gets the same frontal area: the shown head's lighting is divided by
-    // normals that grow with the triangles, so a head much larger than the others would
-    // glare and a smaller one look dim (a scale shared by all the heads divides out).
-    // At this size the head, crown to the point under the chin, spans about three
-    // quarters of the screen's height; a little larger and it no longer projects whole.
-    constexpr double drop = 80.0;
-    const double size = 1.15 * std::sqrt(400.0 * 620.0 / (p.width * p.height));
-    // The head sits a little below the origin the morph turns it about, so the camera
-    // (above the axis) sees it whole through the rocking.
-    return {-std::sin(a) * cb * wx * k * neck * size, -std::cos(a) * cb * depth * k * neck * size,
-            sb * p.height * k * size - drop};
+    vol += 0.28 * p.topknot * std::exp(-(std::pow((aa - pi) / 0.5, 2) * std::cos(b) + std::pow((b - 1.05) / 0.22, 2)));
+    return vol;
 }
 
-// Which band a texture row lies in, and where in it (0 at its first ring, 1 at its last).
-void row_band(double ring, int& b, double& t) {
-    b = 0;
-    while (b + 1 < band_count && ring >= first_ring(b + 1) - 0.5) ++b;
-    const double r0 = first_ring(b), r1 = r0 + band_rings[b] - 1;
-    t = std::clamp((ring - r0) / (r1 - r0), 0.0, 1.0);
+vec3 hair_point(const person& p, int shell, double a, double b) {
+    const vec3 s = bare_skin(p, a, b);
+    if (p.colour != (shell == 0 ? hair::dark : hair::fair)) return s * sunk;
+    const double cover = hair_cover(p, std::abs(a), b);
+    return s * (sunk + cover * (1.0 - sunk + hair_volume(p, a, b)));
 }
 
-// The texture, painted band by band in grid space: u along the longitudes, v along
-// the rings.
+// The beard shell: from ear to ear round the front, from under the nose to under the jaw.
+double beard_longitude(int i) {
+    const double x = 2.0 * i / (BL - 1) - 1.0;
+    return 1.55 * (0.55 * x + 0.45 * x * x * x);
+}
+// Rows close together over the lips, so that a moustache and the mouth each get some.
+double beard_latitude(int r) {
+    static constexpr double rows[BR] = {-0.21, -0.26, -0.31, -0.36, -0.46, -0.56, -0.70, -0.84, -0.98, -1.12};
+    return rows[r];
+}
+
+double beard_cover(const person& p, double a, double b) {
+    const double aa = std::abs(a);
+    // Where each style grows: a moustache over the upper lip, a goatee round the mouth
+    // and on the chin, a full beard over the jaw up to the sideburns; never on the lips.
+    const double lips = bump(a, b, 0, mouth_lat - 0.01, 0.19, 0.055);
+    const double under_nose = smoothstep(nose_lat - 0.03, nose_lat - 0.07, b);
+    const double droop = 0.05 * smoothstep(0.08, 0.26, aa);   // the ends hang toward the corners of the mouth
+    double cover = p.moustache * (1.0 - smoothstep(0.22, 0.30, aa)) * smoothstep(mouth_lat + 0.03 - droop, mouth_lat + 0.06 - droop, b);
+    cover = std::max(cover, p.goatee * (1.0 - smoothstep(0.20, 0.30, aa)) * (1.0 - smoothstep(mouth_lat - 0.06, mouth_lat - 0.03, b)));
+    // A full beard climbs the cheeks from the corners of the mouth to the sideburns.
+    const double cheek_line = -0.30 - 0.06 * smoothstep(0.25, 0.8, aa) + 0.30 * smoothstep(0.9, 1.35, aa);
+    cover = std::max(cover, p.beard * (1.0 - smoothstep(1.2, 1.45, aa)) * smoothstep(cheek_line + 0.04, cheek_line - 0.04, b) *
+                                smoothstep(beard_latitude(BR - 1) + 0.02, beard_latitude(BR - 1) + 0.12, b));
+    return std::clamp(cover * under_nose * (1.0 - lips), 0.0, 1.0);
+}
+
+vec3 beard_point(const person& p, double a, double b) {
+    return bare_skin(p, a, b) * (sunk + beard_cover(p, a, b) * (1.0 - sunk + 0.03 + 0.04 * p.beard));
+}
+
+// The skin, sunk where hair or a beard covers it, so that it lies well under them.
+vec3 skin_point(const person& p, double a, double b) {
+    const double cover = std::max(hair_cover(p, std::abs(a), b), beard_cover(p, a, b));
+    return bare_skin(p, a, b) * (1.0 - 0.12 * smoothstep(0.3, 1.0, cover));
+}
+
+// --- the texture, painted in grid space: u along the longitudes, v along the rings ---
+
+double ellipse(double x, double y, double cx, double cy, double rx, double ry) {
+    const double dx = (x - cx) / rx, dy = (y - cy) / ry;
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+// 1 inside a soft edge at distance 1 of a normalised distance, width w.
+double inside(double dist, double w) { return 1.0 - smoothstep(1.0 - w, 1.0 + w, dist); }
+
+rgb paint(double a, double b, double n1, double n2) {
+    const double aa = std::abs(a);
+    // The engine adds the light to the texture (128 is neutral) and a face turned to the
+    // camera gets about +80, so these are the colours in the half shade.
+    const rgb skin{150, 96, 70}, brow_col{48, 26, 12}, lips{156, 46, 50}, iris{46, 92, 120};
+    rgb c = skin * (0.95 + 0.08 * n2);
+    // Warmth: cheeks, nose tip and ears a little redder; the neck a little cooler.
+    c = c + rgb{10, -3, -3} * bump(aa, b, 0.52, nose_lat, 0.20, 0.13);
+    c = c + rgb{14, -2, -2} * bump(a, b, 0, nose_lat + 0.01, 0.06, 0.05);
+    c = c + rgb{12, -2, -2} * bump(aa, b, pi / 2 + 0.12, eye_lat - 0.12, 0.09, 0.16);
+    // Shade baked into the creases, as the engine's light from the camera will not.
+    double shade = 0;
+    shade += 0.38 * bump(aa, b, eye_a - 0.02, eye_lat + 0.02, 0.17, 0.08);           // sockets
+    shade += 0.30 * bump(aa, b, 0.075, nose_lat - 0.01, 0.05, 0.03);                 // round the wings
+    shade += 0.30 * bump(aa, b, 0.10, (eye_lat + nose_lat) / 2 - 0.02, 0.04, 0.13);    // the sides of the nose
+    shade += 0.18 * bump(aa, b, 0.62, nose_lat - 0.14, 0.22, 0.10);                  // under the cheekbones
+    shade -= 0.10 * bump(a, b, 0, (eye_lat + nose_lat) / 2, 0.025, 0.14);            // light along its bridge
+    shade += 0.10 * (smoothstep(0.55, 1.3, aa) - smoothstep(1.9, 2.6, aa));          // the sides of the face
+    shade += 0.25 * bump(a, b, 0, nose_lat - 0.05, 0.07, 0.03);                      // under the nose
+    shade += 0.18 * bump(aa, b, 0.22, mouth_lat + 0.06, 0.05, 0.12);                 // lines to the mouth
+    shade += 0.20 * bump(a, b, 0, mouth_lat - 0.095, 0.13, 0.03);                    // under the lower lip
+    shade += 0.45 * smoothstep(chin_lat - 0.02, chin_lat - 0.22, b) * (1.0 - smoothstep(1.2, 2.2, aa));   // under the jaw
+    shade += 0.30 * bump(aa, b, pi / 2 + 0.15, eye_lat - 0.11, 0.035, 0.07);         // the ear's hollow
+    shade += 0.30 * smoothstep(-0.80, -1.1, b);                                      // the neck
+    c = c * (1.0 - std::min(shade, 0.65));
+    // Lips: a bow on top, fuller below, the line between them dark.
+    {
+        const double x = a / 0.17;
+        const double top = mouth_lat + 0.06 - 0.014 * std::exp(-std::pow(a / 0.03, 2)) - 0.02 * x * x;
+        const double bottom = mouth_lat - 0.07 + 0.04 * x * x;
+        const double in = smoothstep(-1.08, -0.96, -std::abs(x)) * smoothstep(bottom - 0.008, bottom + 0.008, b) *
+                          (1.0 - smoothstep(top - 0.008, top + 0.008, b));
+        rgb l = lips * (0.92 + 0.1 * n2);
+        l = l * (1.0 - 0.25 * smoothstep(mouth_lat + 0.01, mouth_lat + 0.05, b));   // upper lip in shade
+        c = mix(c, l, in);
+        const double line = std::exp(-std::pow((b - mouth_lat + 0.004 * x * x) / 0.009, 2)) * (1.0 - smoothstep(0.9, 1.1, std::abs(x)));
+        c = mix(c, rgb{60, 22, 22}, 0.85 * line);
+    }
+    // Nostrils.
+    c = mix(c, rgb{50, 22, 18}, inside(ellipse(aa, b, 0.045, nose_lat - 0.025, 0.022, 0.014), 0.3) * 0.9);
+    // Eyes: lids, white, iris, pupil, a glint; brows above.
+    {
+        const double ex = (aa - eye_a) / 0.14, ey = (b - eye_lat) / 0.068;
+        // An almond: the upper lid arches more than the lower.
+        const double lid_top = 1.0 - 0.9 * ex * ex, lid_bottom = -(0.75 - 0.65 * ex * ex);
+        const double open = smoothstep(lid_bottom - 0.08, lid_bottom + 0.08, ey) * (1.0 - smoothstep(lid_top - 0.08, lid_top + 0.08, ey)) *
+                            (1.0 - smoothstep(0.95, 1.05, std::abs(ex)));
+        if (open > 0) {
+            rgb e{190, 182, 172};
+            e = e * (1.0 - 0.25 * std::abs(ex));
+            const double ir = ellipse(aa, b, eye_a - 0.008, eye_lat - 0.004, 0.056, 0.058);
+            e = mix(e, iris * (1.2 - 0.5 * ir), inside(ir, 0.12));
+            e = mix(e, rgb{8, 6, 6}, inside(ir / 0.45, 0.15));
+            e = mix(e, rgb{250, 250, 250}, inside(ellipse(aa, b, eye_a - 0.022, eye_lat + 0.012, 0.012, 0.010), 0.3));
+            e = e * (1.0 - 0.35 * smoothstep(lid_top - 0.6, lid_top, ey));   // the lid's shadow
+            c = mix(c, e, open);
+        }
+        // Lash line along the upper lid, a softer line under the eye, a crease above.
+        const double upper = std::exp(-std::pow((ey - lid_top) / 0.22, 2)) * (1.0 - smoothstep(0.95, 1.15, std::abs(ex)));
+        c = mix(c, rgb{22, 10, 8}, 0.95 * std::min(1.0, 1.3 * upper));
+        const double lower = std::exp(-std::pow((ey - lid_bottom) / 0.14, 2)) * (1.0 - smoothstep(0.8, 1.05, std::abs(ex)));
+        c = c * (1.0 - 0.25 * lower);
+        const double crease = std::exp(-std::pow((ey - lid_top - 0.75) / 0.22, 2)) * (1.0 - smoothstep(0.7, 1.1, std::abs(ex)));
+        c = c * (1.0 - 0.15 * crease);
+        // Brows: thick toward the nose, tapering out, arched.
+        const double bx = (aa - 0.33) / 0.19;
+        const double brow_y = brow_lat - 0.012 + 0.02 * (1 - bx * bx);
+        const double thick = 0.034 * (1.0 - 0.5 * smoothstep(-1.0, 1.0, bx));
+        const double in = (1.0 - smoothstep(thick * 0.7, thick * 1.2, std::abs(b - brow_y))) * smoothstep(-1.08, -0.9, bx) * (1.0 - smoothstep(0.85, 1.1, bx));
+        c = mix(c, brow_col * (0.8 + 0.5 * n1), 0.9 * in);
+    }
+    return c;
+}
+
+// Strands running down a hair or beard shell (u across it, v down it), lighter streaks,
+// darker where they part.
+rgb strands(rgb base, double u, double v, double n1, double n2) {
+    const double s = 0.82 + 0.14 * std::sin(u * 2 * pi * 40 + 3 * n2) * (0.4 + 0.6 * n1) + 0.16 * (n2 - 0.5);
+    return base * (s * (0.9 + 0.2 * v));
+}
+
+// The texture: the skin grid above (rows 0 to 191), then the shells side by side below:
+// dark hair, fair hair, beard.
+constexpr int skin_rows = 192, shell_top = 192, shell_rows = 64;
+constexpr int hair_width = 96, beard_left = 192;
+const rgb hair_colour[2] = {{58, 30, 14}, {176, 132, 62}};
+const rgb beard_colour{100, 80, 64};
+
 canvas face_texture() {
     canvas c(T, T);
-    // The engine adds the light to the texture (128 is neutral) and a face turned to the
-    // camera gets about +70, so these are the colours in the shade.
-    const rgb skin{160, 108, 80}, dark_hair{34, 14, 0}, fair_hair{170, 128, 52}, brow_col{40, 24, 14},
-        lips{150, 40, 48}, beard_col{30, 17, 8}, iris{20, 60, 100};
+    constexpr int ss = 3;   // samples per texel side
     for (int y = 0; y < T; ++y)
         for (int x = 0; x < T; ++x) {
-            const double a = longitude((x + 0.5) / T * NL), aa = std::abs(a);
-            const double ring = (y + 0.5) / T * (NR + 1);
-            int b;
-            double t;
-            row_band(ring, b, t);
-            const double n = tile_noise(x / 2.0, y / 2.0, 128, 811), n2 = tile_noise(x / 6.0, y / 6.0, 42, 813);
-            // The blush follows the ring number, so it runs on smoothly across the bands.
-            rgb col = skin * (0.94 + 0.08 * n2) + rgb{26, 0, 0} * bump(aa, ring, 0.55, first_ring(nose) + 1.0, 0.2, 1.6);
-            const double strands = 0.78 + 0.3 * std::sin(a * 70 + 6 * n2) * (0.6 + 0.4 * n);
-            switch (b) {
-                case bald_top: {
-                    // The shown head has this band's rings the wrong way round, so the
-                    // light is strongest toward the brow: the scalp darkens there to match.
-                    const double d = -60.0 * t * t;
-                    col = skin * (0.96 + 0.06 * n2) + rgb{d, d, d};
-                    break;
+            const double n1 = tile_noise(x / 2.0, y / 2.0, 128, 811), n2 = tile_noise(x / 6.0, y / 6.0, 42, 813);
+            if (y >= shell_top) {
+                const double v = (y - shell_top + 0.5) / shell_rows;
+                if (x < 2 * hair_width) {
+                    const int k = x / hair_width;
+                    c.at(x, y) = strands(hair_colour[k], (x % hair_width + 0.5) / hair_width, v, n1, n2);
+                } else {
+                    c.at(x, y) = strands(beard_colour, (x - beard_left + 0.5) / (T - beard_left) * 0.6, v, n1, n2);
                 }
-                case hair_dark: col = dark_hair * strands; break;
-                case hair_fair: col = fair_hair * (0.85 + 0.25 * std::sin(a * 60 + 5 * n2)); break;
-                case eyes: {
-                    // Brows across the top, then the eye: white, iris, pupil, lid line, lashes.
-                    const double brow_t = 0.12 + 0.10 * std::pow((aa - 0.28) / 0.17, 2);   // arched
-                    if (aa > 0.12 && aa < 0.48 && std::abs(t - brow_t) < 0.09) col = brow_col * (0.85 + 0.3 * n);
-                    const double ex = (aa - 0.30) / 0.12, ey = (t - 0.66) / 0.16;
-                    const double e = ex * ex + ey * ey;
-                    if (e < 1.0) {
-                        col = rgb{170, 166, 160};
-                        const double ir = std::hypot((aa - 0.30) / 0.045, (t - 0.66) / 0.14);
-                        if (ir < 1.0) col = ir < 0.45 ? rgb{0, 0, 0} : iris * (0.8 + 0.3 * (1 - ir));
-                        if (ey < -0.6) col = col * 0.6;   // the lid's shadow
-                    } else if (e < 1.5 && ey < 0) {
-                        col = rgb{30, 14, 10};
-                    }
-                    break;
-                }
-                case nose:
-                    if (t > 0.7 && bump(aa, t, 0.07, 0.9, 0.035, 0.12) > 0.5) col = skin * 0.45;   // nostrils
-                    break;
-                case moustache:   // thick under the nose, thinning toward the corners of the mouth
-                    if (std::abs(t - 0.45) < 0.55 * (1.0 - std::pow(aa / 0.32, 2))) col = beard_col * (0.8 + 0.35 * n);
-                    break;
-                case mouth:
-                    if (aa < 0.15 + 0.05 * (1 - std::abs(t - 0.5) * 2)) {
-                        col = lips * (0.85 + 0.15 * n2);
-                        if (std::abs(t - 0.5) < 0.1) col = rgb{40, 6, 10};   // where the lips meet
-                    }
-                    break;
-                case beard:
-                    // Strands running down, lighter toward the tips, so the beard reads as
-                    // hair and not as a dark collar.
-                    if (aa < 1.75) col = beard_col * ((1.2 + 0.9 * t) * (0.7 + 0.3 * strands) * (0.8 + 0.4 * n));
-                    break;
-                case neck:
-                    // The neck a shade darker than the face, skin to the point under
-                    // the chin: the light adds grey, so a near-black neck showed as a
-                    // grey wedge when the head tipped back.
-                    col = skin * (0.82 - 0.12 * t);
-                    break;
-                default: break;
+                continue;
             }
-            c.at(x, y) = col;
+            rgb sum;
+            for (int sy = 0; sy < ss; ++sy)
+                for (int sx = 0; sx < ss; ++sx) {
+                    const double a = longitude((x + (sx + 0.5) / ss) / T * NL);
+                    const double b = ring_latitude((y + (sy + 0.5) / ss) / (skin_rows - 1) * (NR + 1));
+                    sum = sum + paint(a, b, n1, n2);
+                }
+            c.at(x, y) = sum * (1.0 / (ss * ss));
         }
     return c;
 }
 
+// One face's vertices in the mesh's order: the skin (crown, rings top down, the point
+// under the neck), the dark and the fair hair shells (crown, rings), the beard shell.
+struct layout {
+    static constexpr int skin = 0, hair0 = NR * NL + 2, hair_count = 1 + HR * HL;
+    static constexpr int beard = hair0 + 2 * hair_count, total = beard + BL * BR;
+};
+
+template <typename Skin, typename Hair, typename Beard>
+std::vector<vec3> vertices_of(Skin&& skin, Hair&& hair, Beard&& beard) {
+    std::vector<vec3> v;
+    v.push_back(skin(0.0, pi / 2));
+    for (int j = 1; j <= NR; ++j)
+        for (int i = 0; i < NL; ++i) v.push_back(skin(longitude(i), ring_latitude(j)));
+    v.push_back(skin(0.0, -pi / 2));
+    for (int k = 0; k < 2; ++k) {
+        v.push_back(hair(k, 0.0, pi / 2));
+        for (int r = 1; r <= HR; ++r)
+            for (int i = 0; i < HL; ++i) {
+                const double a = shell_longitude(i);
+                v.push_back(hair(k, a, shell_latitude(std::abs(a), r)));
+            }
+    }
+    for (int r = 0; r < BR; ++r)
+        for (int i = 0; i < BL; ++i) v.push_back(beard(beard_longitude(i), beard_latitude(r)));
+    return v;
+}
+
+vec3 direction(double a, double b) { return {-std::sin(a) * std::cos(b), -std::cos(a) * std::cos(b), std::sin(b)}; }
+
 }  // namespace
 
 scene_files make_face_scene() {
-    // A neutral sphere to orient the triangles, then the eight people; every mesh has
-    // the vertices in the same order: crown, rings top down, the point under the chin.
-    auto build = [](auto&& at) {
-        mesh_builder b;
-        b.vertex(at(0.0, pi / 2, 0));
-        for (int j = 1; j <= NR; ++j)
-            for (int i = 0; i < NL; ++i) b.vertex(at(longitude(i), 0.0, j));
-        b.vertex(at(0.0, -pi / 2, NR + 1));
-        return b;
-    };
-    mesh_builder sphere = build([](double a, double b, int j) {
-        const double lat = j == 0 ? b : (j == NR + 1 ? b : pi / 2 - pi * j / (NR + 1));
-        return vec3{-std::sin(a) * std::cos(lat) * 500, -std::cos(a) * std::cos(lat) * 500, std::sin(lat) * 500};
-    });
-    std::vector<dat_mesh> heads;
-    for (const person& p : people) {
-        mesh_builder h = build([&](double a, double b, int j) {
-            if (j == 0 || j == NR + 1) return head_point(p, a, b);
-            return head_point(p, a, ring_latitude(p, j, a));
-        });
-        heads.push_back(h.finish());
-    }
-    auto ring = [](int j, int i) { return 1 + (j - 1) * NL + ((i % NL) + NL) % NL; };
-    auto tex = [&](int j, int i) {   // texture vertex; column NL duplicates column 0 at the seam
-        return sphere.uv(static_cast<double>(i) / NL * T, static_cast<double>(j) / (NR + 1) * T, T);
-    };
+    // A neutral sphere orients the triangles (every part's front faces outward).
+    const std::vector<vec3> ball = vertices_of([](double a, double b) { return direction(a, b) * 500.0; },
+                                               [](int, double a, double b) { return direction(a, b) * 520.0; },
+                                               [](double a, double b) { return direction(a, b) * 520.0; });
+    mesh_builder mb;
+    for (const vec3& q : ball) mb.vertex(q);
     const vec3 centre{0, 0, 0};
+    auto ring = [](int j, int i) { return 1 + (j - 1) * NL + ((i % NL) + NL) % NL; };
+    auto tex = [&](int j, int i) {   // column NL duplicates column 0 at the seam
+        return mb.uv(static_cast<double>(i) / NL * T, static_cast<double>(j) / (NR + 1) * (skin_rows - 1), T);
+    };
     const int crown = 0, under = 1 + NR * NL;
     for (int i = 0; i < NL; ++i) {
-        sphere.tri_from(crown, ring(1, i), ring(1, i + 1), tex(0, i), tex(1, i), tex(1, i + 1), centre);
-        sphere.tri_from(under, ring(NR, i + 1), ring(NR, i), tex(NR + 1, i), tex(NR, i + 1), tex(NR, i), centre);
+        mb.tri_from(crown, ring(1, i), ring(1, i + 1), tex(0, i), tex(1, i), tex(1, i + 1), centre);
+        mb.tri_from(under, ring(NR, i + 1), ring(NR, i), tex(NR + 1, i), tex(NR, i + 1), tex(NR, i), centre);
     }
     for (int j = 1; j < NR; ++j)
         for (int i = 0; i < NL; ++i) {
-            sphere.tri_from(ring(j, i), ring(j + 1, i), ring(j + 1, i + 1), tex(j, i), tex(j + 1, i), tex(j + 1, i + 1), centre);
-            sphere.tri_from(ring(j, i), ring(j + 1, i + 1), ring(j, i + 1), tex(j, i), tex(j + 1, i + 1), tex(j, i + 1), centre);
+            mb.tri_from(ring(j, i), ring(j + 1, i), ring(j + 1, i + 1), tex(j, i), tex(j + 1, i), tex(j + 1, i + 1), centre);
+            mb.tri_from(ring(j, i), ring(j + 1, i + 1), ring(j, i + 1), tex(j, i), tex(j + 1, i + 1), tex(j, i + 1), centre);
         }
-    const dat_mesh m = sphere.finish();
+    for (int k = 0; k < 2; ++k) {
+        const int base = layout::hair0 + k * layout::hair_count;
+        auto at = [&](int r, int i) { return r == 0 ? base : base + 1 + (r - 1) * HL + ((i % HL) + HL) % HL; };
+        auto htex = [&](int r, int i) {
+            return mb.uv(k * hair_width + static_cast<double>(i) / HL * (hair_width - 1), shell_top + static_cast<double>(r) / HR * (shell_rows - 1), T);
+        };
+        for (int i = 0; i < HL; ++i) mb.tri_from(at(0, 0), at(1, i), at(1, i + 1), htex(0, i), htex(1, i), htex(1, i + 1), centre);
+        for (int r = 1; r < HR; ++r)
+            for (int i = 0; i < HL; ++i) {
+                mb.tri_from(at(r, i), at(r + 1, i), at(r + 1, i + 1), htex(r, i), htex(r + 1, i), htex(r + 1, i + 1), centre);
+                mb.tri_from(at(r, i), at(r + 1, i + 1), at(r, i + 1), htex(r, i), htex(r + 1, i + 1), htex(r, i + 1), centre);
+            }
+    }
+    {
+        auto at = [](int r, int i) { return layout::beard + r * BL + i; };
+        auto btex = [&](int r, int i) {
+            return mb.uv(beard_left + static_cast<double>(i) / (BL - 1) * (T - beard_left - 1), shell_top + static_cast<double>(r) / (BR - 1) * (shell_rows - 1), T);
+        };
+        for (int r = 0; r + 1 < BR; ++r)
+            for (int i = 0; i + 1 < BL; ++i) {
+                mb.tri_from(at(r, i), at(r + 1, i), at(r + 1, i + 1), btex(r, i), btex(r + 1, i), btex(r + 1, i + 1), centre);
+                mb.tri_from(at(r, i), at(r + 1, i + 1), at(r, i + 1), btex(r, i), btex(r + 1, i + 1), btex(r, i + 1), centre);
+            }
+    }
+    const dat_mesh m = mb.finish();
+    const int nv = layout::total;
 
-    // The engine lights the shown head with each vertex's morphed normal divided by the
-    // length of that vertex's normal in the shown head as loaded; normals are sums of
-    // the adjacent triangles' cross products, so they grow with the triangles. That
-    // shape is never seen (the morph overwrites it before the first frame), so it is
-    // built for its triangle sizes alone: each vertex where the faces that show its
-    // band put it on average, an eighth further out. Bands that stand in for each other
-    // (the three kinds of crown, upper lip or moustache, chin or beard) would otherwise
-    // lie on top of each other there with a strip between them folded back, which
-    // cancels their normals; they are laid out as below instead. The light then
-    // stays even wherever a face shows a band, and a face turned to the camera gets
-    // about +70 of the +127 the engine can add, which leaves the colours their depth.
-    constexpr double grow = 1.063;   // the square root of 1.13
-    const int nv = static_cast<int>(m.vertices.size());
-    auto vertex_of = [&](int j, int i) { return j == 0 ? 0 : (j == NR + 1 ? nv - 1 : ring(j, i)); };
-    auto band_of = [](int j) {
-        int k = 0;
-        while (k + 1 < band_count && j >= first_ring(k + 1)) ++k;
-        return k;
-    };
-    auto shows = [&](int f, int k, int i) {
-        double top[band_count + 1];
-        band_borders(people[f], longitude(i), top);
-        return top[k] - top[k + 1] >= 0.02;
-    };
-    auto pos = [&](int f, int v) {
-        const dat_vertex& q = heads[f].vertices[v];
-        return vec3{double(q.x), double(q.y), double(q.z)};
-    };
-    std::vector<vec3> shown(nv);
-    for (int v = 0; v < nv; ++v) {
-        const int j = v == 0 ? 0 : (v == nv - 1 ? NR + 1 : 1 + (v - 1) / NL), i = v == 0 || v == nv - 1 ? 0 : (v - 1) % NL;
-        vec3 sum;
-        int seen = 0;
-        for (int pass = 0; pass < 2 && seen == 0; ++pass)
-            for (int f = 0; f < 8; ++f)
-                if (pass == 1 || j < 1 || j > NR || shows(f, band_of(j), i)) sum = sum + pos(f, v), ++seen;
-        shown[v] = sum * (1.0 / seen);
-    }
-    // The three crowns run there and back along the skull, the bald scalp's rings in
-    // reverse (from the hairline up to the crown), so that each band ends where the
-    // next begins; only the one bald head gets its scalp's rings the wrong way round.
-    for (int i = 0; i < NL; ++i) {
-        const int k = bald_top, n = band_rings[k];
-        std::vector<vec3> rev(n);
-        for (int r = 0; r < n; ++r) rev[r] = shown[vertex_of(first_ring(k) + n - 1 - r, i)];
-        for (int r = 0; r < n; ++r) shown[vertex_of(first_ring(k) + r, i)] = rev[r];
-    }
-    // Upper lip or moustache, chin or beard: a pair can't run there and back and end
-    // where it should, so it makes a tent, out from the face and back, each side as
-    // long as the band it stands for.
-    const int pairs[2][2] = {{lip, moustache}, {chin, beard}};
-    for (const auto& g : pairs)
-        for (int i = 0; i < NL; ++i) {
-            const int j0 = first_ring(g[0]), j1 = first_ring(g[1]) + band_rings[g[1]] - 1;
-            vec3 S, E;
-            for (int f = 0; f < 8; ++f) S = S + pos(f, vertex_of(j0, i)) * 0.125, E = E + pos(f, vertex_of(j1, i)) * 0.125;
-            double len[2];
-            for (int n = 0; n < 2; ++n) {
-                const int k = g[n];
-                double sum = 0;
-                int seen = 0;
-                for (int f = 0; f < 8; ++f)
-                    if (shows(f, k, i)) {
-                        for (int j = first_ring(k) + 1; j < first_ring(k) + band_rings[k]; ++j) {
-                            const vec3 d = pos(f, vertex_of(j, i)) - pos(f, vertex_of(j - 1, i));
-                            sum += std::sqrt(dot(d, d));
-                        }
-                        ++seen;
-                    }
-                len[n] = seen ? sum / seen : 0.0;
-            }
-            const vec3 span = E - S;
-            const double dist = std::sqrt(dot(span, span));
-            if (dist < 1.0) continue;
-            const vec3 d = span * (1.0 / dist), mid = (S + E) * 0.5;
-            vec3 out = mid - d * dot(mid, d);
-            const double ol = std::sqrt(dot(out, out));
-            out = ol > 0 ? out * (1.0 / ol) : vec3{0, 0, 1};
-            const double a0 = std::clamp((len[0] * len[0] - len[1] * len[1] + dist * dist) / (2 * dist), 0.0, dist);
-            const double h = std::sqrt(std::max(0.0, len[0] * len[0] - a0 * a0));
-            const vec3 corner[3] = {S, S + d * a0 + out * h, E};
-            for (int n = 0; n < 2; ++n) {
-                const int k = g[n];
-                for (int r = 0; r < band_rings[k]; ++r) {
-                    const double t = r / double(band_rings[k] - 1);
-                    shown[vertex_of(first_ring(k) + r, i)] = corner[n] + (corner[n + 1] - corner[n]) * t;
-                }
-            }
+    // The eight people, and for each vertex whether that face shows it (a shell vertex
+    // it has not sunk).
+    std::vector<std::vector<vec3>> heads;
+    std::vector<std::vector<bool>> shows;
+    for (const person& p : people) {
+        const std::vector<vec3> v = vertices_of([&](double a, double b) { return skin_point(p, a, b); },
+                                                [&](int k, double a, double b) { return hair_point(p, k, a, b); },
+                                                [&](double a, double b) { return beard_point(p, a, b); });
+        const std::vector<vec3> bare = vertices_of([&](double a, double b) { return bare_skin(p, a, b); },
+                                                   [&](int, double a, double b) { return bare_skin(p, a, b); },
+                                                   [&](double a, double b) { return bare_skin(p, a, b); });
+        std::vector<vec3> out;
+        std::vector<bool> seen;
+        for (int k = 0; k < nv; ++k) {
+            out.push_back(placed(p, v[k]));
+            seen.push_back(dot(v[k], v[k]) > 0.98 * dot(bare[k], bare[k]));
         }
-    // Hair is lit a little less than skin: a dark head of hair would otherwise go grey.
-    // (The hairline ring stays where the forehead begins, or the strip between them
-    // would open.)
-    for (int v = 1; v + 1 < nv; ++v) {
-        const int j = 1 + (v - 1) / NL, k = band_of(j);
-        if ((k == hair_dark || k == hair_fair) && j != first_ring(k) + band_rings[k] - 1) shown[v] = shown[v] * 1.15;
+        heads.push_back(out);
+        shows.push_back(seen);
     }
+
+    // The shown head is never seen (the morph overwrites it before the first frame);
+    // only the lengths of its normals count, which divide the lighting of every key
+    // face. Each vertex is where the faces that show it put it on average, a little
+    // further out, so that a face turned to the camera gets about +80 of the +127 the
+    // engine can add and keeps its colours; hair is lit a little less, or a dark head
+    // of hair goes grey.
+    constexpr double grow = 1.08, hair_grow = 1.22;
     std::vector<dat_vertex> shown_vertices;
-    for (const vec3& q : shown)
-        shown_vertices.push_back({static_cast<int>(std::lround(q.x * grow)), static_cast<int>(std::lround(q.y * grow)), static_cast<int>(std::lround(q.z * grow))});
+    for (int k = 0; k < nv; ++k) {
+        vec3 sum;
+        int n = 0;
+        for (int f = 0; f < 8; ++f)
+            if (shows[f][k]) sum = sum + heads[f][k] + vec3{0, 0, drop}, ++n;
+        if (n == 0)
+            for (int f = 0; f < 8; ++f) sum = sum + heads[f][k] + vec3{0, 0, drop}, ++n;
+        const vec3 q = sum * ((k < layout::hair0 ? grow : hair_grow) / n) - vec3{0, 0, drop};
+        shown_vertices.push_back({static_cast<int>(std::lround(q.x)), static_cast<int>(std::lround(q.y)), static_cast<int>(std::lround(q.z))});
+    }
+    auto rounded = [](const std::vector<vec3>& v) {
+        std::vector<dat_vertex> out;
+        for (const vec3& q : v) out.push_back({static_cast<int>(std::lround(q.x)), static_cast<int>(std::lround(q.y)), static_cast<int>(std::lround(q.z))});
+        return out;
+    };
 
     dat_writer w;
-    for (int f = 0; f < 8; ++f) w.vertices("FACE" + std::to_string(f) + ".RPT", heads[f].vertices);
+    for (int f = 0; f < 8; ++f) w.vertices("FACE" + std::to_string(f) + ".RPT", rounded(heads[f]));
     w.vertices("FACE8.RPT", shown_vertices);
     w.triangles("FACE.RTR", m.triangles);
     w.texture_vertices("FACE.RVX", m.uvs);

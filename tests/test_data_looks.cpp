@@ -17,12 +17,14 @@
 #include "fx/bump_tunnel.h"
 #include "fx/dune.h"
 #include "fx/raycast_tunnel.h"
+#include "fx/voxel.h"
 #include "fx/water.h"
 #include "fx/zoom_blur.h"
 #include "main/portraits.h"
 #include "main/preload.h"
 #include "main/shared_tables.h"
 #include "res/loaders.h"
+#include "tools/datagen/voxel_flight.h"
 #include "tools/qdata/picture_measures.h"
 
 namespace {
@@ -220,6 +222,109 @@ TEST_F(DataLooks, DuneLightsStaySeparateOverTheTunnel) {
             EXPECT_GT(m.colourfulness, 32.0) << "frame " << n;
         }
     });
+}
+
+// The voxel landscape's colour map is baked along the flight as the data generator
+// models it: its plasma heights, camera and visible points must be the effect's, frame
+// for frame, or the light baked into the map falls beside the hills.
+struct VoxelLooks : DataLooks {
+    std::vector<unsigned char> heightbuf = std::vector<unsigned char>(65793, 0), colourbuf = std::vector<unsigned char>(197379, 0);
+    void SetUp() override {
+        DataLooks::SetUp();
+        loadraw(256, 768, colourbuf.data(), "cmap.raw");
+        hmap = heightbuf.data();
+        cmap = colourbuf.data();
+    }
+    void TearDown() override {
+        hmap = cmap = nullptr;
+        DataLooks::TearDown();
+    }
+    // Whether the heights of part frame n (from 1) are the model's.
+    static bool same_heights(const voxel_flight::heights& m) { return std::equal(m.h.begin(), m.h.end(), hmap); }
+};
+
+TEST_F(VoxelLooks, ColourMapIsBakedAlongTheEffectsOwnFlight) {
+    const voxel_flight::tables t;
+    voxel_flight::heights m;
+    int checked = 0;
+    run(voxelfx, 1300, {2, 600, 1300}, [&](int n) {
+        m.plasma(t, n - 1);
+        EXPECT_TRUE(same_heights(m)) << "frame " << n;
+        // Every column drawn up to the row the model's visible points reach, and not
+        // a row further.
+        std::vector<int> top(320, 199);
+        voxel_flight::frame_samples(m, voxel_flight::camera(n - 1), [&](const voxel_flight::sample& s) { top[s.column] -= s.rows; });
+        for (int x = 0; x < 320; ++x) {
+            const auto drawn = [&](int y) { return f.red(x, y) || f.green(x, y) || f.blue(x, y); };
+            for (int y = 0; y <= top[x]; ++y) ASSERT_FALSE(drawn(y)) << "frame " << n << " column " << x << " row " << y;
+            if (top[x] < 199) {
+                ASSERT_TRUE(drawn(top[x] + 1)) << "frame " << n << " column " << x;
+            }
+        }
+        ++checked;
+    });
+    EXPECT_EQ(checked, 3);
+}
+
+// Over the whole part the landscape is lit by the hills it is drawn on at that moment
+// (a sunlit flank bright, a flank turned from the sun dark), colourful, bright enough
+// against the black sky, and calm from one frame to the next.
+TEST_F(VoxelLooks, LandscapeIsLitByTheHillsItIsOnColourfulAndCalm) {
+    const voxel_flight::tables t;
+    voxel_flight::heights m;
+    std::vector<unsigned char> before;
+    std::vector<int> at;
+    for (int k = 0; k < 16; ++k) at.push_back(100 + 100 * k);
+    std::vector<int> frames;
+    for (int n : at) frames.insert(frames.end(), {n - 1, n});
+    double change_sum = 0, lit_sum = 0;
+    run(voxelfx, 1613, frames, [&](int n) {
+        const unsigned char* p = f.frame();
+        if (std::find(at.begin(), at.end(), n) == at.end()) {
+            before.assign(p, p + 192000);
+            return;
+        }
+        double change = 0;
+        for (int i = 0; i < 192000; ++i) change += std::abs(p[i] - before[i]);
+        change_sum += change / 192000;
+        m.plasma(t, n - 1);
+        // Brightness at the top of each span against how squarely the flank there
+        // faces the sun, weighted by the span's length.
+        std::vector<int> top(320, 199);
+        double sw = 0, sl = 0, sf = 0, sll = 0, sff = 0, slf = 0;
+        voxel_flight::frame_samples(m, voxel_flight::camera(n - 1), [&](const voxel_flight::sample& s) {
+            top[s.column] -= s.rows;
+            const int o = 320 * (top[s.column] + 1) + s.column;
+            const double lum = 0.3 * p[o] + 0.59 * p[64000 + o] + 0.11 * p[128000 + o];
+            const double gx = m.at(s.px + 65536, s.py) - m.at(s.px - 65536, s.py);
+            const double gy = m.at(s.px, s.py + 65536) - m.at(s.px, s.py - 65536);
+            const double facing = gx * voxel_flight::sun_x + gy * voxel_flight::sun_y;
+            const double w = s.rows;
+            sw += w;
+            sl += w * lum;
+            sf += w * facing;
+            sll += w * lum * lum;
+            sff += w * facing * facing;
+            slf += w * lum * facing;
+        });
+        const double ml = sl / sw, mf = sf / sw;
+        const double lit = (slf / sw - ml * mf) / std::sqrt((sll / sw - ml * ml) * (sff / sw - mf * mf));
+        int ground = 0;
+        double ground_sum = 0;
+        for (int i = 0; i < 64000; ++i)
+            if (p[i] || p[64000 + i] || p[128000 + i]) {
+                ++ground;
+                ground_sum += (p[i] + p[64000 + i] + p[128000 + i]) / 3.0;
+            }
+        const picture_measures mm = measure_frame(p);
+        std::printf("voxelfx frame %d: light follows the slope %.2f, ground mean %.1f over %.0f%%, colourfulness %.1f, change %.2f\n", n, lit,
+                    ground_sum / ground, 100.0 * ground / 64000, mm.colourfulness, change / 192000);
+        lit_sum += lit;
+        EXPECT_GT(ground_sum / ground, 60.0) << "frame " << n;
+        EXPECT_GT(mm.colourfulness, 25.0) << "frame " << n;
+    });
+    EXPECT_GT(lit_sum / at.size(), 0.25) << "mean correlation of brightness and the flank's facing the sun";
+    EXPECT_LT(change_sum / at.size(), 4.5) << "mean change from one frame to the next";
 }
 
 }  // namespace

@@ -1,0 +1,272 @@
+// Colour map of the voxel landscape, 256x256 planar, baked along the camera's flight.
+// The effect computes the hills itself (a plasma that changes every frame), but both
+// the plasma and the flight are fixed, so for every frame of the part the bake knows
+// which points of the map are on screen, how large, how far off, and the shape of the
+// hills under them then. At each such point it decides what a lit landscape shows
+// there: which ground (lakes in the valleys, fields and meadows low, woods higher,
+// rock on steep flanks and summits, snow on the summits seen from afar), how the
+// flank faces a low afternoon sun, and how much haze lies in front of it. Each texel
+// takes the average over the frames that show it, weighted so that its largest
+// appearances (close to the camera) decide, and only then its own ground's pattern:
+// fine per texel across the view and long along it, since the slices sample the map
+// only every three texels in depth.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "datagen.h"
+#include "raster.h"
+#include "voxel_flight.h"
+
+namespace {
+
+using voxel_flight::heights;
+using voxel_flight::sun_x;
+using voxel_flight::sun_y;
+using voxel_flight::sun_z;
+
+// The part's length at the show's 70 frames a second.
+constexpr int part_frames = 1613;
+
+std::uint32_t hash(int x, int y, std::uint32_t seed) {
+    std::uint32_t h = static_cast<std::uint32_t>(x & 255) * 0x8da6b343u ^ static_cast<std::uint32_t>(y & 255) * 0xd8163841u ^
+                      seed * 0xcb1ab31fu;
+    h ^= h >> 15;
+    h *= 0x2c1b3c6du;
+    h ^= h >> 12;
+    h *= 0x297a2d39u;
+    h ^= h >> 15;
+    return h;
+}
+double unit(std::uint32_t h) { return h * (1.0 / 4294967295.0); }
+
+// Smooth value noise over cells of cx by cy texels (each dividing 256), 0..1; tiles.
+double cell_noise(int x, int y, int cx, int cy, std::uint32_t seed) {
+    const int px = 256 / cx, py = 256 / cy, i = x / cx, j = y / cy;
+    double tx = (x % cx + 0.5) / cx, ty = (y % cy + 0.5) / cy;
+    tx = tx * tx * (3 - 2 * tx);
+    ty = ty * ty * (3 - 2 * ty);
+    auto g = [&](int a, int b) { return unit(hash(a % px, b % py, seed)); };
+    const double a = g(i, j), b = g(i + 1, j), c = g(i, j + 1), d = g(i + 1, j + 1);
+    return (a + (b - a) * tx) * (1 - ty) + (c + (d - c) * tx) * ty;
+}
+
+// Cells of about cx by cy texels round jittered points (tiling): the distances in
+// cell units to the nearest point and the next, and the nearest one's hash.
+struct cell {
+    double d1, d2;
+    std::uint32_t id;
+};
+cell cells(int x, int y, int cx, int cy, std::uint32_t seed) {
+    const int nx = 256 / cx, ny = 256 / cy;
+    const double u = (x + 0.5) / cx, v = (y + 0.5) / cy;
+    const int i0 = static_cast<int>(std::floor(u)), j0 = static_cast<int>(std::floor(v));
+    cell c{1e9, 1e9, 0};
+    for (int j = j0 - 1; j <= j0 + 1; ++j)
+        for (int i = i0 - 1; i <= i0 + 1; ++i) {
+            const std::uint32_t h = hash(((i % nx) + nx) % nx, ((j % ny) + ny) % ny, seed);
+            const double d = std::hypot(i + 0.15 + 0.7 * unit(h * 0x9e3779b9u) - u, j + 0.15 + 0.7 * unit(h) - v);
+            if (d < c.d1) {
+                c.d2 = c.d1;
+                c.d1 = d;
+                c.id = h;
+            } else if (d < c.d2) {
+                c.d2 = d;
+            }
+        }
+    return c;
+}
+
+double smoothstep(double a, double b, double t) {
+    t = std::clamp((t - a) / (b - a), 0.0, 1.0);
+    return t * t * (3 - 2 * t);
+}
+
+// The kinds of ground, each with its own pattern.
+enum ground { deep, shallow, sand, fields, wood, rock, snow, grounds };
+
+// The map's static patterns: one colour a texel for every kind of ground, and a
+// noise that shifts the bands between them so that they make patches, not contours.
+struct patterns {
+    std::vector<std::array<rgb, grounds>> albedo = std::vector<std::array<rgb, grounds>>(65536);
+    std::vector<double> zone = std::vector<double>(65536);
+
+    patterns() {
+        // The patchwork: meadows and pastures in several greens, a few fields of wheat
+        // and ploughland.
+        const rgb crop[6] = {{96, 168, 52}, {120, 176, 58}, {204, 172, 80}, {70, 150, 50}, {138, 104, 64}, {86, 158, 66}};
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 256; ++x) {
+                const int k = 256 * y + x;
+                std::array<rgb, grounds>& a = albedo[k];
+                zone[k] = 0.6 * cell_noise(x, y, 32, 16, 11) + 0.4 * cell_noise(x, y, 16, 8, 12) - 0.5;
+                // Grain across the view: a texel wide, four long.
+                const double grain = cell_noise(x, y, 4, 1, 16) - 0.5;
+                const double tuft = cell_noise(x, y, 8, 2, 13) - 0.5;
+
+                const double ripple = cell_noise(x, y, 16, 1, 21) - 0.5;
+                a[deep] = rgb{22, 58, 124} * (1 + 0.25 * ripple);
+                a[shallow] = rgb{50, 118, 172} * (1 + 0.2 * ripple);
+                a[sand] = rgb{210, 192, 136} * (1 + 0.15 * grain);
+
+                // Fields twice as long along the view as across it, with hedges round
+                // them and rows along the view.
+                const cell f = cells(x, y, 32, 16, 31);
+                const rgb base = crop[f.id % 6];
+                const double rows = std::sin(2 * 3.141592653589793 * y / 3.0);
+                rgb field = base * (1 + 0.12 * rows * ((f.id >> 8) % 3 == 0 ? 1 : 0.3) + 0.25 * tuft + 0.12 * grain);
+                const double edge = (f.d2 - f.d1) * 16;  // about texels to the field's edge
+                if (edge < 2.5) field = mix(rgb{36, 92, 34} * (1 + 0.5 * tuft), field, smoothstep(1.2, 2.5, edge));
+                a[fields] = field;
+
+                // Woods: crowns a couple of texels across, dark between them.
+                const cell t = cells(x, y, 6, 2, 41);
+                const double crown = std::clamp(1 - t.d1 * 1.4, 0.0, 1.0);
+                a[wood] = rgb{38, 112, 46} * (0.55 + 0.7 * crown + 0.2 * grain);
+
+                // Rock with gullies running down the view and a few cracks.
+                const double gully = cell_noise(x, y, 8, 1, 51) - 0.5;
+                const cell r = cells(x, y, 24, 8, 52);
+                const double crack = smoothstep(0.0, 0.12, r.d2 - r.d1);
+                a[rock] = rgb{146, 128, 110} * ((0.9 + 0.5 * gully + 0.1 * grain) * (0.65 + 0.35 * crack));
+
+                a[snow] = rgb{240, 244, 252} * (0.94 + 0.08 * grain);
+            }
+    }
+    double zone_at(uint32_t px, uint32_t py) const {
+        const int x = static_cast<int>((px >> 16) & 255), y = static_cast<int>((py >> 16) & 255);
+        const double fx = ((px >> 8) & 255) / 256.0, fy = ((py >> 8) & 255) / 256.0;
+        const int x1 = (x + 1) & 255, y1 = (y + 1) & 255;
+        return (zone[256 * y + x] * (1 - fx) + zone[256 * y + x1] * fx) * (1 - fy) +
+               (zone[256 * y1 + x] * (1 - fx) + zone[256 * y1 + x1] * fx) * fy;
+    }
+};
+
+// The slopes lit as if the hills were this many times steeper per texel than a height
+// step: enough for the plasma's gentle flanks to read as shaded valleys.
+constexpr double relief = 1.0 / 8;
+
+// What a lit landscape shows at one point of one frame: for each kind of ground, its
+// share times the light falling on it, and the share of haze in front.
+struct view {
+    std::array<rgb, grounds> lit{};
+    double haze = 0;
+};
+
+view landscape(const heights& m, const patterns& p, uint32_t px, uint32_t py, double depth) {
+    const double h = m.at(px, py);
+    const double gx = (m.at(px + 65536, py) - m.at(px - 65536, py)) / 2;
+    const double gy = (m.at(px, py + 65536) - m.at(px, py - 65536)) / 2;
+    const double nx = gx * relief, ny = gy * relief, nl = std::sqrt(nx * nx + ny * ny + 1);
+    const double sl = std::sqrt(sun_x * sun_x + sun_y * sun_y + sun_z * sun_z);
+    const double lambert = std::max(0.0, (nx * sun_x + ny * sun_y + sun_z) / (nl * sl));
+    const double low = 245 - h;  // 0 at the lowest ground
+    const double elev = low + 30 * p.zone_at(px, py);
+    const double slope = std::sqrt(gx * gx + gy * gy);
+    // Warm sunlight, cool light from the sky in the shadows; water takes little of
+    // the slope under it.
+    const rgb sky{0.5, 0.56, 0.72}, sun{1.0, 0.9, 0.7};
+    const rgb land = sky + sun * lambert, water = rgb{0.9, 0.9, 0.9} + sun * (0.25 * lambert);
+    std::array<double, grounds> share{};
+    if (low < 34) {
+        const double t = smoothstep(14, 34, low);
+        share[deep] = 1 - t;
+        share[shallow] = t;
+    } else {
+        // Each band takes over from those below it.
+        // Rock and snow mostly seen from afar: close by, magnified over the whole
+        // screen, bare rock is a dull grey wall and snow reads as mist.
+        const double crag = std::max(smoothstep(11, 15, slope) * smoothstep(80, 120, elev), smoothstep(166, 176, elev));
+        const double bands[4] = {smoothstep(35, 40, elev), smoothstep(104, 116, elev),
+                                 crag * (0.4 + 0.6 * smoothstep(14, 30, depth)),
+                                 smoothstep(206, 212, elev) * smoothstep(20, 36, depth)};
+        const ground kinds[5] = {sand, fields, wood, rock, snow};
+        double rest = 1;
+        for (int b = 3; b >= 0; --b) {
+            share[kinds[b + 1]] = rest * bands[b];
+            rest -= share[kinds[b + 1]];
+        }
+        share[sand] = rest;
+    }
+    view v;
+    v.haze = 0.6 * smoothstep(16, 70, depth);
+    for (int g = 0; g < grounds; ++g) v.lit[g] = (g == deep || g == shallow ? water : land) * (share[g] * (1 - v.haze));
+    return v;
+}
+
+struct texel_sum {
+    double w = 0, haze = 0;
+    std::array<rgb, grounds> lit{};
+};
+
+// Adds weight w of a view to the four texels a bilinear sample at (px, py) reads, as
+// the effect reads them: column 255's right neighbour is column 0 of the next row, and
+// row 255 is its own lower neighbour (the guard row).
+void attribute(std::vector<texel_sum>& acc, uint32_t px, uint32_t py, double w, const view& v) {
+    const unsigned k = 256 * ((py >> 16) & 255) + ((px >> 16) & 255);
+    const double fx = ((px >> 8) & 255) / 256.0, fy = ((py >> 8) & 255) / 256.0;
+    const unsigned ks[4] = {k, k + 1, k + 256, k + 257};
+    const double ws[4] = {(1 - fx) * (1 - fy), fx * (1 - fy), (1 - fx) * fy, fx * fy};
+    for (int i = 0; i < 4; ++i) {
+        unsigned j = ks[i];
+        if (j >= 65536) j = j == 65792 ? 65280 : j - 256;
+        texel_sum& t = acc[j];
+        const double ww = w * ws[i];
+        t.w += ww;
+        t.haze += ww * v.haze;
+        for (int g = 0; g < grounds; ++g) t.lit[g] = t.lit[g] + v.lit[g] * ww;
+    }
+}
+
+}  // namespace
+
+std::vector<unsigned char> make_cmap() {
+    const voxel_flight::tables t;
+    const patterns p;
+    heights m;
+    std::vector<texel_sum> acc(65536);
+    int32_t x0 = 0;
+    const double step = 20480 * std::cos(256 * voxel_flight::pi * 0.0009765625);
+    for (int frame = 0; frame < part_frames; ++frame) {
+        m.plasma(t, frame);
+        // Texels the flight never shows still get a plausible colour (the map is also
+        // looked at as a picture): a faint share of every eighth frame's landscape.
+        if (frame % 8 == 0)
+            for (unsigned k = 0; k < 65536; ++k) {
+                const uint32_t px = (k & 255) << 16 | 0x8000, py = (k >> 8) << 16 | 0x8000;
+                const view v = landscape(m, p, px, py, 40);
+                texel_sum& s = acc[k];
+                s.w += 1e-9;
+                s.haze += 1e-9 * v.haze;
+                for (int g = 0; g < grounds; ++g) s.lit[g] = s.lit[g] + v.lit[g] * 1e-9;
+            }
+        voxel_flight::frame_samples(m, x0, [&](const voxel_flight::sample& s) {
+            // The span runs from the point in front to this one: half its pixels are
+            // mostly each's. The fourth power of the span lets the largest views decide.
+            const double r = s.rows;
+            const double w = r * r * r * r;
+            const view now = landscape(m, p, s.px, s.py, s.depth);
+            if (s.has_front) {
+                attribute(acc, s.qx, s.qy, w / 2, landscape(m, p, s.qx, s.qy, s.qdepth));
+                attribute(acc, s.px, s.py, w / 2, now);
+            } else {
+                attribute(acc, s.px, s.py, w, now);
+            }
+        });
+        x0 = voxel_flight::wrapcoord(x0 + step);
+    }
+    const rgb haze{92, 110, 150};
+    canvas c(256, 256);
+    for (int k = 0; k < 65536; ++k) {
+        const texel_sum& s = acc[k];
+        rgb v = haze * (s.haze / s.w);
+        for (int g = 0; g < grounds; ++g) {
+            const rgb& a = p.albedo[k][g];
+            v = v + rgb{a.r * s.lit[g].r, a.g * s.lit[g].g, a.b * s.lit[g].b} * (1 / s.w);
+        }
+        c.at(k & 255, k >> 8) = v;
+    }
+    return c.planar();
+}

@@ -1,8 +1,8 @@
 // The pond bed under the water, 320x200, seen from above: a clear, sunlit koi pond.
 // Sand and gravel under a net of caustic light, stones with wet highlights and short
 // shadows, sunken leaves, tufts of weed and two koi just under the surface; the water
-// tints it green-blue over the shallows and deep blue in the middle, and the trees round
-// the pond shade its rim. The water effect bends this picture along each row by the
+// tints it green-blue over the shallows and deep blue in the middle, and dark wet stones
+// ring the shore in the shade of the trees, so the leaves meet a clean edge. The water effect bends this picture along each row by the
 // ripples' height, so sharp contrast everywhere (caustic lines, pebble edges, the koi)
 // is what lets the ripples show.
 #version 3.7;
@@ -44,6 +44,11 @@ plane { z, 0
   texture {
     pigment { function { Deep(x, y) } color_map { [0 rgbt <0.2, 0.2, 0.15, 1>] [0.45 rgbt <0.2, 0.22, 0.18, 0.9>] [1 rgbt <0.12, 0.16, 0.16, 0.6>] } }
     finish { ambient 0.12 diffuse 0.85 } }
+  // dark silt along the shore
+  texture {
+    pigment { function { min(1, max(0, (0.24 - Deep(x, y)) / 0.14 + 0.5 * (f_noise3d(x / 7, y / 7, 5) - 0.5))) }
+      color_map { [0 rgbt <0.16, 0.14, 0.10, 1>] [1 rgbt <0.16, 0.14, 0.10, 0.15>] } }
+    finish { ambient 0.12 diffuse 0.85 } }
 }
 
 #declare S = seed(7151);
@@ -58,13 +63,28 @@ plane { z, 0
 #end
 // Gravel: many small pebbles, thick along the rim and in two banks, scarce in the deep.
 #declare N = 0;
-#while (N < 1500)
+#while (N < 700)
   #declare PX = 330 * rand(S) - 5; #declare PY = 210 * rand(S) - 5;
   #declare Bank = max(exp(-(pow(PX - 70, 2) + pow(PY - 150, 2)) / 900), exp(-(pow(PX - 250, 2) + pow(PY - 60, 2)) / 700));
-  #declare Keep = max(0.03, max(pow(1 - Deep(PX, PY), 6), 0.9 * Bank));
+  #declare Keep = max(0.03, max(0.5 * pow(1 - Deep(PX, PY), 8), 0.9 * Bank));
   #if (rand(S) < Keep)
     Stone(PX, PY, 1.4 + 2.6 * pow(rand(S), 2))
   #end
+  #declare N = N + 1;
+#end
+// The shore: dark, wet stones round the rim, half under the leaves.
+#declare Dark = array[4] { <0.16, 0.17, 0.18>, <0.22, 0.21, 0.19>, <0.18, 0.22, 0.16>, <0.28, 0.26, 0.24> }
+#declare N = 0;
+#while (N < 90)
+  #declare A = 2 * pi * N / 90 + 0.05 * rand(S);
+  #declare Rr = 0.80 + 0.13 * rand(S);
+  #declare PX = 160 + 175 * Rr * cos(A); #declare PY = 100 + 112 * Rr * sin(A);
+  #declare R = 5 + 7 * rand(S);
+  #declare C = Dark[floor(4 * rand(S))] * (0.85 + 0.3 * rand(S));
+  sphere { 0, 1 scale <R, R * (0.65 + 0.3 * rand(S)), R * 0.55> rotate z * 180 * rand(S) translate <PX, PY, 0>
+    texture { pigment { granite scale 3 color_map { [0 rgb C * 0.75] [0.6 rgb C] [1 rgb C * 1.25] } }
+              normal { granite 0.3 scale 3 }
+              finish { ambient 0.08 diffuse 0.75 specular 0.8 roughness 0.008 } } }
   #declare N = N + 1;
 #end
 // Stones and a few boulders.

@@ -191,16 +191,18 @@ TEST(Pictures, NamePlatesReadOverTheWaterYetPressItLightly) {
         const std::vector<unsigned char> s = data(p.file);
         const std::size_t w = static_cast<std::size_t>(p.dim_x), plane = w * portrait_rows;
         ASSERT_EQ(s.size(), 3 * plane);
-        int lit = 0, edge = 0;
+        int lit = 0, edge = 0, role = 0;
         double grey = 0;
         for (std::size_t i = 0; i < plane; ++i) {
             const unsigned char r = s[i], g = s[plane + i], b = s[2 * plane + i];
             lit += std::max({r, g, b}) > 150;
             grey += (r + g + b) / 3;
             if (i < w || i >= 47 * w) edge = std::max<int>({edge, r, g, b});
+            if (i >= 34 * w && i < 45 * w) role = std::max<int>({role, r, g, b});
         }
         grey /= static_cast<double>(plane);
         EXPECT_GT(lit, static_cast<int>(plane) / 40) << p.file;
+        EXPECT_GT(role, 180) << p.file << ": the role line is small, so it must be bright to read on the water";
         EXPECT_LT(grey, 19.0) << p.file;
         EXPECT_LT(edge, 40) << p.file << ": rows 0 and 47 are cleared in every blur level";
     }

@@ -41,7 +41,7 @@ const palette palettes[9] = {
 
 // How much of full light the letters carry, and the role line: bright enough over the
 // water, light enough that the imprint stays a ripple.
-constexpr double name_light = 0.8, role_light = 0.55;
+constexpr double name_light = 0.8, role_light = 0.9;
 // The most grey a plate may carry on average: a short name set large packs its letters
 // more densely than a long one, so it is set smaller until it fits (and only dimmed if
 // even the smallest size would not).
@@ -90,7 +90,7 @@ canvas draw_plate(const credit& c, int name_size) {
                 p = mix(p, face, a);
             }
             const double r = role_cov.at(x, y);
-            if (r > 0) p = mix(p, rgb{235, 235, 240} * role_light, r);
+            if (r > 0) p = mix(p, pal.top * role_light, r);
             // Nothing lit reaches the top and bottom rows, which every blurred level
             // holds at 0, so the sharp level does not flash a bright edge.
             const double edge = std::clamp(std::min(y, rows - 1 - y) / 4.0, 0.0, 1.0);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "engine3d/archive.h"
 #include "engine3d/draw.h"
@@ -181,22 +182,30 @@ TEST_F(GeneratedScene, EveryKeyFaceIsLitEvenly) {
     auto length = [](double x, double y, double z) { return std::sqrt(x * x + y * y + z * z); };
     for (int f = 0; f < 8; ++f) {
         const TOBJECT& o = univ.oggetti[f];
-        int counted = 0, even = 0, hidden = 0;
+        std::vector<double> ratios;
+        int hidden = 0;
         for (int v = 0; v < o.num_vertex; ++v) {
             const TVERTEX3D &a = o.vertex3d[v], &s = shown.vertex3d[v];
             if (a.y > -150) continue;   // not on the face's side
-            if (length(a.x, a.y, a.z + 90) < 0.75 * length(s.x, s.y, s.z + 90)) {
+            if (length(a.x, a.y, a.z) < 0.7 * length(s.x, s.y, s.z)) {
                 ++hidden;
                 continue;
             }
-            ++counted;
-            const double ratio = length(a.nx, a.ny, a.nz) / s.modulo_normale;
-            even += ratio > 0.55 && ratio < 1.45;
+            ratios.push_back(length(a.nx, a.ny, a.nz) / s.modulo_normale);
         }
-        std::printf("face %d: %d of %d shown vertices lit evenly, %d hidden\n", f, even, counted, hidden);
-        EXPECT_GT(counted, o.num_vertex / 4) << "face " << f;
-        EXPECT_GT(even, counted * 9 / 10) << "face " << f;
-        EXPECT_LT(hidden, counted / 2) << "face " << f;
+        ASSERT_GT(ratios.size(), static_cast<size_t>(o.num_vertex / 4)) << "face " << f;
+        std::vector<double> sorted = ratios;
+        std::sort(sorted.begin(), sorted.end());
+        const double median = sorted[sorted.size() / 2];
+        int even = 0;
+        for (double r : ratios) even += r > median / 1.5 && r < median * 1.5;
+        std::printf("face %d: %d of %zu shown vertices lit evenly about %.2f, %d hidden\n", f, even, ratios.size(), median, hidden);
+        // Turned to the camera the face is lit (the light adds 256 times the ratio less
+        // 128), brightly but short of the clamp at 255.
+        EXPECT_GT(median, 0.6) << "face " << f;
+        EXPECT_LT(median, 0.95) << "face " << f;
+        EXPECT_GT(even, static_cast<int>(ratios.size()) * 9 / 10) << "face " << f;
+        EXPECT_LT(hidden, static_cast<int>(ratios.size()) / 2) << "face " << f;
     }
 }
 

@@ -95,7 +95,7 @@ struct person {
     double brow, nose, nose_len, nose_wide, cheeks, hollow, lips, ears;
     double front, fringe, long_hair;     // hairline raised or lowered at the front, hair down the back
     double crown, sides, back, curls, topknot;   // hair volume
-    double moustache, beard, goatee;     // 0 or 1
+    double moustache, beard;             // a moustache 0 or 1; a beard's thickness, 0 for none
     double neck;
 };
 
@@ -106,31 +106,31 @@ struct person {
 const person people[8] = {
     // who, hair, width, depth, height, jaw, chin, chin_len,
     // brow, nose, nose_len, nose_wide, cheeks, hollow, lips, ears,
-    // front, fringe, long_hair, crown, sides, back, curls, topknot, moustache, beard, goatee, neck
+    // front, fringe, long_hair, crown, sides, back, curls, topknot, moustache, beard, neck
     {"young woman with long fair hair", hair::fair, 400, 470, 560, 0.80, 0.03, 0.02,
      0.02, 0.10, 0.10, 0.9, 0.07, 0.0, 0.07, 0.02,
-     0.0, 0.0, 1.0, 0.07, 0.10, 0.12, 0.0, 0.0, 0, 0, 0, 0.50},
+     0.0, 0.0, 1.0, 0.07, 0.10, 0.12, 0.0, 0.0, 0, 0, 0.50},
     {"woman with a fair topknot", hair::fair, 372, 455, 595, 0.76, 0.07, 0.07,
      0.03, 0.13, 0.12, 0.9, 0.08, 0.0, 0.08, 0.0,
-     0.02, 0.0, 0.0, 0.03, 0.02, 0.04, 0.0, 1.0, 0, 0, 0, 0.50},
+     0.02, 0.0, 0.0, 0.03, 0.02, 0.04, 0.0, 1.0, 0, 0, 0.50},
     {"long-faced fair man with a crew cut", hair::fair, 390, 480, 615, 0.95, 0.10, 0.08,
      0.10, 0.22, 0.20, 1.0, -0.02, 0.04, 0.02, 0.16,
-     -0.06, 0.0, 0.0, 0.02, 0.0, 0.01, 0.0, 0.0, 0, 0, 0, 0.60},
+     -0.06, 0.0, 0.0, 0.02, 0.0, 0.01, 0.0, 0.0, 0, 0, 0.60},
     {"broad dark-haired man with a moustache", hair::dark, 450, 500, 580, 1.00, 0.07, 0.08,
      0.09, 0.20, 0.18, 1.2, 0.05, 0.0, 0.03, 0.07,
-     0.0, 0.0, 0.0, 0.05, 0.03, 0.04, 0.0, 0.0, 1, 0, 0, 0.66},
+     0.0, 0.0, 0.0, 0.05, 0.03, 0.04, 0.0, 0.0, 1, 0, 0.66},
     {"bald old man with a full beard", hair::bald, 430, 500, 590, 0.90, 0.05, 0.06,
      0.12, 0.30, 0.28, 1.3, 0.02, 0.06, 0.01, 0.14,
-     0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 1, 1, 0, 0.58},
-    {"gaunt dark-haired man with a goatee", hair::dark, 380, 470, 600, 0.78, 0.10, 0.10,
+     0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 1, 1, 0.58},
+    {"gaunt dark-haired man with a short beard", hair::dark, 380, 470, 600, 0.78, 0.10, 0.10,
      0.15, 0.26, 0.30, 0.9, -0.08, 0.10, 0.01, 0.06,
-     -0.10, 0.0, 0.0, 0.03, 0.02, 0.04, 0.0, 0.0, 1, 0, 1, 0.52},
+     -0.10, 0.0, 0.0, 0.03, 0.02, 0.04, 0.0, 0.0, 1, 0.4, 0.52},
     {"woman with a crown of dark curls", hair::dark, 410, 470, 550, 0.85, 0.03, 0.02,
      0.03, 0.14, 0.08, 1.0, 0.08, 0.0, 0.09, 0.0,
-     0.0, 0.2, 0.3, 0.15, 0.28, 0.26, 1.0, 0.0, 0, 0, 0, 0.50},
+     0.0, 0.2, 0.3, 0.15, 0.28, 0.26, 1.0, 0.0, 0, 0, 0.50},
     {"round-faced girl with a dark fringe", hair::dark, 450, 460, 520, 0.90, 0.01, 0.00,
      0.01, 0.08, 0.04, 0.9, 0.10, 0.0, 0.06, 0.0,
-     0.0, 1.0, 0.4, 0.10, 0.12, 0.12, 0.0, 0.0, 0, 0, 0, 0.50},
+     0.0, 1.0, 0.4, 0.10, 0.12, 0.12, 0.0, 0.0, 0, 0, 0.50},
 };
 
 // Where along the ray from the origin in direction d it leaves an ellipsoid that
@@ -169,7 +169,8 @@ vec3 bare_skin(const person& p, double a, double b) {
     const double along = std::clamp((eye_lat + 0.06 - b) / (eye_lat + 0.06 - nose_lat), 0.0, 1.2);
     const double wide = 0.045 * p.nose_wide * (1.0 + 0.9 * along);
     const double fall = along < 1.0 ? 1.0 : std::exp(-std::pow((along - 1.0) / 0.07, 2));
-    k += p.nose * (0.30 + 1.6 * p.nose_len) * 0.65 * std::exp(-std::pow(a / wide, 2)) * (0.25 + along) / 1.25 * fall;
+    k += p.nose * (0.30 + 1.6 * p.nose_len) * 0.65 * std::exp(-std::pow(a / wide, 2)) * (0.25 + along) / 1.25 * fall *
+         smoothstep(eye_lat + 0.14, eye_lat + 0.04, b);
     k += p.nose * 0.35 * bump(a, b, 0, nose_lat + 0.02, 0.06 * p.nose_wide, 0.05);
     k += p.nose * 0.22 * bump(aa, b, 0.075 * p.nose_wide, nose_lat + 0.015, 0.045, 0.04);
     k -= 0.012 * bump(a, b, 0, eye_lat + 0.05, 0.10, 0.05);                 // the dip between the eyes
@@ -186,7 +187,7 @@ vec3 bare_skin(const person& p, double a, double b) {
     r *= k;
     // The jaw narrows toward the chin below the cheekbones (the neck keeps its width).
     vec3 q = d * r;
-    const double taper = (0.16 + 0.5 * (1.0 - p.jaw)) * smoothstep(-0.1 * H, -0.95 * H, q.z) * (1.0 - smoothstep(-1.0 * H, -1.15 * H, q.z));
+    const double taper = (0.10 + 0.4 * (1.0 - p.jaw)) * smoothstep(-0.1 * H, -0.95 * H, q.z) * (1.0 - smoothstep(-1.0 * H, -1.15 * H, q.z));
     q.x *= 1.0 - taper;
     return q;
 }
@@ -207,7 +208,8 @@ constexpr double sunk = 0.80;         // a hidden shell, as a fraction of the sk
 constexpr int HL = 17, HR = 8;        // hair shell: longitudes, rings below its crown
 constexpr int BL = 13, BR = 10;       // beard shell: columns, rows
 
-double shell_longitude(int i) { return longitude(double(i) * NL / HL); }
+double shell_longitude_at(double i) { return longitude(i * NL / HL); }
+double shell_longitude(int i) { return shell_longitude_at(i); }
 
 // The lowest latitude a hair shell reaches (long hair, at the back).
 double shell_bottom(double aa) {
@@ -262,16 +264,15 @@ double beard_latitude(int r) {
 
 double beard_cover(const person& p, double a, double b) {
     const double aa = std::abs(a);
-    // Where each style grows: a moustache over the upper lip, a goatee round the mouth
-    // and on the chin, a full beard over the jaw up to the sideburns; never on the lips.
+    // Where each grows: a moustache over the upper lip, a beard over the chin and the
+    // jaw up to the sideburns; never on the lips.
     const double lips = bump(a, b, 0, mouth_lat - 0.01, 0.19, 0.055);
     const double under_nose = smoothstep(nose_lat - 0.03, nose_lat - 0.07, b);
     const double droop = 0.05 * smoothstep(0.08, 0.26, aa);   // the ends hang toward the corners of the mouth
     double cover = p.moustache * (1.0 - smoothstep(0.22, 0.30, aa)) * smoothstep(mouth_lat + 0.03 - droop, mouth_lat + 0.06 - droop, b);
-    cover = std::max(cover, p.goatee * (1.0 - smoothstep(0.20, 0.30, aa)) * (1.0 - smoothstep(mouth_lat - 0.06, mouth_lat - 0.03, b)));
     // A full beard climbs the cheeks from the corners of the mouth to the sideburns.
     const double cheek_line = -0.30 - 0.06 * smoothstep(0.25, 0.8, aa) + 0.30 * smoothstep(0.9, 1.35, aa);
-    cover = std::max(cover, p.beard * (1.0 - smoothstep(1.2, 1.45, aa)) * smoothstep(cheek_line + 0.04, cheek_line - 0.04, b) *
+    cover = std::max(cover, (p.beard > 0 ? 1.0 : 0.0) * (1.0 - smoothstep(1.2, 1.45, aa)) * smoothstep(cheek_line + 0.04, cheek_line - 0.04, b) *
                                 smoothstep(beard_latitude(BR - 1) + 0.02, beard_latitude(BR - 1) + 0.12, b));
     return std::clamp(cover * under_nose * (1.0 - lips), 0.0, 1.0);
 }
@@ -299,8 +300,8 @@ double inside(double dist, double w) { return 1.0 - smoothstep(1.0 - w, 1.0 + w,
 rgb paint(double a, double b, double n1, double n2) {
     const double aa = std::abs(a);
     // The engine adds the light to the texture (128 is neutral) and a face turned to the
-    // camera gets about +80, so these are the colours in the half shade.
-    const rgb skin{150, 96, 70}, brow_col{48, 26, 12}, lips{156, 46, 50}, iris{46, 92, 120};
+    // camera gets about +55, so these are the colours in the half shade.
+    const rgb skin{176, 116, 86}, brow_col{34, 18, 8}, lips{170, 58, 60}, iris{50, 100, 128};
     rgb c = skin * (0.95 + 0.08 * n2);
     // Warmth: cheeks, nose tip and ears a little redder; the neck a little cooler.
     c = c + rgb{10, -3, -3} * bump(aa, b, 0.52, nose_lat, 0.20, 0.13);
@@ -381,8 +382,8 @@ rgb strands(rgb base, double u, double v, double n1, double n2) {
 // dark hair, fair hair, beard.
 constexpr int skin_rows = 192, shell_top = 192, shell_rows = 64;
 constexpr int hair_width = 96, beard_left = 192;
-const rgb hair_colour[2] = {{58, 30, 14}, {176, 132, 62}};
-const rgb beard_colour{100, 80, 64};
+const rgb hair_colour[2] = {{64, 32, 14}, {196, 150, 70}};
+const rgb beard_colour{118, 98, 80};
 
 canvas face_texture() {
     canvas c(T, T);
@@ -393,8 +394,10 @@ canvas face_texture() {
             if (y >= shell_top) {
                 const double v = (y - shell_top + 0.5) / shell_rows;
                 if (x < 2 * hair_width) {
+                    // Strands as fine at the back of the head as at the front.
                     const int k = x / hair_width;
-                    c.at(x, y) = strands(hair_colour[k], (x % hair_width + 0.5) / hair_width, v, n1, n2);
+                    const double a = shell_longitude_at((x % hair_width + 0.5) / (hair_width - 1) * HL);
+                    c.at(x, y) = strands(hair_colour[k], a / (2 * pi) * 2.5, v, n1, n2);
                 } else {
                     c.at(x, y) = strands(beard_colour, (x - beard_left + 0.5) / (T - beard_left) * 0.6, v, n1, n2);
                 }
@@ -516,10 +519,10 @@ scene_files make_face_scene() {
     // The shown head is never seen (the morph overwrites it before the first frame);
     // only the lengths of its normals count, which divide the lighting of every key
     // face. Each vertex is where the faces that show it put it on average, a little
-    // further out, so that a face turned to the camera gets about +80 of the +127 the
+    // further out, so that a face turned to the camera gets about +55 of the +127 the
     // engine can add and keeps its colours; hair is lit a little less, or a dark head
     // of hair goes grey.
-    constexpr double grow = 1.08, hair_grow = 1.22;
+    constexpr double grow = 1.18, hair_grow = 1.30;
     std::vector<dat_vertex> shown_vertices;
     for (int k = 0; k < nv; ++k) {
         vec3 sum;

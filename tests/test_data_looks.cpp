@@ -323,7 +323,7 @@ TEST_F(VoxelLooks, LandscapeIsLitByTheHillsItIsOnColourfulAndCalm) {
         EXPECT_GT(ground_sum / ground, 60.0) << "frame " << n;
         EXPECT_GT(mm.colourfulness, 25.0) << "frame " << n;
     });
-    EXPECT_GT(lit_sum / at.size(), 0.25) << "mean correlation of brightness and the flank's facing the sun";
+    EXPECT_GT(lit_sum / at.size(), 0.35) << "mean correlation of brightness and the flank's facing the sun";
     EXPECT_LT(change_sum / at.size(), 4.5) << "mean change from one frame to the next";
 }
 

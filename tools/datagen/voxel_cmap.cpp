@@ -96,27 +96,27 @@ struct patterns {
     patterns() {
         // The patchwork: meadows and pastures in several greens, a few fields of wheat
         // and ploughland.
-        const rgb crop[6] = {{96, 168, 52}, {120, 176, 58}, {204, 172, 80}, {70, 150, 50}, {138, 104, 64}, {86, 158, 66}};
+        const rgb crop[6] = {{104, 184, 56}, {132, 192, 62}, {220, 186, 86}, {78, 166, 54}, {150, 112, 70}, {94, 174, 72}};
         for (int y = 0; y < 256; ++y)
             for (int x = 0; x < 256; ++x) {
                 const int k = 256 * y + x;
                 std::array<rgb, grounds>& a = albedo[k];
                 zone[k] = 0.6 * cell_noise(x, y, 32, 16, 11) + 0.4 * cell_noise(x, y, 16, 8, 12) - 0.5;
                 // Grain across the view: a texel wide, four long.
-                const double grain = cell_noise(x, y, 4, 1, 16) - 0.5;
+                const double grain = cell_noise(x, y, 4, 1, 16) - 0.5, grain2 = cell_noise((x + 2) & 255, y, 4, 1, 18) - 0.5;
                 const double tuft = cell_noise(x, y, 8, 2, 13) - 0.5;
 
                 const double ripple = cell_noise(x, y, 16, 1, 21) - 0.5;
                 a[deep] = rgb{22, 58, 124} * (1 + 0.25 * ripple);
                 a[shallow] = rgb{50, 118, 172} * (1 + 0.2 * ripple);
-                a[sand] = rgb{210, 192, 136} * (1 + 0.15 * grain);
+                a[sand] = rgb{214, 196, 140} * (1 + 0.2 * grain);
 
                 // Fields twice as long along the view as across it, with hedges round
                 // them and rows along the view.
                 const cell f = cells(x, y, 32, 16, 31);
                 const rgb base = crop[f.id % 6];
                 const double rows = std::sin(2 * 3.141592653589793 * y / 3.0);
-                rgb field = base * (1 + 0.12 * rows * ((f.id >> 8) % 3 == 0 ? 1 : 0.3) + 0.25 * tuft + 0.12 * grain);
+                rgb field = base * (1 + 0.12 * rows * ((f.id >> 8) % 3 == 0 ? 1 : 0.3) + 0.3 * tuft + 0.25 * grain + 0.15 * grain2);
                 const double edge = (f.d2 - f.d1) * 16;  // about texels to the field's edge
                 if (edge < 2.5) field = mix(rgb{36, 92, 34} * (1 + 0.5 * tuft), field, smoothstep(1.2, 2.5, edge));
                 a[fields] = field;
@@ -124,13 +124,13 @@ struct patterns {
                 // Woods: crowns a couple of texels across, dark between them.
                 const cell t = cells(x, y, 6, 2, 41);
                 const double crown = std::clamp(1 - t.d1 * 1.4, 0.0, 1.0);
-                a[wood] = rgb{38, 112, 46} * (0.55 + 0.7 * crown + 0.2 * grain);
+                a[wood] = rgb{44, 124, 52} * (0.55 + 0.7 * crown + 0.25 * grain);
 
                 // Rock with gullies running down the view and a few cracks.
                 const double gully = cell_noise(x, y, 8, 1, 51) - 0.5;
                 const cell r = cells(x, y, 24, 8, 52);
                 const double crack = smoothstep(0.0, 0.12, r.d2 - r.d1);
-                a[rock] = rgb{146, 128, 110} * ((0.9 + 0.5 * gully + 0.1 * grain) * (0.65 + 0.35 * crack));
+                a[rock] = rgb{152, 134, 116} * ((0.9 + 0.6 * gully + 0.2 * grain2) * (0.65 + 0.35 * crack));
 
                 a[snow] = rgb{240, 244, 252} * (0.94 + 0.08 * grain);
             }
@@ -146,7 +146,7 @@ struct patterns {
 
 // The slopes lit as if the hills were this many times steeper per texel than a height
 // step: enough for the plasma's gentle flanks to read as shaded valleys.
-constexpr double relief = 1.0 / 8;
+constexpr double relief = 1.0 / 6;
 
 // What a lit landscape shows at one point of one frame: for each kind of ground, its
 // share times the light falling on it, and the share of haze in front.
@@ -167,29 +167,27 @@ view landscape(const heights& m, const patterns& p, uint32_t px, uint32_t py, do
     const double slope = std::sqrt(gx * gx + gy * gy);
     // Warm sunlight, cool light from the sky in the shadows; water takes little of
     // the slope under it.
-    const rgb sky{0.5, 0.56, 0.72}, sun{1.0, 0.9, 0.7};
+    const rgb sky{0.42, 0.48, 0.64}, sun{1.1, 1.0, 0.78};
     const rgb land = sky + sun * lambert, water = rgb{0.9, 0.9, 0.9} + sun * (0.25 * lambert);
     std::array<double, grounds> share{};
-    if (low < 34) {
-        const double t = smoothstep(14, 34, low);
-        share[deep] = 1 - t;
-        share[shallow] = t;
-    } else {
-        // Each band takes over from those below it.
-        // Rock and snow mostly seen from afar: close by, magnified over the whole
-        // screen, bare rock is a dull grey wall and snow reads as mist.
-        const double crag = std::max(smoothstep(11, 15, slope) * smoothstep(80, 120, elev), smoothstep(166, 176, elev));
-        const double bands[4] = {smoothstep(35, 40, elev), smoothstep(104, 116, elev),
-                                 crag * (0.4 + 0.6 * smoothstep(14, 30, depth)),
-                                 smoothstep(206, 212, elev) * smoothstep(20, 36, depth)};
-        const ground kinds[5] = {sand, fields, wood, rock, snow};
-        double rest = 1;
-        for (int b = 3; b >= 0; --b) {
-            share[kinds[b + 1]] = rest * bands[b];
-            rest -= share[kinds[b + 1]];
-        }
-        share[sand] = rest;
-    }
+    // Lakes only on the valley floors the plasma flattens at its lowest (245): the
+    // effect draws no water level, so water anywhere else runs up the slopes.
+    const double lake = smoothstep(236, 241, h);
+    share[deep] = lake * smoothstep(241, 244.5, h);
+    share[shallow] = lake - share[deep];
+    // Each band above takes over from those below it. Rock and snow mostly seen from
+    // afar: close by, magnified over the whole screen, bare rock is a dull grey wall
+    // and snow reads as mist.
+    const double crag = std::max(smoothstep(11, 15, slope) * smoothstep(80, 120, elev), smoothstep(166, 176, elev));
+    double rest = 1 - lake;
+    share[snow] = rest * smoothstep(206, 212, elev) * smoothstep(20, 36, depth);
+    rest -= share[snow];
+    share[rock] = rest * crag * (0.4 + 0.6 * smoothstep(14, 30, depth));
+    rest -= share[rock];
+    share[wood] = rest * smoothstep(104, 116, elev);
+    rest -= share[wood];
+    share[sand] = rest * smoothstep(226, 234, h);  // the shores
+    share[fields] = rest - share[sand];
     view v;
     v.haze = 0.6 * smoothstep(16, 70, depth);
     for (int g = 0; g < grounds; ++g) v.lit[g] = (g == deep || g == shallow ? water : land) * (share[g] * (1 - v.haze));
@@ -267,6 +265,13 @@ std::vector<unsigned char> make_cmap() {
             v = v + rgb{a.r * s.lit[g].r, a.g * s.lit[g].g, a.b * s.lit[g].b} * (1 / s.w);
         }
         c.at(k & 255, k >> 8) = v;
+    }
+    // The effect does not blend row 255 into row 0 (row 255 is its own lower
+    // neighbour): the two rows meet halfway, or the wrap shows as a seam.
+    for (int x = 0; x < 256; ++x) {
+        const rgb mid = mix(c.at(x, 255), c.at(x, 0), 0.5);
+        c.at(x, 255) = mid;
+        c.at(x, 0) = mid;
     }
     return c.planar();
 }

@@ -1,10 +1,13 @@
 // The boat's texture atlas, 256x256, with its light baked in (the engine draws the boat
 // textured and unlit). Atlas texels as scene units, x right, y down, seen from above
-// under a sun from the upper left. Hull planks in rows 0..127 (keel at row 127, the
-// top strake at row 0); the deck, planks along the boat, in 0..127 x 128..255 (stern at
-// row 130, bow at row 254), with the cabin's and the mast's shadows where they stand;
-// the cabin's walls in 128..191 x 128..191 and its roof in 192..255 x 128..191; the
-// sail in 128..255 x 192..255 (foot at the bottom, the boom along x).
+// under a sun from the upper left. Hull planks in rows 0..127 (the white top strake,
+// which the rail carries, in rows 0..10; the gunwale at row 12, the keel at row 127);
+// the deck, planks along the boat, in 0..127 x 128..255 (stern at row 130, bow at row
+// 254), with the cockpit well, the cabin's shadow, the mast step and a fore hatch where
+// they stand; the cabin's walls in 128..191 x 128..159, varnished spars in 128..191 x
+// 160..191, the cambered roof in 192..255 x 128..191 (across the camber along the
+// columns, along the boat down the rows); the sail cloth in 128..255 x 192..255 (foot
+// at the bottom, the boom along x).
 #version 3.7;
 global_settings { assumed_gamma 1.0 }
 // The camera looks at the atlas from the front; the scene is built with y down, as
@@ -47,28 +50,51 @@ box { <0, 128, 0>, <128, 256, 1> pigment { rgb <0.12, 0.08, 0.04> } finish { amb
   #end
   #declare P = P + 1;
 #end
-// stand-ins that cast the cabin's and the mast's shadows on the deck (the cabin stands
-// over rows 150..179 and columns 28..100, the mast at row 212)
-box { <28, 150, -14>, <100, 179, -2> pigment { rgb <0.85, 0.8, 0.7> } finish { ambient 0.3 diffuse 0.7 } }
-cylinder { <64, 212, -2>, <64, 212, -36>, 2.5 pigment { rgb <0.45, 0.30, 0.16> } finish { ambient 0.3 diffuse 0.8 specular 0.3 } }
+// The cockpit well aft of the cabin (rows 138..157): a dark floor of gratings between
+// two lit benches, its forward part in the cabin's shade.
+box { <34, 138, -2.8>, <94, 157.5, -2.6> pigment { rgb <0.20, 0.13, 0.07> } finish { ambient 0.4 diffuse 0.5 } }
+#declare K = 0;
+#while (K < 10)
+  box { <46 + 3.6 * K, 140, -3.0>, <47.6 + 3.6 * K, 155.5, -2.8> pigment { rgb <0.36, 0.25, 0.14> } finish { ambient 0.4 diffuse 0.6 } }
+  #declare K = K + 1;
+#end
+box { <35, 139, -6>, <44, 157, -2.6> pigment { rgb <0.70, 0.52, 0.30> } finish { ambient 0.3 diffuse 0.8 } }
+box { <84, 139, -6>, <93, 157, -2.6> pigment { rgb <0.70, 0.52, 0.30> } finish { ambient 0.3 diffuse 0.8 } }
+// a stand-in that casts the cabin's shadow on the deck (the cabin stands over rows
+// 159..195 and columns 28..100), the mast step at row 202, a fore hatch at rows 216..230
+box { <28, 159, -16>, <100, 195, -2> pigment { rgb <0.85, 0.8, 0.7> } finish { ambient 0.3 diffuse 0.7 } }
+cylinder { <64, 202, -2>, <64, 202, -3.2>, 3.2 pigment { rgb <0.25, 0.16, 0.08> } finish { ambient 0.3 diffuse 0.8 } }
+box { <50, 216, -4>, <78, 230, -2> texture { pigment { rgb <0.62, 0.45, 0.26> } finish { ambient 0.3 diffuse 0.8 specular 0.3 } } }
+box { <53, 219, -4.4>, <75, 227, -4> pigment { rgbf <0.55, 0.75, 0.85, 0.3> } finish { ambient 0.4 diffuse 0.5 specular 0.8 roughness 0.01 } }
 // a darker rim along the gunwales (the bulwarks' shade)
 box { <0, 128, -0.2>, <4, 256, 0> pigment { rgbf <0.3, 0.2, 0.1, 0.4> } finish { ambient 0.5 diffuse 0.3 } }
 box { <124, 128, -0.2>, <128, 256, 0> pigment { rgbf <0.3, 0.2, 0.1, 0.4> } finish { ambient 0.5 diffuse 0.3 } }
-// Cabin walls: cream boards with brass-rimmed portholes
-box { <128, 128, 0>, <192, 192, 1> pigment { gradient y color_map { [0 rgb <0.86, 0.82, 0.72>] [0.92 rgb <0.86, 0.82, 0.72>] [0.93 rgb <0.6, 0.55, 0.45>] [1 rgb <0.6, 0.55, 0.45>] } scale 6 }
+// Cabin walls (rows 130 at the roof to 158 at the deck): cream boards with a darker
+// foot, brass-rimmed portholes along the middle.
+box { <128, 128, 0>, <192, 160, 1> pigment { gradient y color_map { [0 rgb <0.86, 0.82, 0.72>] [0.92 rgb <0.86, 0.82, 0.72>] [0.93 rgb <0.6, 0.55, 0.45>] [1 rgb <0.6, 0.55, 0.45>] } scale 5 }
   finish { ambient 0.3 diffuse 0.75 } }
+box { <128, 154, -0.2>, <192, 160, 0> pigment { rgb <0.45, 0.30, 0.18> } finish { ambient 0.3 diffuse 0.7 } }
 #declare K = 0;
 #while (K < 4)
-  torus { 3.8, 1.2 rotate 90 * x translate <136 + 16 * K, 150, -0.5> pigment { rgb <0.75, 0.55, 0.2> } finish { ambient 0.3 diffuse 0.7 specular 0.7 roughness 0.02 } }
-  sphere { <136 + 16 * K, 150, 0>, 3.2 scale <1, 1, 0.4> pigment { rgb <0.15, 0.30, 0.45> } finish { ambient 0.2 diffuse 0.6 specular 0.9 roughness 0.005 } }
+  torus { 3.4, 1.1 rotate 90 * x translate <136 + 16 * K, 143, -0.5> pigment { rgb <0.75, 0.55, 0.2> } finish { ambient 0.3 diffuse 0.7 specular 0.7 roughness 0.02 } }
+  sphere { <136 + 16 * K, 143, 0>, 2.8 scale <1, 1, 0.4> pigment { rgb <0.15, 0.30, 0.45> } finish { ambient 0.2 diffuse 0.6 specular 0.9 roughness 0.005 } }
   #declare K = K + 1;
 #end
-// Roof: red-brown, every face of it mapped from its eaves (row 132) up to the ridge
-// (row 188), so shaded darker at the eaves and lit toward the ridge, with faint courses.
+// Spars: varnished wood, each of four faces a 16-texel column lit to its own degree.
+#declare K = 0;
+#while (K < 4)
+  box { <128 + 16 * K, 160, 0>, <144 + 16 * K, 192, 1>
+    texture { pigment { function { Wood(x * 0.5, y * 2, K) } color_map { [0 rgb <0.55, 0.36, 0.17> * (1.15 - 0.15 * K)] [1 rgb <0.78, 0.55, 0.30> * (1.15 - 0.15 * K)] } }
+              finish { ambient 1 diffuse 0 } } }
+  #declare K = K + 1;
+#end
+// Roof: red-brown canvas over a camber, lit along its crown and toward the sun's side,
+// shaded at both eaves, with faint seams along the boat and a hatch at its forward end.
 box { <192, 128, 0>, <256, 192, 1>
-  texture { pigment { gradient y color_map { [0 rgb <0.36, 0.10, 0.07>] [1 rgb <0.78, 0.30, 0.20>] } scale 64 translate 128 * y }
+  texture { pigment { function { max(0, 1 - pow(abs(x - 221) / 33, 1.6)) } color_map { [0 rgb <0.34, 0.10, 0.07>] [0.7 rgb <0.66, 0.24, 0.16>] [1 rgb <0.84, 0.36, 0.24>] } }
             finish { ambient 1 diffuse 0 } }
-  texture { pigment { gradient y color_map { [0 rgbt 1] [0.8 rgbt 1] [1 rgbt <0.3, 0.08, 0.05, 0.6>] } scale 8 } finish { ambient 1 diffuse 0 } } }
+  texture { pigment { gradient x color_map { [0 rgbt 1] [0.85 rgbt 1] [1 rgbt <0.3, 0.08, 0.05, 0.55>] } scale 10 translate 194 * x } finish { ambient 1 diffuse 0 } } }
+box { <212, 174, -2>, <232, 188, 0> texture { pigment { rgb <0.62, 0.45, 0.26> } finish { ambient 0.3 diffuse 0.8 specular 0.3 } } }
 // Sail: cream canvas in vertical cloths, bellied (lighter in the middle, shaded at the
 // luff and the leech), a red band across, the boom's shadow at the foot.
 #declare Sail = function(x, y) { sin(pi * (x - 128) / 128) }

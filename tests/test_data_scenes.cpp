@@ -176,8 +176,9 @@ TEST_F(GeneratedScene, FaceHasEightDistinctKeyHeadsAndAShownHeadWithOneVertexCou
 // The morph lights the shown head with each key face's vertex normals divided by the
 // lengths of the shown head's own normals as loaded. Wherever a face shows its surface
 // on the side that faces the camera, the two must agree, or the face is lit in bright
-// and dark stripes. (A face hides the hair and beard it does not have inside its
-// skull, well within the shown head, where nothing is lit that is seen.)
+// and dark stripes. A face gathers the hair and beard it does not have into small
+// patches (their normals nearly nothing): those must lie under the face's outermost
+// surface, never on it, where they would show as dark seams.
 TEST_F(GeneratedScene, EveryKeyFaceIsLitEvenly) {
     load("FACE.DAT", "FACE.OS");
     ASSERT_GE(univ.num_object, 9);
@@ -185,30 +186,41 @@ TEST_F(GeneratedScene, EveryKeyFaceIsLitEvenly) {
     auto length = [](double x, double y, double z) { return std::sqrt(x * x + y * y + z * z); };
     for (int f = 0; f < 8; ++f) {
         const TOBJECT& o = univ.oggetti[f];
-        std::vector<double> ratios;
-        int hidden = 0;
+        std::vector<double> ratio(o.num_vertex);
+        for (int v = 0; v < o.num_vertex; ++v)
+            ratio[v] = length(o.vertex3d[v].nx, o.vertex3d[v].ny, o.vertex3d[v].nz) / shown.vertex3d[v].modulo_normale;
+        std::vector<double> front;
+        int gathered = 0, exposed = 0;
         for (int v = 0; v < o.num_vertex; ++v) {
-            const TVERTEX3D &a = o.vertex3d[v], &s = shown.vertex3d[v];
-            if (a.y > -150) continue;   // not on the face's side
-            if (length(a.x, a.y, a.z) < 0.7 * length(s.x, s.y, s.z)) {
-                ++hidden;
+            const TVERTEX3D& a = o.vertex3d[v];
+            const double la = length(a.x, a.y, a.z);
+            if (ratio[v] >= 0.25) {
+                if (a.y < -150) front.push_back(ratio[v]);   // on the face's side
                 continue;
             }
-            ratios.push_back(length(a.nx, a.ny, a.nz) / s.modulo_normale);
+            ++gathered;
+            bool covered = false;
+            for (int w = 0; w < o.num_vertex && !covered; ++w) {
+                const TVERTEX3D& b = o.vertex3d[w];
+                const double lb = length(b.x, b.y, b.z);
+                covered = ratio[w] >= 0.25 && lb > 1.04 * la && (a.x * b.x + a.y * b.y + a.z * b.z) > std::cos(0.12) * la * lb;
+            }
+            exposed += !covered;
         }
-        ASSERT_GT(ratios.size(), static_cast<size_t>(o.num_vertex / 4)) << "face " << f;
-        std::vector<double> sorted = ratios;
+        ASSERT_GT(front.size(), static_cast<size_t>(o.num_vertex / 4)) << "face " << f;
+        std::vector<double> sorted = front;
         std::sort(sorted.begin(), sorted.end());
         const double median = sorted[sorted.size() / 2];
         int even = 0;
-        for (double r : ratios) even += r > median / 1.5 && r < median * 1.5;
-        std::printf("face %d: %d of %zu shown vertices lit evenly about %.2f, %d hidden\n", f, even, ratios.size(), median, hidden);
+        for (double r : front) even += r > median / 1.5 && r < median * 1.5;
+        std::printf("face %d: %d of %zu vertices on its front lit evenly about %.2f; %d gathered, %d of them exposed\n", f, even,
+                    front.size(), median, gathered, exposed);
         // Turned to the camera the face is lit (the light adds 256 times the ratio less
         // 128), brightly but short of the clamp at 255.
         EXPECT_GT(median, 0.6) << "face " << f;
         EXPECT_LT(median, 0.95) << "face " << f;
-        EXPECT_GT(even, static_cast<int>(ratios.size()) * 9 / 10) << "face " << f;
-        EXPECT_LT(hidden, static_cast<int>(ratios.size()) / 2) << "face " << f;
+        EXPECT_GT(even, static_cast<int>(front.size()) * 9 / 10) << "face " << f;
+        EXPECT_EQ(exposed, 0) << "face " << f;
     }
 }
 

@@ -95,7 +95,7 @@ struct person {
     double brow, nose, nose_len, nose_wide, cheeks, hollow, lips, ears;
     double front, fringe, long_hair;     // hairline raised or lowered at the front, hair down the back
     double crown, sides, back, curls, topknot;   // hair volume
-    double moustache, beard;             // a moustache 0 or 1; a beard's thickness, 0 for none
+    double beard;                        // 0 for none, up to 1 for a full thick one
     double neck;
 };
 
@@ -106,31 +106,31 @@ struct person {
 const person people[8] = {
     // who, hair, width, depth, height, jaw, chin, chin_len,
     // brow, nose, nose_len, nose_wide, cheeks, hollow, lips, ears,
-    // front, fringe, long_hair, crown, sides, back, curls, topknot, moustache, beard, neck
+    // front, fringe, long_hair, crown, sides, back, curls, topknot, beard, neck
     {"young woman with long fair hair", hair::fair, 400, 470, 560, 0.80, 0.03, 0.02,
      0.02, 0.10, 0.10, 0.9, 0.07, 0.0, 0.07, 0.02,
-     0.0, 0.0, 1.0, 0.07, 0.10, 0.12, 0.0, 0.0, 0, 0, 0.50},
+     0.0, 0.0, 1.0, 0.07, 0.10, 0.12, 0.0, 0.0, 0, 0.50},
     {"woman with a fair topknot", hair::fair, 372, 455, 595, 0.76, 0.07, 0.07,
      0.03, 0.13, 0.12, 0.9, 0.08, 0.0, 0.08, 0.0,
-     0.02, 0.0, 0.0, 0.03, 0.02, 0.04, 0.0, 1.0, 0, 0, 0.50},
+     0.02, 0.0, 0.0, 0.03, 0.02, 0.04, 0.0, 1.0, 0, 0.50},
     {"long-faced fair man with a crew cut", hair::fair, 390, 480, 615, 0.95, 0.10, 0.08,
      0.10, 0.22, 0.20, 1.0, -0.02, 0.04, 0.02, 0.16,
-     -0.06, 0.0, 0.0, 0.02, 0.0, 0.01, 0.0, 0.0, 0, 0, 0.60},
-    {"broad dark-haired man with a moustache", hair::dark, 450, 500, 580, 1.00, 0.07, 0.08,
+     -0.06, 0.0, 0.0, 0.02, 0.0, 0.01, 0.0, 0.0, 0, 0.60},
+    {"broad dark-haired man", hair::dark, 450, 500, 580, 1.00, 0.07, 0.08,
      0.09, 0.20, 0.18, 1.2, 0.05, 0.0, 0.03, 0.07,
-     0.0, 0.0, 0.0, 0.05, 0.03, 0.04, 0.0, 0.0, 1, 0, 0.66},
+     0.0, 0.0, 0.0, 0.05, 0.03, 0.04, 0.0, 0.0, 0, 0.66},
     {"bald old man with a full beard", hair::bald, 430, 500, 590, 0.90, 0.05, 0.06,
      0.12, 0.30, 0.28, 1.3, 0.02, 0.06, 0.01, 0.14,
-     0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 1, 1, 0.58},
+     0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 1, 0.58},
     {"gaunt dark-haired man with a short beard", hair::dark, 380, 470, 600, 0.78, 0.10, 0.10,
      0.15, 0.26, 0.30, 0.9, -0.08, 0.10, 0.01, 0.06,
-     -0.10, 0.0, 0.0, 0.03, 0.02, 0.04, 0.0, 0.0, 1, 0.4, 0.52},
+     -0.10, 0.0, 0.0, 0.03, 0.02, 0.04, 0.0, 0.0, 0.4, 0.52},
     {"woman with a crown of dark curls", hair::dark, 410, 470, 550, 0.85, 0.03, 0.02,
      0.03, 0.14, 0.08, 1.0, 0.08, 0.0, 0.09, 0.0,
-     0.0, 0.2, 0.3, 0.15, 0.28, 0.26, 1.0, 0.0, 0, 0, 0.50},
+     0.0, 0.2, 0.3, 0.12, 0.26, 0.26, 1.0, 0.0, 0, 0.50},
     {"round-faced girl with a dark fringe", hair::dark, 450, 460, 520, 0.90, 0.01, 0.00,
      0.01, 0.08, 0.04, 0.9, 0.10, 0.0, 0.06, 0.0,
-     0.0, 1.0, 0.4, 0.10, 0.12, 0.12, 0.0, 0.0, 0, 0, 0.50},
+     0.0, 1.0, 0.4, 0.10, 0.12, 0.12, 0.0, 0.0, 0, 0.50},
 };
 
 // Where along the ray from the origin in direction d it leaves an ellipsoid that
@@ -200,22 +200,21 @@ constexpr double drop = 50.0;
 double size_of(const person& p) { return 1.09 * std::sqrt(420.0 * 580.0 / (p.width * p.height)); }
 vec3 placed(const person& p, vec3 q) { return {q.x * size_of(p), q.y * size_of(p), q.z * size_of(p) - drop}; }
 
-// Hair and beards are shells over the skin, one grid each, that every face has: a face
-// without that hair sinks the shell inside its skull, where the skin hides it, so
-// every shell keeps its triangles the same size on every face that shows it. Where a
-// face's hair ends, its shell dives under the skin.
-constexpr double sunk = 0.80;         // a hidden shell, as a fraction of the skin's radius
+// Hair and beards are shells over the skin, one grid each, that every face has. A
+// face that has that hair spreads the shell's rows from the crown to its hairline (a
+// beard's from its outline to under the jaw), so the shell's edge lies on the skin
+// and draws the hairline as one clean curve; a face without it gathers the shell into
+// a small patch inside its skull, where the skin hides it. Between two faces the
+// hair recedes to the crown or grows from it, a beard to and from under the chin.
+// Nothing is ever squeezed shut where it is seen, so every shell keeps triangles of
+// one size on the faces that show it.
+constexpr double hidden = 0.95;       // a gathered shell, as a fraction of the skin's radius
+constexpr double lift = 0.012;        // a shell's edge stands this far off the skin
 constexpr int HL = 17, HR = 8;        // hair shell: longitudes, rings below its crown
-constexpr int BL = 13, BR = 10;       // beard shell: columns, rows
+constexpr int BL = 13, BR = 8;        // beard shell: columns, rows
 
 double shell_longitude_at(double i) { return longitude(i * NL / HL); }
 double shell_longitude(int i) { return shell_longitude_at(i); }
-
-// The lowest latitude a hair shell reaches (long hair, at the back).
-double shell_bottom(double aa) {
-    return 0.42 - 0.75 * smoothstep(0.5, 1.5, aa) - 0.72 * smoothstep(1.6, 2.8, aa);
-}
-double shell_latitude(double aa, int r) { return pi / 2 - (pi / 2 - shell_bottom(aa)) * r / HR; }
 
 // Face p's hairline: how far down its hair comes at longitude aa.
 double hairline_of(const person& p, double aa) {
@@ -223,11 +222,14 @@ double hairline_of(const person& p, double aa) {
     return hairline(aa) + p.front * fr - 0.18 * p.fringe * fr - 0.40 * p.long_hair * back - 0.25 * p.long_hair * bump(aa, 0, pi / 2, 0, 0.5, 1);
 }
 
-// How much of face p's hair covers the skin at longitude aa, latitude b (0 to 1).
+bool has_hair(const person& p, int shell) { return p.colour == (shell == 0 ? hair::dark : hair::fair); }
+
+// How far under face p's hair the skin at longitude aa, latitude b lies (0 at the
+// hairline, 1 well inside it).
 double hair_cover(const person& p, double aa, double b) {
     if (p.colour == hair::bald) return 0.0;
     const double hl = hairline_of(p, aa);
-    return smoothstep(hl - 0.07, hl + 0.05, b) * smoothstep(shell_bottom(aa) + 0.02, shell_bottom(aa) + 0.12, b);
+    return smoothstep(hl + 0.02, hl + 0.14, b);
 }
 
 double hair_volume(const person& p, double a, double b) {
@@ -244,47 +246,58 @@ double hair_volume(const person& p, double a, double b) {
     return vol;
 }
 
-vec3 hair_point(const person& p, int shell, double a, double b) {
-    const vec3 s = bare_skin(p, a, b);
-    if (p.colour != (shell == 0 ? hair::dark : hair::fair)) return s * sunk;
-    const double cover = hair_cover(p, std::abs(a), b);
-    return s * (sunk + cover * (1.0 - sunk + hair_volume(p, a, b)));
+// Hair shell row r (0 the crown, HR the edge) at longitude a.
+double hair_latitude(const person& p, int shell, double a, int r) {
+    const double edge = has_hair(p, shell) ? hairline_of(p, std::abs(a)) : pi / 2 - 0.10;
+    return pi / 2 - (pi / 2 - edge) * r / HR;
 }
 
-// The beard shell: from ear to ear round the front, from under the nose to under the jaw.
-double beard_longitude(int i) {
+vec3 hair_point(const person& p, int shell, double a, int r) {
+    const vec3 s = bare_skin(p, a, hair_latitude(p, shell, a, r));
+    if (!has_hair(p, shell)) return s * hidden;
+    // Full thickness over the head, rounding down to the skin in the last rows.
+    const double t = double(r) / HR, fall = 1.0 - std::pow(t, 5);
+    return s * (1.0 + lift + hair_volume(p, a, hair_latitude(p, shell, a, r)) * fall);
+}
+
+// The beard: columns from sideburn to sideburn round the chin, rows from its outline
+// (the sideburns, the cheeks, under the lower lip) down under the jaw.
+double beard_longitude(const person& p, int i) {
     const double x = 2.0 * i / (BL - 1) - 1.0;
-    return 1.55 * (0.55 * x + 0.45 * x * x * x);
+    const double reach = p.beard > 0 ? 1.36 - 0.30 * (1.0 - p.beard) : 0.12;
+    return reach * (0.6 * x + 0.4 * x * x * x);
 }
-// Rows close together over the lips, so that a moustache and the mouth each get some.
-double beard_latitude(int r) {
-    static constexpr double rows[BR] = {-0.21, -0.26, -0.31, -0.36, -0.46, -0.56, -0.70, -0.84, -0.98, -1.12};
-    return rows[r];
+double beard_top(double aa) { return mouth_lat - 0.09 + 0.10 * smoothstep(0.15, 0.7, aa) + 0.38 * smoothstep(0.75, 1.3, aa); }
+constexpr double beard_bottom = chin_lat - 0.36;
+
+double beard_latitude(const person& p, double a, int r) {
+    const double t = double(r) / (BR - 1);
+    if (p.beard <= 0) return chin_lat - 0.28 - 0.10 * t;
+    return beard_top(std::abs(a)) + (beard_bottom - beard_top(std::abs(a))) * t;
 }
 
+vec3 beard_point(const person& p, int i, int r) {
+    const double a = beard_longitude(p, i), b = beard_latitude(p, a, r);
+    const vec3 s = bare_skin(p, a, b);
+    if (p.beard <= 0) return s * (hidden - 0.07);   // deeper: the skin's radius falls fast under the jaw
+    // Full thickness inside, rounding down to the skin at every edge of the sheet.
+    const double u = double(i) / (BL - 1), v = double(r) / (BR - 1);
+    const double body = smoothstep(0.0, 0.3, v) * smoothstep(0.0, 0.18, u) * smoothstep(0.0, 0.18, 1.0 - u) * smoothstep(0.0, 0.2, 1.0 - v);
+    return s * (1.0 + lift + (0.025 + 0.06 * p.beard) * body);
+}
+
+// How far under face p's beard the skin lies (0 at its outline, 1 well inside).
 double beard_cover(const person& p, double a, double b) {
-    const double aa = std::abs(a);
-    // Where each grows: a moustache over the upper lip, a beard over the chin and the
-    // jaw up to the sideburns; never on the lips.
-    const double lips = bump(a, b, 0, mouth_lat - 0.01, 0.19, 0.055);
-    const double under_nose = smoothstep(nose_lat - 0.03, nose_lat - 0.07, b);
-    const double droop = 0.05 * smoothstep(0.08, 0.26, aa);   // the ends hang toward the corners of the mouth
-    double cover = p.moustache * (1.0 - smoothstep(0.22, 0.30, aa)) * smoothstep(mouth_lat + 0.03 - droop, mouth_lat + 0.06 - droop, b);
-    // A full beard climbs the cheeks from the corners of the mouth to the sideburns.
-    const double cheek_line = -0.30 - 0.06 * smoothstep(0.25, 0.8, aa) + 0.30 * smoothstep(0.9, 1.35, aa);
-    cover = std::max(cover, (p.beard > 0 ? 1.0 : 0.0) * (1.0 - smoothstep(1.2, 1.45, aa)) * smoothstep(cheek_line + 0.04, cheek_line - 0.04, b) *
-                                smoothstep(beard_latitude(BR - 1) + 0.02, beard_latitude(BR - 1) + 0.12, b));
-    return std::clamp(cover * under_nose * (1.0 - lips), 0.0, 1.0);
-}
-
-vec3 beard_point(const person& p, double a, double b) {
-    return bare_skin(p, a, b) * (sunk + beard_cover(p, a, b) * (1.0 - sunk + 0.03 + 0.04 * p.beard));
+    if (p.beard <= 0) return 0.0;
+    const double aa = std::abs(a), reach = beard_longitude(p, BL - 1);
+    return smoothstep(beard_top(aa) - 0.02, beard_top(aa) - 0.12, b) * (1.0 - smoothstep(reach - 0.15, reach - 0.04, aa)) *
+           smoothstep(beard_bottom + 0.02, beard_bottom + 0.12, b);
 }
 
 // The skin, sunk where hair or a beard covers it, so that it lies well under them.
 vec3 skin_point(const person& p, double a, double b) {
     const double cover = std::max(hair_cover(p, std::abs(a), b), beard_cover(p, a, b));
-    return bare_skin(p, a, b) * (1.0 - 0.12 * smoothstep(0.3, 1.0, cover));
+    return bare_skin(p, a, b) * (1.0 - 0.05 * cover);
 }
 
 // --- the texture, painted in grid space: u along the longitudes, v along the rings ---
@@ -385,6 +398,27 @@ constexpr int hair_width = 96, beard_left = 192;
 const rgb hair_colour[2] = {{64, 32, 14}, {196, 150, 70}};
 const rgb beard_colour{118, 98, 80};
 
+// The light the texture carries: a lamp above and to one side of the camera, falling on
+// the eight heads' average skin. The engine lights from the camera alone, which shows
+// the outline but flattens the face; this gives the sockets, the nose, the cheekbones
+// and the jaw their modelling.
+double key_light(double a, double b) {
+    auto at = [](double a, double b) {
+        vec3 sum;
+        for (const person& p : people) sum = sum + bare_skin(p, a, b) * size_of(p);
+        return sum;
+    };
+    constexpr double e = 0.01;
+    const vec3 n = cross(at(a + e, b) - at(a - e, b), at(a, b + e) - at(a, b - e));
+    const double len = std::sqrt(dot(n, n));
+    if (len <= 0) return 1.0;
+    const vec3 lamp{-0.40, -0.72, 0.56};
+    const double d = dot(n, lamp) / (len * std::sqrt(dot(lamp, lamp)));
+    // The sign of the grid's cross product: outward is away from the origin.
+    const double outward = dot(n, at(a, b)) > 0 ? 1.0 : -1.0;
+    return 0.56 + 0.58 * std::max(0.0, d * outward);
+}
+
 canvas face_texture() {
     canvas c(T, T);
     constexpr int ss = 3;   // samples per texel side
@@ -410,7 +444,8 @@ canvas face_texture() {
                     const double b = ring_latitude((y + (sy + 0.5) / ss) / (skin_rows - 1) * (NR + 1));
                     sum = sum + paint(a, b, n1, n2);
                 }
-            c.at(x, y) = sum * (1.0 / (ss * ss));
+            const double a = longitude((x + 0.5) / T * NL), b = ring_latitude((y + 0.5) / (skin_rows - 1) * (NR + 1));
+            c.at(x, y) = sum * (key_light(a, b) / (ss * ss));
         }
     return c;
 }
@@ -430,15 +465,12 @@ std::vector<vec3> vertices_of(Skin&& skin, Hair&& hair, Beard&& beard) {
         for (int i = 0; i < NL; ++i) v.push_back(skin(longitude(i), ring_latitude(j)));
     v.push_back(skin(0.0, -pi / 2));
     for (int k = 0; k < 2; ++k) {
-        v.push_back(hair(k, 0.0, pi / 2));
+        v.push_back(hair(k, 0.0, 0));
         for (int r = 1; r <= HR; ++r)
-            for (int i = 0; i < HL; ++i) {
-                const double a = shell_longitude(i);
-                v.push_back(hair(k, a, shell_latitude(std::abs(a), r)));
-            }
+            for (int i = 0; i < HL; ++i) v.push_back(hair(k, shell_longitude(i), r));
     }
     for (int r = 0; r < BR; ++r)
-        for (int i = 0; i < BL; ++i) v.push_back(beard(beard_longitude(i), beard_latitude(r)));
+        for (int i = 0; i < BL; ++i) v.push_back(beard(i, r));
     return v;
 }
 
@@ -448,9 +480,14 @@ vec3 direction(double a, double b) { return {-std::sin(a) * std::cos(b), -std::c
 
 scene_files make_face_scene() {
     // A neutral sphere orients the triangles (every part's front faces outward).
-    const std::vector<vec3> ball = vertices_of([](double a, double b) { return direction(a, b) * 500.0; },
-                                               [](int, double a, double b) { return direction(a, b) * 520.0; },
-                                               [](double a, double b) { return direction(a, b) * 520.0; });
+    const person& bearded = people[4];
+    const std::vector<vec3> ball = vertices_of(
+        [](double a, double b) { return direction(a, b) * 500.0; },
+        [](int, double a, int r) { return direction(a, pi / 2 - (pi / 2 - hairline(std::abs(a))) * r / HR) * 520.0; },
+        [&](int i, int r) {
+            const double a = beard_longitude(bearded, i);
+            return direction(a, beard_latitude(bearded, a, r)) * 520.0;
+        });
     mesh_builder mb;
     for (const vec3& q : ball) mb.vertex(q);
     const vec3 centre{0, 0, 0};
@@ -495,22 +532,26 @@ scene_files make_face_scene() {
     const dat_mesh m = mb.finish();
     const int nv = layout::total;
 
-    // The eight people, and for each vertex whether that face shows it (a shell vertex
-    // it has not sunk).
+    // The eight people, and for each vertex whether that face shows it (skin it has
+    // not sunk under hair, a shell it has not gathered).
     std::vector<std::vector<vec3>> heads;
     std::vector<std::vector<bool>> shows;
     for (const person& p : people) {
         const std::vector<vec3> v = vertices_of([&](double a, double b) { return skin_point(p, a, b); },
-                                                [&](int k, double a, double b) { return hair_point(p, k, a, b); },
-                                                [&](double a, double b) { return beard_point(p, a, b); });
+                                                [&](int k, double a, int r) { return hair_point(p, k, a, r); },
+                                                [&](int i, int r) { return beard_point(p, i, r); });
         const std::vector<vec3> bare = vertices_of([&](double a, double b) { return bare_skin(p, a, b); },
-                                                   [&](int, double a, double b) { return bare_skin(p, a, b); },
-                                                   [&](double a, double b) { return bare_skin(p, a, b); });
+                                                   [&](int, double, int) { return vec3{}; }, [&](int, int) { return vec3{}; });
         std::vector<vec3> out;
         std::vector<bool> seen;
         for (int k = 0; k < nv; ++k) {
             out.push_back(placed(p, v[k]));
-            seen.push_back(dot(v[k], v[k]) > 0.98 * dot(bare[k], bare[k]));
+            if (k < layout::hair0)
+                seen.push_back(dot(v[k], v[k]) > 0.98 * dot(bare[k], bare[k]));
+            else if (k < layout::beard)
+                seen.push_back(has_hair(p, (k - layout::hair0) / layout::hair_count));
+            else
+                seen.push_back(p.beard > 0);
         }
         heads.push_back(out);
         shows.push_back(seen);

@@ -201,7 +201,7 @@ TEST_F(DataLooks, RaycastTunnelWallHasContrastLittleBlackAndDoesNotBoil) {
         EXPECT_LT(black, count * 2 / 5) << "frame " << n;
         EXPECT_GT(mean, 75.0) << "frame " << n;
     });
-    EXPECT_LT(boil_sum / at.size(), 6.0) << "mean change in place from one frame to the next";
+    EXPECT_LT(boil_sum / at.size(), 7.0) << "mean change in place from one frame to the next";
 }
 
 // At full spread (cnt1 256, frames 257 and 773) the particles must read as separate

@@ -1,45 +1,69 @@
 // Ray-cast tunnel wall, 256x256, one plane: columns run along the tunnel, rows round
 // it. Polished pipes and cables of several gauges run the length of the tunnel over a
-// dark trough, held every 64 texels by broad clamp bands, lit from one side. The effect
-// shifts every row sideways by a wave that moves each frame, so only features that vary
-// along a row move: the pipes keep their place and stay crisp, and the bands ramp
-// softly (datagen blurs along the rows) so that the wave bends them without boiling.
+// dark trough of riveted plates, lit from one side; the big pipes carry grooves and a
+// bright bead along their length and a bolted collar every 64 texels, and clamp bands
+// cross the whole wall. The effect shifts every row sideways by a wave that moves each
+// frame, so only what varies along a row moves: the pipes, their grooves and beads
+// keep their place, crisp at every scale; collars, bands and rivets ride the wave.
 // Bright overall, since two samples of the halved wall texture are subtracted from it.
 #version 3.7;
 global_settings { assumed_gamma 1.0 }
 camera { orthographic location <128, 128, -500> look_at <128, 128, 0> right <256, 0, 0> up <0, 256, 0> }
 background { rgb 0.06 }
 light_source { <-200, 500, -600> rgb 0.95 parallel point_at <128, 128, 0> }
-light_source { <128, 128, -1000> rgb 0.35 parallel point_at <128, 128, 0> }
+light_source { <128, 128, -1000> rgb 0.4 parallel point_at <128, 128, 0> }
 #declare Chrome = texture { pigment { rgb 0.97 } finish { ambient 0.05 diffuse 0.8 specular 0.6 roughness 0.015 } }
 #declare Steel = texture { pigment { rgb 0.8 } finish { ambient 0.05 diffuse 0.85 specular 0.35 roughness 0.03 } }
-// One half-turn of the wall; the other half is its mirror image in the tunnel.
-#macro Run(Y, R, Tex)
+#declare Dark = texture { pigment { rgb 0.08 } finish { ambient 0.1 diffuse 0.3 } }
+#declare Bolt = texture { pigment { rgb 0.9 } finish { ambient 0.08 diffuse 0.85 specular 0.7 roughness 0.01 } }
+// Everything is placed three times, a tile apart, so the render wraps in both directions.
+#macro Wrapped(Obj)
   #local K = -1;
   #while (K <= 1)
-    cylinder { <-20, Y + 256 * K, 0>, <276, Y + 256 * K, 0>, R texture { Tex } }
-    #if (R > 10)
-      // a dark seam and a bright bead along the big pipes, crisp lines for close views
-      cylinder { <-20, Y + 256 * K + 0.45 * R, -0.9 * R>, <276, Y + 256 * K + 0.45 * R, -0.9 * R>, 1.2 pigment { rgb 0.1 } finish { ambient 0.1 diffuse 0.3 } }
-      cylinder { <-20, Y + 256 * K - 0.55 * R, -0.85 * R>, <276, Y + 256 * K - 0.55 * R, -0.85 * R>, 1.4 texture { Chrome } }
+    #local L = -1;
+    #while (L <= 1)
+      object { Obj translate <256 * L, 256 * K, 0> }
+      #local L = L + 1;
     #end
     #local K = K + 1;
   #end
 #end
-Run(22, 17, Chrome)
-Run(49, 6, Steel)
-Run(62, 6, Steel)
-Run(75, 6, Steel)
-Run(104, 13, Chrome)
-Run(150, 17, Chrome)
-Run(177, 6, Steel)
-Run(190, 6, Steel)
-Run(220, 12, Chrome)
-Run(243, 5, Steel)
-// clamp bands across the pipes
-#declare I = -1;
-#while (I <= 4)
-  box { <64 * I + 26, -20, -22>, <64 * I + 38, 276, -8> texture { pigment { rgb 0.75 } finish { ambient 0.06 diffuse 0.8 specular 0.3 roughness 0.04 } } }
+// A pipe of radius R along the rows' direction at row Y; the big ones get two grooves,
+// a bright bead and a collar every 64 texels from column C0.
+#macro Pipe(Y, R, Tex, C0)
+  Wrapped(cylinder { <-20, Y, 0>, <276, Y, 0>, R texture { Tex } })
+  #if (R > 10)
+    Wrapped(cylinder { <-20, Y + 0.42 * R, -0.91 * R>, <276, Y + 0.42 * R, -0.91 * R>, 1.1 texture { Dark } })
+    Wrapped(cylinder { <-20, Y - 0.12 * R, -0.99 * R>, <276, Y - 0.12 * R, -0.99 * R>, 0.8 texture { Dark } })
+    Wrapped(cylinder { <-20, Y - 0.55 * R, -0.84 * R>, <276, Y - 0.55 * R, -0.84 * R>, 1.3 texture { Chrome } })
+    #local I = 0;
+    #while (I < 4)
+      #local X = C0 + 64 * I;
+      Wrapped(union {
+        cylinder { <X - 4, Y, 0>, <X + 4, Y, 0>, R + 2.5 }
+        cylinder { <X - 5, Y, 0>, <X + 5, Y, 0>, R + 1.2 }
+        texture { Steel } })
+      Wrapped(sphere { <X, Y + 0.5 * R, -0.95 * (R + 2.5)>, 2.2 texture { Bolt } })
+      Wrapped(sphere { <X, Y - 0.5 * R, -0.95 * (R + 2.5)>, 2.2 texture { Bolt } })
+      #local I = I + 1;
+    #end
+  #end
+#end
+Pipe(22, 17, Chrome, 8)
+Pipe(49, 6, Steel, 0)
+Pipe(62, 6, Steel, 0)
+Pipe(75, 6, Steel, 0)
+Pipe(104, 13, Chrome, 40)
+Pipe(150, 17, Chrome, 24)
+Pipe(177, 6, Steel, 0)
+Pipe(190, 6, Steel, 0)
+Pipe(220, 12, Chrome, 56)
+Pipe(243, 5, Steel, 0)
+// clamp bands across the pipes, a bolt on each between the pipes
+#declare I = 0;
+#while (I < 4)
+  Wrapped(box { <64 * I + 28, -20, -21>, <64 * I + 36, 276, -8> texture { pigment { rgb 0.6 } finish { ambient 0.06 diffuse 0.8 specular 0.4 roughness 0.03 } } })
   #declare I = I + 1;
 #end
-plane { z, 0 pigment { rgb 0.25 } finish { ambient 0.15 diffuse 0.5 } }
+// the trough: plates with dark seams every 32 columns and a rivet row
+plane { z, 0 texture { pigment { gradient x color_map { [0 rgb 0.12] [0.06 rgb 0.12] [0.06 rgb 0.55] [1 rgb 0.55] } scale 32 } finish { ambient 0.2 diffuse 0.5 } } }

@@ -16,28 +16,10 @@ constexpr double pi = 3.14159265358979323846;
 // (tools/art/tunnel.pov, tools/art/grid.pov); the plane is the render's red channel.
 
 std::vector<unsigned char> make_tunnel_texture() { return render_plane("tunnel", 256, 256); }
-// The ray-cast tunnel magnifies the grid's texels into blocks many pixels wide close to
-// the camera and shifts each row sideways by a moving wave, running on into the next
-// row at the row's end. Features across the rows do not move and stay nearly crisp
-// (softened over three rows, so the row the shift runs into differs little); along the
-// rows the render is softened more, so that the edges the wave bends ramp over a few
-// texels instead of stepping. Both wrap, so the grid still tiles.
-std::vector<unsigned char> make_grid() {
-    const std::vector<unsigned char> r = render_plane("grid", 256, 256);
-    std::vector<unsigned char> rows(r.size()), out(r.size());
-    constexpr int reach = 6;
-    for (int y = 0; y < 256; ++y)
-        for (int x = 0; x < 256; ++x) {
-            int sum = 0;
-            for (int d = -reach; d <= reach; ++d) sum += r[256 * y + ((x + d) & 255)];
-            rows[256 * y + x] = static_cast<unsigned char>((sum + reach) / (2 * reach + 1));
-        }
-    for (int y = 0; y < 256; ++y)
-        for (int x = 0; x < 256; ++x)
-            out[256 * y + x] = static_cast<unsigned char>(
-                (rows[256 * ((y + 255) & 255) + x] + 2 * rows[256 * y + x] + rows[256 * ((y + 1) & 255) + x] + 2) / 4);
-    return out;
-}
+// The ray-cast tunnel's grid is shown as rendered: crisp, so that the close views,
+// which magnify a texel into a block several pixels wide, show chunky detail rather
+// than a soft smear.
+std::vector<unsigned char> make_grid() { return render_plane("grid", 256, 256); }
 
 // Overlay of the bump tunnel, 128x128, below 128 so that the unsaturated sum with the
 // light spot (up to 128) never wraps. The effect reads it at the pixel's own place on
@@ -58,7 +40,7 @@ std::vector<unsigned char> make_bump_texture() {
         for (int x = 0; x < N; ++x) {
             const double wave = std::cos(2 * pi * (2.0 * y / N + 0.25 * std::sin(2 * pi * x / N)));
             const double lights = std::max(box(x, y, 34, 40, 14, 6, 9.0), box(x, y, 96, 92, 6, 14, 9.0));
-            const double v = 14.0 + 64.0 * std::pow(0.5 + 0.5 * wave, 2) + 50.0 * lights;
+            const double v = 12.0 + 100.0 * std::pow(0.5 + 0.5 * wave, 3) + 50.0 * lights;
             out[y * N + x] = static_cast<unsigned char>(std::clamp(v, 0.0, 120.0));
         }
     return out;

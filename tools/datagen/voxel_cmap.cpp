@@ -2,14 +2,14 @@
 // The effect computes the hills itself (a plasma that changes every frame), but both
 // the plasma and the flight are fixed, so for every frame of the part the bake knows
 // which points of the map are on screen, how large, how far off, and the shape of the
-// hills under them then. At each such point it decides what a lit landscape shows
-// there: which ground (lakes in the valleys, fields and meadows low, woods higher,
-// rock on steep flanks and summits, snow on the summits seen from afar), how the
-// flank faces a low afternoon sun, and how much haze lies in front of it. Each texel
-// takes the average over the frames that show it, weighted so that its largest
-// appearances (close to the camera) decide, and only then its own ground's pattern:
-// fine per texel across the view and long along it, since the slices sample the map
-// only every three texels in depth.
+// hills under them then. At each such point it decides what a lit desert shows there:
+// which ground (dark dust on the flat basin floors, dunes low, sandstone higher,
+// basalt on steep flanks and summits, frost on the summits seen from afar), how the
+// flank faces a low sun, and how much dust haze lies in front of it. Each texel takes
+// the average over the frames that show it, weighted so that its largest appearances
+// (close to the camera) decide, and only then its own ground's pattern: fine per
+// texel across the view and long along it, since the slices sample the map only
+// every three texels in depth.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -85,7 +85,7 @@ double smoothstep(double a, double b, double t) {
 }
 
 // The kinds of ground, each with its own pattern.
-enum ground { deep, shallow, sand, fields, wood, rock, snow, grounds };
+enum ground { pan, pan_rim, scree, dunes, sandstone, basalt, frost, grounds };
 
 // The map's static patterns: one colour a texel for every kind of ground, and a
 // noise that shifts the bands between them so that they make patches, not contours.
@@ -94,9 +94,8 @@ struct patterns {
     std::vector<double> zone = std::vector<double>(65536);
 
     patterns() {
-        // The patchwork: meadows and pastures in several greens, a few fields of wheat
-        // and ploughland.
-        const rgb crop[6] = {{104, 184, 56}, {132, 192, 62}, {220, 186, 86}, {78, 166, 54}, {150, 112, 70}, {94, 174, 72}};
+        // Dune fields in slightly different sands.
+        const rgb sands[6] = {{214, 146, 86}, {222, 160, 98}, {200, 128, 76}, {230, 172, 110}, {206, 138, 80}, {218, 152, 92}};
         for (int y = 0; y < 256; ++y)
             for (int x = 0; x < 256; ++x) {
                 const int k = 256 * y + x;
@@ -104,35 +103,34 @@ struct patterns {
                 zone[k] = 0.6 * cell_noise(x, y, 32, 16, 11) + 0.4 * cell_noise(x, y, 16, 8, 12) - 0.5;
                 // Grain across the view: a texel wide, four long.
                 const double grain = cell_noise(x, y, 4, 1, 16) - 0.5, grain2 = cell_noise((x + 2) & 255, y, 4, 1, 18) - 0.5;
-                const double tuft = cell_noise(x, y, 8, 2, 13) - 0.5;
+                const double mottle = cell_noise(x, y, 8, 2, 13) - 0.5;
 
-                const double ripple = cell_noise(x, y, 16, 1, 21) - 0.5;
-                a[deep] = rgb{22, 58, 124} * (1 + 0.25 * ripple);
-                a[shallow] = rgb{50, 118, 172} * (1 + 0.2 * ripple);
-                a[sand] = rgb{214, 196, 140} * (1 + 0.2 * grain);
+                const double streak = cell_noise(x, y, 16, 1, 21) - 0.5;
+                a[pan] = rgb{92, 44, 34} * (1 + 0.25 * streak);
+                a[pan_rim] = rgb{128, 64, 42} * (1 + 0.2 * streak);
+                a[scree] = rgb{112, 66, 46} * (1 + 0.2 * grain);
 
-                // Fields twice as long along the view as across it, with hedges round
-                // them and rows along the view.
+                // Dune fields twice as long along the view as across it, parted by
+                // darker troughs, with wind ripples along the view.
                 const cell f = cells(x, y, 32, 16, 31);
-                const rgb base = crop[f.id % 6];
-                const double rows = std::sin(2 * 3.141592653589793 * y / 3.0);
-                rgb field = base * (1 + 0.12 * rows * ((f.id >> 8) % 3 == 0 ? 1 : 0.3) + 0.3 * tuft + 0.25 * grain + 0.15 * grain2);
+                const double ripples = std::sin(2 * 3.141592653589793 * y / 3.0);
+                rgb dune = sands[f.id % 6] * (1 + 0.12 * ripples * ((f.id >> 8) % 3 == 0 ? 1 : 0.3) + 0.3 * mottle + 0.25 * grain + 0.15 * grain2);
                 const double edge = (f.d2 - f.d1) * 16;  // about texels to the field's edge
-                if (edge < 2.5) field = mix(rgb{36, 92, 34} * (1 + 0.5 * tuft), field, smoothstep(1.2, 2.5, edge));
-                a[fields] = field;
+                if (edge < 2.5) dune = mix(dune * 0.8, dune, smoothstep(1.2, 2.5, edge));
+                a[dunes] = dune;
 
-                // Woods: crowns a couple of texels across, dark between them.
+                // Sandstone strewn with boulders a couple of texels across.
                 const cell t = cells(x, y, 6, 2, 41);
-                const double crown = std::clamp(1 - t.d1 * 1.4, 0.0, 1.0);
-                a[wood] = rgb{44, 124, 52} * (0.55 + 0.7 * crown + 0.25 * grain);
+                const double boulder = std::clamp(1 - t.d1 * 1.4, 0.0, 1.0);
+                a[sandstone] = rgb{176, 90, 54} * (0.75 + 0.35 * boulder + 0.25 * grain);
 
-                // Rock with gullies running down the view and a few cracks.
+                // Basalt with gullies running down the view and a few cracks.
                 const double gully = cell_noise(x, y, 8, 1, 51) - 0.5;
                 const cell r = cells(x, y, 24, 8, 52);
                 const double crack = smoothstep(0.0, 0.12, r.d2 - r.d1);
-                a[rock] = rgb{152, 134, 116} * ((0.9 + 0.6 * gully + 0.2 * grain2) * (0.65 + 0.35 * crack));
+                a[basalt] = rgb{92, 62, 54} * ((0.9 + 0.6 * gully + 0.2 * grain2) * (0.65 + 0.35 * crack));
 
-                a[snow] = rgb{240, 244, 252} * (0.94 + 0.08 * grain);
+                a[frost] = rgb{238, 228, 228} * (0.94 + 0.08 * grain);
             }
     }
     double zone_at(uint32_t px, uint32_t py) const {
@@ -165,32 +163,31 @@ view landscape(const heights& m, const patterns& p, uint32_t px, uint32_t py, do
     const double low = 245 - h;  // 0 at the lowest ground
     const double elev = low + 30 * p.zone_at(px, py);
     const double slope = std::sqrt(gx * gx + gy * gy);
-    // Warm sunlight, cool light from the sky in the shadows; water takes little of
-    // the slope under it.
-    const rgb sky{0.42, 0.48, 0.64}, sun{1.1, 1.0, 0.78};
-    const rgb land = sky + sun * lambert, water = rgb{0.9, 0.9, 0.9} + sun * (0.25 * lambert);
+    // A warm low sun; the black sky lends the shadows only a little violet.
+    const rgb sky{0.3, 0.28, 0.38}, sun{1.2, 1.05, 0.9};
+    const rgb light = sky + sun * lambert;
     std::array<double, grounds> share{};
-    // Lakes only on the valley floors the plasma flattens at its lowest (245): the
-    // effect draws no water level, so water anywhere else runs up the slopes.
-    const double lake = smoothstep(236, 241, h);
-    share[deep] = lake * smoothstep(241, 244.5, h);
-    share[shallow] = lake - share[deep];
-    // Each band above takes over from those below it. Rock and snow mostly seen from
-    // afar: close by, magnified over the whole screen, bare rock is a dull grey wall
-    // and snow reads as mist.
+    // Dark dust only on the basin floors the plasma flattens at its lowest (245):
+    // the effect draws no level of its own, so a floor anywhere else runs up slopes.
+    const double floor = smoothstep(236, 241, h);
+    share[pan] = floor * smoothstep(241, 244.5, h);
+    share[pan_rim] = floor - share[pan];
+    // Each band above takes over from those below it. Basalt and frost mostly seen
+    // from afar: close by, magnified over the whole screen, bare rock is a dull wall
+    // and frost reads as mist.
     const double crag = std::max(smoothstep(11, 15, slope) * smoothstep(80, 120, elev), smoothstep(166, 176, elev));
-    double rest = 1 - lake;
-    share[snow] = rest * smoothstep(206, 212, elev) * smoothstep(20, 36, depth);
-    rest -= share[snow];
-    share[rock] = rest * crag * (0.4 + 0.6 * smoothstep(14, 30, depth));
-    rest -= share[rock];
-    share[wood] = rest * smoothstep(104, 116, elev);
-    rest -= share[wood];
-    share[sand] = rest * smoothstep(226, 234, h);  // the shores
-    share[fields] = rest - share[sand];
+    double rest = 1 - floor;
+    share[frost] = rest * smoothstep(198, 206, elev) * smoothstep(20, 36, depth);
+    rest -= share[frost];
+    share[basalt] = rest * crag * (0.4 + 0.6 * smoothstep(14, 30, depth));
+    rest -= share[basalt];
+    share[sandstone] = rest * smoothstep(104, 116, elev);
+    rest -= share[sandstone];
+    share[scree] = rest * smoothstep(226, 234, h);  // round the basins
+    share[dunes] = rest - share[scree];
     view v;
     v.haze = 0.6 * smoothstep(16, 70, depth);
-    for (int g = 0; g < grounds; ++g) v.lit[g] = (g == deep || g == shallow ? water : land) * (share[g] * (1 - v.haze));
+    for (int g = 0; g < grounds; ++g) v.lit[g] = light * (share[g] * (1 - v.haze));
     return v;
 }
 
@@ -255,7 +252,7 @@ std::vector<unsigned char> make_cmap() {
         });
         x0 = voxel_flight::wrapcoord(x0 + step);
     }
-    const rgb haze{92, 110, 150};
+    const rgb haze{128, 84, 96};  // dust
     canvas c(256, 256);
     for (int k = 0; k < 65536; ++k) {
         const texel_sum& s = acc[k];

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "engine3d/archive.h"
@@ -122,6 +124,33 @@ TEST_F(GeneratedScene, LogoIsEnvironmentMappedAndFacesTheCameraInItsFinalPose) {
     // A closed solid shows about half its faces: fronts are kept, backs culled.
     EXPECT_GT(s.front, logo.num_tria / 3);
     EXPECT_LT(s.front, logo.num_tria * 2 / 3);
+    // Ring and tail are one cast surface: one connected piece, every edge joining
+    // exactly two triangles that run it in opposite directions, so no part pokes
+    // through another for the depth sort to draw in the wrong order.
+    std::vector<int> piece(logo.num_vertex);
+    for (int v = 0; v < logo.num_vertex; ++v) piece[v] = v;
+    auto root = [&](int v) {
+        while (piece[v] != v) v = piece[v] = piece[piece[v]];
+        return v;
+    };
+    for (int t = 0; t < logo.num_tria; ++t) {
+        const TTRIA& tr = logo.tria[t];
+        piece[root(tr.v2)] = root(tr.v1);
+        piece[root(tr.v3)] = root(tr.v1);
+    }
+    int pieces = 0;
+    for (int v = 0; v < logo.num_vertex; ++v) pieces += root(v) == v;
+    EXPECT_EQ(pieces, 1);
+    std::map<std::pair<int, int>, int> edges;
+    for (int t = 0; t < logo.num_tria; ++t) {
+        const TTRIA& tr = logo.tria[t];
+        const int c[3] = {tr.v1, tr.v2, tr.v3};
+        for (int k = 0; k < 3; ++k) ++edges[{c[k], c[(k + 1) % 3]}];
+    }
+    for (const auto& [e, n] : edges) {
+        ASSERT_EQ(n, 1) << "edge " << e.first << "-" << e.second;
+        ASSERT_EQ(edges.count({e.second, e.first}), 1u) << "edge " << e.first << "-" << e.second << " is open";
+    }
 }
 
 TEST_F(GeneratedScene, FaceHasEightDistinctKeyHeadsAndAShownHeadWithOneVertexCount) {

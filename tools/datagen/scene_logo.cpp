@@ -1,7 +1,7 @@
-// The spinning logo: a bold "Q" made of a ring with a rounded, bevelled profile and a
-// slanted tail, so that its normals sweep the whole environment map and the plasma
-// shimmers over it. In the final pose (90, 180, 0) model x is screen right, model z is
-// screen up and model +y faces the camera; sized for the camera 1630 units away.
+// The spinning logo: a chrome "Q", a ring of nearly round section with a tail cast in one
+// piece with it, so that its normals sweep the environment map and the plasma shimmers
+// over it. In the final pose (90, 180, 0) model x is screen right, model z is screen up
+// and model +y faces the camera; sized for the camera 1630 units away.
 #include <cmath>
 
 #include "datagen.h"
@@ -11,11 +11,13 @@ namespace {
 
 constexpr double pi = 3.14159265358979323846;
 
-// Profile of the ring's cross-section: a superellipse, flat-ish front and back with
-// round edges, which keeps a broad face and a bright bevel.
+// Profile of the ring's cross-section: a superellipse just squarer than an ellipse. A
+// flat front would face the camera as one normal and show one texel of the map, one
+// colour that jumps with the plasma; a round one sweeps the map from the light at its
+// middle to the dark round its edge, which is what reads as polished metal.
 vec3 profile(double a, double half_w, double half_d) {
     const double c = std::cos(a), s = std::sin(a);
-    const double e = 0.6;   // exponent below 1 squares the shape
+    const double e = 0.85;   // below 1 squares the shape
     return {std::copysign(std::pow(std::abs(c), e), c) * half_w, std::copysign(std::pow(std::abs(s), e), s) * half_d, 0};
 }
 
@@ -36,59 +38,90 @@ dat_image preview_env() {
 
 scene_files make_logo_scene() {
     mesh_builder b;
-    constexpr int NA = 72, NP = 16;   // around the ring, around the profile
-    constexpr double R = 360, HW = 95, HD = 85;
-    int ring[NA][NP];
-    for (int i = 0; i < NA; ++i) {
+    constexpr int NA = 64, NP = 16;   // around the ring, around the profile
+    constexpr double R = 360, HW = 95, HD = 85, stretch = 1.08;
+    // The tail is cast with the ring: it grows out of a hole in the ring's outer face
+    // at its lower right (spans IC - HI .. IC + HI around the ring, -HK .. HK around the
+    // profile), lofted from the hole's rim, so ring and tail share one closed surface
+    // and the joint has no crossing faces for the depth sort to get wrong.
+    constexpr int IC = 56, HI = 3, HK = 3;   // IC: the ring's point at -45 degrees
+    auto ring_point = [&](int i, int k) {
         const double th = 2 * pi * i / NA;
-        for (int k = 0; k < NP; ++k) {
-            const vec3 p = profile(2 * pi * k / NP, HW, HD);
-            const double rr = R + p.x;
-            // Ring in the x-z plane, depth along y.
-            ring[i][k] = b.vertex({rr * std::cos(th), p.y, rr * std::sin(th) * 1.08});
-        }
-    }
+        const vec3 p = profile(2 * pi * k / NP, HW, HD);
+        const double rr = R + p.x;
+        // Ring in the x-z plane, depth along y.
+        return vec3{rr * std::cos(th), p.y, rr * std::sin(th) * stretch};
+    };
+    auto in_hole = [&](int i, int k) {   // the quad from (i, k) to (i + 1, k + 1)
+        const int di = i - (IC - HI), dk = ((k + HK) % NP + NP) % NP;
+        return di >= 0 && di < 2 * HI && dk < 2 * HK;
+    };
+    int ring[NA][NP];
     for (int i = 0; i < NA; ++i)
         for (int k = 0; k < NP; ++k) {
+            const int i0 = (i + NA - 1) % NA, k0 = (k + NP - 1) % NP;
+            const bool inside = in_hole(i, k) && in_hole(i0, k) && in_hole(i, k0) && in_hole(i0, k0);
+            ring[i][k] = inside ? -1 : b.vertex(ring_point(i, k));
+        }
+    for (int i = 0; i < NA; ++i)
+        for (int k = 0; k < NP; ++k) {
+            if (in_hole(i, k)) continue;
             const int i1 = (i + 1) % NA, k1 = (k + 1) % NP;
             const double th = 2 * pi * (i + 0.5) / NA;
             // Outward from the tube's own centre line at this point.
-            const vec3 core{R * std::cos(th), 0, R * std::sin(th) * 1.08};
+            const vec3 core{R * std::cos(th), 0, R * std::sin(th) * stretch};
             b.tri_from(ring[i][k], ring[i1][k], ring[i1][k1], 0, 0, 0, core);
             b.tri_from(ring[i][k], ring[i1][k1], ring[i][k1], 0, 0, 0, core);
         }
-    // Tail: a tapered bar of the same profile growing out of the ring's lower right,
-    // its root flared so that it merges into the ring instead of crossing it.
-    constexpr int NT = 8;
-    const double root = -pi / 4;
-    const vec3 on_ring{R * std::cos(root), 0, R * std::sin(root) * 1.08}, to{560, 0, -560};
-    const vec3 dir = (to - on_ring) * (1.0 / std::sqrt(dot(to - on_ring, to - on_ring)));
-    const vec3 from = on_ring - dir * 60.0;   // the root and its cap stay inside the ring
-    const vec3 side{-dir.z, 0, dir.x};   // in the x-z plane, across the bar
-    int tail[NT + 1][NP];
-    for (int j = 0; j <= NT; ++j) {
-        const double t = j / double(NT);
-        const double w = 0.95 - 0.3 * t + 0.22 * std::exp(-6.0 * t);
-        const vec3 c = from + (to - from) * t;
-        for (int k = 0; k < NP; ++k) {
-            const vec3 p = profile(2 * pi * k / NP, HW * w, HD * w);
-            tail[j][k] = b.vertex(c + side * p.x + vec3{0, p.y, 0});
+    // The hole's rim, once round: up the profile, along the ring, down, and back.
+    std::vector<int> rim;
+    for (int k = -HK; k < HK; ++k) rim.push_back(ring[IC - HI][(k + NP) % NP]);
+    for (int i = IC - HI; i < IC + HI; ++i) rim.push_back(ring[i][HK]);
+    for (int k = HK; k > -HK; --k) rim.push_back(ring[IC + HI][(k + NP) % NP]);
+    for (int i = IC + HI; i > IC - HI; --i) rim.push_back(ring[i][NP - HK]);
+    const int NR = static_cast<int>(rim.size());
+    // The tail's axis leaves the ring's face at the hole's centre, toward the lower right.
+    const vec3 root = ring_point(IC, 0), tip{590, 0, -520};
+    const double length = std::sqrt(dot(tip - root, tip - root));
+    const vec3 dir = (tip - root) * (1.0 / length);
+    const vec3 side{-dir.z, 0, dir.x}, depth{0, 1, 0};
+    // Each section blends the rim (drawn out along the axis) into the tail's tapered
+    // profile: within the first hundred units the rim's wide rectangle becomes the
+    // round bar, a fillet that leaves the ring's face as if cast with it.
+    constexpr int NT = 11;   // the last section rounds the end off
+    std::vector<std::vector<int>> sections{rim};
+    for (int j = 1; j <= NT; ++j) {
+        const double t = std::pow(std::min(1.0, j / double(NT - 1)), 1.4);
+        const double s = j < NT ? length * t : length + 14.0;
+        const double f = 1.0 - std::exp(-s / 45.0), w = (1.12 - 0.4 * t) * (j < NT ? 1.0 : 0.72);
+        std::vector<int> ring_j;
+        for (int m = 0; m < NR; ++m) {
+            const vec3 off = b.position(rim[m]) - root;
+            const double along = dot(off, dir);
+            const vec3 across = off - dir * along;
+            const double a = std::atan2(dot(across, depth) / HD, dot(across, side) / HW);
+            const vec3 q = profile(a, HW * w, HD * w);
+            const vec3 bar = side * q.x + depth * q.y;
+            const vec3 p = root + dir * (s + along * (1.0 - f)) + across * (1.0 - f) + bar * f;
+            ring_j.push_back(b.vertex(p));
         }
+        sections.push_back(ring_j);
     }
     for (int j = 0; j < NT; ++j)
-        for (int k = 0; k < NP; ++k) {
-            const int k1 = (k + 1) % NP;
-            const vec3 core = from + (to - from) * ((j + 0.5) / NT);
-            b.tri_from(tail[j][k], tail[j + 1][k], tail[j + 1][k1], 0, 0, 0, core);
-            b.tri_from(tail[j][k], tail[j + 1][k1], tail[j][k1], 0, 0, 0, core);
+        for (int m = 0; m < NR; ++m) {
+            const int m1 = (m + 1) % NR;
+            const int q[4] = {sections[j][m], sections[j + 1][m], sections[j + 1][m1], sections[j][m1]};
+            // Outward from the axis, at the quad's own place along it.
+            const vec3 mid = (b.position(q[0]) + b.position(q[2])) * 0.5;
+            const vec3 core = root + dir * dot(mid - root, dir);
+            b.tri_from(q[0], q[1], q[2], 0, 0, 0, core);
+            b.tri_from(q[0], q[2], q[3], 0, 0, 0, core);
         }
-    // Caps at both ends of the tail.
-    for (int end = 0; end < 2; ++end) {
-        const int j = end == 0 ? 0 : NT;
-        const vec3 c = end == 0 ? from : to;
-        const int centre = b.vertex(c + dir * (end == 0 ? -20.0 : 20.0));
-        for (int k = 0; k < NP; ++k)
-            b.tri(centre, tail[j][k], tail[j][(k + 1) % NP], 0, 0, 0, end == 0 ? dir * -1.0 : dir);
+    // A low dome closes the tip.
+    const int end = b.vertex(tip + dir * 24.0);
+    for (int m = 0; m < NR; ++m) {
+        const int m0 = sections[NT][m], m1 = sections[NT][(m + 1) % NR];
+        b.tri(end, m0, m1, 0, 0, 0, dir);
     }
     dat_mesh m = b.finish();
     m.uvs.clear();

@@ -111,15 +111,15 @@ TEST_F(BadData, EveryReaderStopsWithItsBlockTheFileAndTheCause) {
          header + "LOGO.OS : FileName LOGO.RPT\n not in LOGO.DAT", "quillon: {data}/LOGO.OS: FileName LOGO.RPT not in LOGO.DAT"},
         {"archive cut short", [](auto& d, auto&) { truncate_to(d / "FACE.DAT", 1000); },
          header + "FACE.DAT : Record FACE0.RPT is cut short", "quillon: {data}/FACE.DAT: Record FACE0.RPT is cut short"},
-        // One changed flag line, and the object would be drawn with routines that read
-        // what it does not have.
+        // One changed flag or resource line, and the object would be drawn with
+        // routines that read what it does not have.
         {"boat mapped instead of textured", [](auto& d, auto&) { edit(d / "BARCA.OS", "*TEXTURE", "*ENVMAP"); },
          header + "BARCA.OS : Object BARCA is environment-mapped without an ENV from BARCA.DAT",
          "quillon: {data}/BARCA.OS: Object BARCA is environment-mapped without an ENV from BARCA.DAT"},
         {"logo with gouraud", [](auto& d, auto&) { edit(d / "LOGO.OS", "*ENVMAP", "*ENVMAP\n*GOURAUD"); },
          header + "LOGO.OS : Object LOGO has render flags that choose no drawing routine",
          "quillon: {data}/LOGO.OS: Object LOGO has render flags that choose no drawing routine"},
-        {"logo textured", [](auto& d, auto&) { edit(d / "LOGO.OS", "*ENVMAP", "*TEXTURE"); },
+        {"logo textured without its texture", [](auto& d, auto&) { edit(d / "LOGO.OS", "LOGO.TEX\n", ""); },
          header + "LOGO.OS : Object LOGO is textured without a TEX from LOGO.DAT",
          "quillon: {data}/LOGO.OS: Object LOGO is textured without a TEX from LOGO.DAT"},
         {"faces mapped", [](auto& d, auto&) { edit(d / "FACE.OS", "OBJECT HEAD\n", "OBJECT HEAD\n*ENVMAP\n"); },

@@ -151,6 +151,13 @@ TEST_F(GeneratedScene, LogoIsEnvironmentMappedAndFacesTheCameraInItsFinalPose) {
         ASSERT_EQ(n, 1) << "edge " << e.first << "-" << e.second;
         ASSERT_EQ(edges.count({e.second, e.first}), 1u) << "edge " << e.first << "-" << e.second << " is open";
     }
+    // The engine adds the environment to the texture around 128: the logo's texture
+    // lowers it, so the mirrored plasma has darks.
+    ASSERT_NE(logo.texture, nullptr);
+    double texels = 0;
+    for (int i = 0; i < logo.texwidth * logo.texheight; ++i)
+        for (int c = 0; c < 3; ++c) texels += logo.texture[4 * i + c];
+    EXPECT_LT(texels / (3.0 * logo.texwidth * logo.texheight), 100.0);
 }
 
 TEST_F(GeneratedScene, FaceHasEightDistinctKeyHeadsAndAShownHeadWithOneVertexCount) {

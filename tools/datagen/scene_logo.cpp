@@ -34,10 +34,38 @@ dat_image preview_env() {
     return to_dat_image(c);
 }
 
+// The engine adds the environment to the texture around 128, so the texture is the
+// metal's own tone under its reflections: below 128 it lowers the mirrored plasma, so the
+// chrome has darks beside the light it mirrors instead of reading as pastel plastic;
+// least on the faces turned to the front, so that where the reflection saturates it
+// still shades across the tube instead of lying flat. Columns run from the back (0) to
+// the front (63); rows are alike.
+constexpr int metal_size = 64;
+double metal_tone(double front) { return 92.0 + 26.0 * front; }   // front: -1 back .. 1 front
+
+dat_image metal_base() {
+    canvas t(metal_size, metal_size);
+    for (int y = 0; y < metal_size; ++y)
+        for (int x = 0; x < metal_size; ++x) {
+            const double v = metal_tone(2.0 * (x + 0.5) / metal_size - 1.0);
+            t.at(x, y) = rgb{v, v, v};
+        }
+    return to_dat_image(t);
+}
+
 }  // namespace
 
 scene_files make_logo_scene() {
     mesh_builder b;
+    // Each vertex has its own texture vertex, at the column of its metal tone: how far
+    // it faces the front, measured from the centre line of the tube it lies on.
+    auto vertex = [&](vec3 p, vec3 core) {
+        const vec3 out = p - core;
+        const double len = std::sqrt(dot(out, out));
+        const double front = len > 0 ? out.y / len : 0.0;
+        b.uv((0.5 + 0.5 * front) * (metal_size - 1) + 0.5, 0.5, metal_size);
+        return b.vertex(p);
+    };
     constexpr int NA = 64, NP = 16;   // around the ring, around the profile
     constexpr double R = 360, HW = 95, HD = 85, stretch = 1.08;
     // The tail is cast with the ring: it grows out of a hole in the ring's outer face
@@ -61,7 +89,8 @@ scene_files make_logo_scene() {
         for (int k = 0; k < NP; ++k) {
             const int i0 = (i + NA - 1) % NA, k0 = (k + NP - 1) % NP;
             const bool inside = in_hole(i, k) && in_hole(i0, k) && in_hole(i, k0) && in_hole(i0, k0);
-            ring[i][k] = inside ? -1 : b.vertex(ring_point(i, k));
+            const double th = 2 * pi * i / NA;
+            ring[i][k] = inside ? -1 : vertex(ring_point(i, k), {R * std::cos(th), 0, R * std::sin(th) * stretch});
         }
     for (int i = 0; i < NA; ++i)
         for (int k = 0; k < NP; ++k) {
@@ -70,8 +99,8 @@ scene_files make_logo_scene() {
             const double th = 2 * pi * (i + 0.5) / NA;
             // Outward from the tube's own centre line at this point.
             const vec3 core{R * std::cos(th), 0, R * std::sin(th) * stretch};
-            b.tri_from(ring[i][k], ring[i1][k], ring[i1][k1], 0, 0, 0, core);
-            b.tri_from(ring[i][k], ring[i1][k1], ring[i][k1], 0, 0, 0, core);
+            b.tri_from(ring[i][k], ring[i1][k], ring[i1][k1], ring[i][k], ring[i1][k], ring[i1][k1], core);
+            b.tri_from(ring[i][k], ring[i1][k1], ring[i][k1], ring[i][k], ring[i1][k1], ring[i][k1], core);
         }
     // The hole's rim, once round: up the profile, along the ring, down, and back.
     std::vector<int> rim;
@@ -103,7 +132,7 @@ scene_files make_logo_scene() {
             const vec3 q = profile(a, HW * w, HD * w);
             const vec3 bar = side * q.x + depth * q.y;
             const vec3 p = root + dir * (s + along * (1.0 - f)) + across * (1.0 - f) + bar * f;
-            ring_j.push_back(b.vertex(p));
+            ring_j.push_back(vertex(p, root + dir * dot(p - root, dir)));
         }
         sections.push_back(ring_j);
     }
@@ -114,30 +143,33 @@ scene_files make_logo_scene() {
             // Outward from the axis, at the quad's own place along it.
             const vec3 mid = (b.position(q[0]) + b.position(q[2])) * 0.5;
             const vec3 core = root + dir * dot(mid - root, dir);
-            b.tri_from(q[0], q[1], q[2], 0, 0, 0, core);
-            b.tri_from(q[0], q[2], q[3], 0, 0, 0, core);
+            b.tri_from(q[0], q[1], q[2], q[0], q[1], q[2], core);
+            b.tri_from(q[0], q[2], q[3], q[0], q[2], q[3], core);
         }
     // A low dome closes the tip.
-    const int end = b.vertex(tip + dir * 24.0);
+    const int end = vertex(tip + dir * 24.0, tip);
     for (int m = 0; m < NR; ++m) {
         const int m0 = sections[NT][m], m1 = sections[NT][(m + 1) % NR];
-        b.tri(end, m0, m1, 0, 0, 0, dir);
+        b.tri(end, m0, m1, end, m0, m1, dir);
     }
     dat_mesh m = b.finish();
-    m.uvs.clear();
-    m.uv_triangles.clear();
 
     dat_writer w;
     w.mesh("LOGO", m);
     w.envmap("LOGO.ENV", preview_env());
+    w.texture("LOGO.TEX", metal_base());
     scene_files out;
     out.dat = w.bytes();
     out.os =
-        "; the logo: environment mapped, the scene feeds it the plasma\n"
+        "; the logo: its metal's tone, environment mapped with the plasma the scene feeds it\n"
         "OBJECT LOGO\n"
         "LOGO.RPT\n"
         "LOGO.RTR\n"
+        "LOGO.RVX\n"
+        "LOGO.RTX\n"
+        "LOGO.TEX\n"
         "LOGO.ENV\n"
+        "*TEXTURE\n"
         "*ENVMAP\n"
         "END\n";
     return out;

@@ -3,7 +3,8 @@
 // measured. The limits were set from the data as designed, with a margin, so that a
 // change to the generators that spoils a picture (the zoom blur clipping to white, the
 // bump relief wrapping the light map into speckle, a tunnel wall turning flat or
-// black, the dune lights merging into a band) fails here.
+// black, the dune lights merging into a band, the title dissolving into its plasma,
+// the logo's metal going pastel) fails here.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -14,8 +15,11 @@
 #include <vector>
 
 #include "effect_frame.h"
+#include "engine3d/projection.h"
+#include "engine3d/universes.h"
 #include "fx/bump_tunnel.h"
 #include "fx/dune.h"
+#include "fx/metaballs.h"
 #include "fx/raycast_tunnel.h"
 #include "fx/voxel.h"
 #include "fx/water.h"
@@ -24,6 +28,8 @@
 #include "main/preload.h"
 #include "main/shared_tables.h"
 #include "res/loaders.h"
+#include "scene_harness.h"
+#include "scenes/logo.h"
 #include "tools/datagen/voxel_flight.h"
 #include "tools/qdata/picture_measures.h"
 
@@ -325,6 +331,104 @@ TEST_F(VoxelLooks, LandscapeIsLitByTheHillsItIsOnColourfulAndCalm) {
     });
     EXPECT_GT(lit_sum / at.size(), 0.45) << "mean correlation of brightness and the flank's facing the sun";
     EXPECT_LT(change_sum / at.size(), 4.5) << "mean change from one frame to the next";
+}
+
+// The title that both plasmas add, as the metaballs' plasma shows it through the part.
+// Adding only brightens, so a letter reads where it stands out from the ring round it:
+// each letter pixel is paired with the ring pixel three steps away, and their
+// luminances must differ clearly, over the plasma of frames across the whole part (the
+// flash frames of each cycle aside). The screen must not wash out either.
+struct TitleLooks : ::testing::Test {
+    scene_test::harness h;
+    std::vector<unsigned char> picture = std::vector<unsigned char>(64000);
+    unsigned char* saved_envlogo = envlogo;
+    char start[4096] = {};
+    void SetUp() override {
+        ASSERT_NE(getcwd(start, sizeof start), nullptr);
+        ASSERT_EQ(chdir(QUILLON_DATA_DIR), 0);
+        calcsincos();
+        tables();
+        loadraw(320, 200, picture.data(), "image1.raw");
+        envlogo = picture.data();
+    }
+    void TearDown() override {
+        envlogo = saved_envlogo;
+        ASSERT_EQ(chdir(start), 0);
+    }
+    static double luminance(const unsigned char* f, int i) { return 0.3 * f[i] + 0.59 * f[64000 + i] + 0.11 * f[128000 + i]; }
+};
+
+TEST_F(TitleLooks, BlobsTitleStandsOutOfItsRingOverThePlasma) {
+    std::vector<int> pairs;   // letter offset, ring offset
+    for (int y = 3; y < 197; ++y)
+        for (int x = 3; x < 317; ++x) {
+            const int i = 320 * y + x;
+            // The horizon's bright line below the letters is no letter.
+            if (picture[i] < 200 || (y > 140 && y < 152)) continue;
+            for (int d : {3, -3, 960, -960})
+                if (picture[i + d] <= 5) pairs.insert(pairs.end(), {i, i + d});
+        }
+    ASSERT_GT(pairs.size(), 1000u) << "the title has letters with rings round them";
+    double worst = 1, sum = 0, brightest = 0;
+    int frames = 0;
+    // Frame n of the part draws its plasma with phases 400 - 4n, -300 + 2n, 100 - n;
+    // the 18th frame of each 36-frame cycle is far from its flash.
+    for (int n = 18; n <= 1368; n += 36) {
+        fx::plasmalogo(400 - 4 * n, -300 + 2 * n, 100 - n);
+        const unsigned char* f = vesabuffer;
+        int distinct = 0;
+        for (std::size_t p = 0; p < pairs.size(); p += 2) distinct += luminance(f, pairs[p]) - luminance(f, pairs[p + 1]) >= 24;
+        const double share = distinct / (pairs.size() / 2.0);
+        const double mean = measure_frame(f).mean;
+        worst = std::min(worst, share);
+        brightest = std::max(brightest, mean);
+        sum += share;
+        ++frames;
+    }
+    std::printf("blobsfx title: letters clear of their ring %.1f%% on average, %.1f%% at worst; brightest frame mean %.1f\n",
+                100 * sum / frames, 100 * worst, brightest);
+    EXPECT_GT(sum / frames, 0.95);
+    EXPECT_GT(worst, 0.85);
+    EXPECT_LT(brightest, 200.0) << "the title and its sun do not wash the plasma out";
+}
+
+// The logo mirrors the plasma's corner: to read as polished metal rather than pastel
+// plastic it needs strong lights (the sun it mirrors on the faces turned to the camera)
+// beside darks (the plasma round it, lowered by the logo's texture). Its pixels (those
+// that differ from the plasma drawn under it) are measured while it tumbles and while
+// it turns into its pose.
+TEST_F(TitleLooks, LogoMetalHasDarksAndLights) {
+    loaduniverse(&scenalogo, "LOGO.DAT", "LOGO.OS");
+    std::vector<unsigned char> env(logo_envmap_bytes, 0), under(192000);
+    logostate s;
+    logo_setup(&s, env.data());
+    double s1 = 0, s2 = 0, count = 0, dark = 0, light = 0;
+    for (int n = 1; n <= 1060; ++n) {
+        logo_plasma(&s, vesabuffer);
+        if (n <= 527) logo_tumble(&s);
+        else logo_settle(&s);
+        const bool measured = n % 53 == 0;
+        if (measured) std::copy(vesabuffer, vesabuffer + 192000, under.begin());
+        draw_object(&s.alias, scenalogo.camera);
+        if (!measured) continue;
+        for (int i = 0; i < 64000; ++i) {
+            if (vesabuffer[i] == under[i] && vesabuffer[64000 + i] == under[64000 + i] && vesabuffer[128000 + i] == under[128000 + i])
+                continue;
+            const double l = luminance(vesabuffer, i);
+            s1 += l;
+            s2 += l * l;
+            dark += l < 70;
+            light += l > 180;
+            ++count;
+        }
+    }
+    ASSERT_GT(count, 20 * 3000.0) << "the logo covers the screen's middle";
+    const double mean = s1 / count, spread = std::sqrt(s2 / count - mean * mean);
+    std::printf("logo metal: luminance mean %.1f, spread %.1f, dark %.1f%%, light %.1f%%\n", mean, spread, 100 * dark / count,
+                100 * light / count);
+    EXPECT_GT(spread, 68.0);
+    EXPECT_GT(light / count, 0.32);
+    EXPECT_GT(dark / count, 0.10);
 }
 
 }  // namespace

@@ -29,41 +29,69 @@ field centred_text(const char* text, font_face face, int cx, int cy, int max_w, 
     return out;
 }
 
+// The letters grown by `r` pixels (a disc), shifted by (sx, sy), with a softened edge.
+field grown(const field& letters, double r, int sx, int sy) {
+    field g(W, H);
+    const int n = static_cast<int>(std::ceil(r));
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            for (int dy = -n; dy <= n; ++dy)
+                for (int dx = -n; dx <= n; ++dx)
+                    if (dx * dx + dy * dy <= r * r) g.at(x, y) = std::max(g.at(x, y), letters.get(x + dx - sx, y + dy - sy));
+    g.box_blur(1, 1, false);
+    return g;
+}
+
 }  // namespace
 
-// Title that the plasmas add to every channel. Adding can only brighten, so the
-// letters are a solid fill that saturates to white over any plasma, each circled by a
-// ring that adds next to nothing (the plasma as it is) inside a flat, faintly lifted
-// plate: the ring then reads as a hard darker outline between the white letter and the
-// plate wherever the plasma runs, even where it is near white. Nowhere does it add less than
-// 3: the plasma's green sum dips to -3 where its wave tables go negative, and a
-// negative sum, stored as its low 8 bits, would show as a speck of bright green.
+// Title that the plasmas add to every channel. Adding can only brighten, so darkness is
+// what adds nothing: the letters are chrome made of light (the upper half of each one
+// saturates to white, the lower half adds less, so the plasma tints it, brightening
+// again toward the foot), set in a plate lifted a little, out of which a thin ring round
+// each letter and a drop shadow to its lower right add next to nothing. Wherever the
+// plasma runs, ring and shadow read as a darker outline and shadow between the white
+// letter and the plate. Low on the right a white sun sets on a thin horizon. The logo
+// mirrors the bottom-right 128x128 of this picture (turned over, as a sphere seen from
+// the front: the middle, at (255, 135), is what a face turned to the camera shows), so
+// the sun, round that middle, is the light on its front faces, and the plasma round it,
+// darkened by the logo's texture, the dark toward its edges; the horizon lies below the
+// middle, where the sides of the ring, turned left and right, do not spread it into
+// flat patches. Nowhere does it add less than 3: the plasma's green sum dips to -3
+// where its wave tables go negative, and a negative sum, stored as its low 8 bits,
+// would show as a speck of bright green.
 std::vector<unsigned char> make_image1() {
-    constexpr unsigned char floor_level = 3;
-    const field title = centred_text("QUILLON", font_face::sans_bold, 160, 92, 284, 74);
-    const field sub = centred_text("lanterna", font_face::sans_condensed_bold, 160, 144, 150, 24);
+    constexpr double floor_level = 3, plate_level = 48, horizon = 146.5;
+    const field title = centred_text("QUILLON", font_face::serif_bold, 160, 42, 292, 62);
+    const field sub = centred_text("lanterna", font_face::sans_condensed_bold, 64, 176, 104, 20);
     field letters(W, H);
+    int top = H, bottom = 0;
     for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) letters.at(x, y) = std::max(title.at(x, y), sub.at(x, y));
-    // The letters grown by about three pixels (the ring) and by about eight (the plate),
-    // with an antialiased edge.
-    auto grown = [&](int r) {
-        field g(W, H);
-        for (int y = 0; y < H; ++y)
-            for (int x = 0; x < W; ++x)
-                for (int dy = -r; dy <= r; ++dy)
-                    for (int dx = -r; dx <= r; ++dx)
-                        if (dx * dx + dy * dy <= r * r + 1) g.at(x, y) = std::max(g.at(x, y), letters.get(x + dx, y + dy));
-        g.box_blur(1, 1, false);
-        return g;
-    };
-    const field ring = grown(3), plate = grown(8);
+        for (int x = 0; x < W; ++x) {
+            letters.at(x, y) = std::max(title.at(x, y), sub.at(x, y));
+            if (title.at(x, y) > 0.5) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    const field ring = grown(letters, 2.2, 0, 0), shadow = grown(letters, 1.5, 3, 3), plate = grown(letters, 8.5, 1, 1);
     std::vector<unsigned char> out(W * H);
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
-            const double fill = letters.at(x, y), outside_ring = 1.0 - std::clamp(ring.at(x, y), 0.0, 1.0);
-            const double lift = 60.0 * std::clamp(plate.at(x, y), 0.0, 1.0) * outside_ring;
-            out[y * W + x] = std::max(floor_level, to_byte(255.0 * fill + lift * (1.0 - fill)));
+            // The sun: a disc with a soft edge and a glow, set on the horizon, which
+            // hides what lies below it; the horizon is a line with a faint glow above.
+            const double d = std::hypot(x - 255.0, y - 133.0), h = y - horizon;
+            double sky = 230.0 * std::clamp((26.0 - d) / 6.0, 0.0, 1.0) + 70.0 * std::exp(-d / 18.0);
+            if (h > 0) sky *= std::exp(-h / 1.5);
+            sky += 200.0 * std::clamp(1.2 - std::abs(h), 0.0, 1.0) + (h < 0 ? 40.0 * std::exp(h / 8.0) : 0.0);
+            double fill = 255;
+            if (title.at(x, y) > 0) {
+                const double t = (y - top) / double(std::max(1, bottom - top));
+                fill = t < 0.5 ? 255.0 : 140.0 + 115.0 * (t - 0.5) / 0.5;
+            }
+            const double cut = std::clamp(std::max(ring.at(x, y), shadow.at(x, y)), 0.0, 1.0);
+            const double around = floor_level + sky + plate_level * std::clamp(plate.at(x, y), 0.0, 1.0) * (1.0 - cut);
+            const double a = letters.at(x, y);
+            out[y * W + x] = to_byte(std::max(floor_level, fill * a + around * (1.0 - a)));
         }
     return out;
 }

@@ -127,7 +127,7 @@ const person people[8] = {
      -0.10, 0.0, 0.0, 0.03, 0.02, 0.04, 0.0, 0.0, 0.4, 0.52},
     {"woman with a crown of dark curls", hair::dark, 410, 470, 550, 0.85, 0.03, 0.02,
      0.03, 0.14, 0.08, 1.0, 0.08, 0.0, 0.09, 0.0,
-     0.0, 0.2, 0.3, 0.12, 0.26, 0.26, 1.0, 0.0, 0, 0.50},
+     0.0, 0.2, 0.3, 0.09, 0.26, 0.26, 1.0, 0.0, 0, 0.50},
     {"round-faced girl with a dark fringe", hair::dark, 450, 460, 520, 0.90, 0.01, 0.00,
      0.01, 0.08, 0.04, 0.9, 0.10, 0.0, 0.06, 0.0,
      0.0, 1.0, 0.4, 0.10, 0.12, 0.12, 0.0, 0.0, 0, 0.50},
@@ -209,7 +209,7 @@ vec3 placed(const person& p, vec3 q) { return {q.x * size_of(p), q.y * size_of(p
 // Nothing is ever squeezed shut where it is seen, so every shell keeps triangles of
 // one size on the faces that show it.
 constexpr double hidden = 0.95;       // a gathered shell, as a fraction of the skin's radius
-constexpr double lift = 0.012;        // a shell's edge stands this far off the skin
+constexpr double lift = 0.03;         // a shell's edge stands this far off the skin
 constexpr int HL = 17, HR = 8;        // hair shell: longitudes, rings below its crown
 constexpr int BL = 13, BR = 8;        // beard shell: columns, rows
 
@@ -229,7 +229,7 @@ bool has_hair(const person& p, int shell) { return p.colour == (shell == 0 ? hai
 double hair_cover(const person& p, double aa, double b) {
     if (p.colour == hair::bald) return 0.0;
     const double hl = hairline_of(p, aa);
-    return smoothstep(hl + 0.02, hl + 0.14, b);
+    return smoothstep(hl - 0.01, hl + 0.10, b);
 }
 
 double hair_volume(const person& p, double a, double b) {
@@ -253,11 +253,12 @@ double hair_latitude(const person& p, int shell, double a, int r) {
 }
 
 vec3 hair_point(const person& p, int shell, double a, int r) {
-    const vec3 s = bare_skin(p, a, hair_latitude(p, shell, a, r));
+    const double b = hair_latitude(p, shell, a, r);
+    const vec3 s = bare_skin(p, a, b);
     if (!has_hair(p, shell)) return s * hidden;
     // Full thickness over the head, rounding down to the skin in the last rows.
     const double t = double(r) / HR, fall = 1.0 - std::pow(t, 5);
-    return s * (1.0 + lift + hair_volume(p, a, hair_latitude(p, shell, a, r)) * fall);
+    return s * (1.0 + lift + hair_volume(p, a, b) * fall);
 }
 
 // The beard: columns from sideburn to sideburn round the chin, rows from its outline
@@ -314,7 +315,7 @@ rgb paint(double a, double b, double n1, double n2) {
     const double aa = std::abs(a);
     // The engine adds the light to the texture (128 is neutral) and a face turned to the
     // camera gets about +55, so these are the colours in the half shade.
-    const rgb skin{176, 116, 86}, brow_col{34, 18, 8}, lips{170, 58, 60}, iris{50, 100, 128};
+    const rgb skin{176, 116, 86}, brow_col{34, 18, 8}, lips{160, 70, 66}, iris{96, 64, 36};
     rgb c = skin * (0.95 + 0.08 * n2);
     // Warmth: cheeks, nose tip and ears a little redder; the neck a little cooler.
     c = c + rgb{10, -3, -3} * bump(aa, b, 0.52, nose_lat, 0.20, 0.13);
@@ -342,17 +343,20 @@ rgb paint(double a, double b, double n1, double n2) {
         const double bottom = mouth_lat - 0.07 + 0.04 * x * x;
         const double in = smoothstep(-1.08, -0.96, -std::abs(x)) * smoothstep(bottom - 0.008, bottom + 0.008, b) *
                           (1.0 - smoothstep(top - 0.008, top + 0.008, b));
-        rgb l = lips * (0.92 + 0.1 * n2);
-        l = l * (1.0 - 0.25 * smoothstep(mouth_lat + 0.01, mouth_lat + 0.05, b));   // upper lip in shade
+        // Skin and lip colour blend at the edges, the upper lip a little darker, a soft
+        // gleam on the lower one.
+        rgb l = mix(c, lips * (0.94 + 0.08 * n2), 0.85);
+        if (b > mouth_lat) l = l * 0.88;
+        l = l + rgb{22, 14, 14} * bump(a, b, 0, mouth_lat - 0.035, 0.07, 0.015);
         c = mix(c, l, in);
-        const double line = std::exp(-std::pow((b - mouth_lat + 0.004 * x * x) / 0.009, 2)) * (1.0 - smoothstep(0.9, 1.1, std::abs(x)));
-        c = mix(c, rgb{60, 22, 22}, 0.85 * line);
+        const double line = std::exp(-std::pow((b - mouth_lat + 0.004 * x * x) / 0.008, 2)) * (1.0 - smoothstep(0.85, 1.1, std::abs(x)));
+        c = mix(c, rgb{70, 30, 28}, 0.8 * line);
     }
     // Nostrils.
     c = mix(c, rgb{50, 22, 18}, inside(ellipse(aa, b, 0.045, nose_lat - 0.025, 0.022, 0.014), 0.3) * 0.9);
     // Eyes: lids, white, iris, pupil, a glint; brows above.
     {
-        const double ex = (aa - eye_a) / 0.14, ey = (b - eye_lat) / 0.068;
+        const double ex = (aa - eye_a) / 0.15, ey = (b - eye_lat) / 0.072;
         // An almond: the upper lid arches more than the lower.
         const double lid_top = 1.0 - 0.9 * ex * ex, lid_bottom = -(0.75 - 0.65 * ex * ex);
         const double open = smoothstep(lid_bottom - 0.08, lid_bottom + 0.08, ey) * (1.0 - smoothstep(lid_top - 0.08, lid_top + 0.08, ey)) *
@@ -384,11 +388,14 @@ rgb paint(double a, double b, double n1, double n2) {
     return c;
 }
 
-// Strands running down a hair or beard shell (u across it, v down it), lighter streaks,
-// darker where they part.
-rgb strands(rgb base, double u, double v, double n1, double n2) {
-    const double s = 0.82 + 0.14 * std::sin(u * 2 * pi * 40 + 3 * n2) * (0.4 + 0.6 * n1) + 0.16 * (n2 - 0.5);
-    return base * (s * (0.9 + 0.2 * v));
+// Strands running down a hair or beard shell (u once round it, wrapping at 1; v down
+// it): fine streaks in clumps, darker between them, with a sheen where the strands
+// catch the light.
+rgb strands(rgb base, double u, double v) {
+    const double fine = tile_fbm(u * 96, v * 5, 96, 3, 821), clump = tile_noise(u * 14, v * 1.6, 14, 823);
+    const double s = 0.55 + 0.6 * fine * (0.6 + 0.8 * clump);
+    const double sheen = 0.45 * std::exp(-std::pow((v - 0.36) / 0.13, 2)) * fine;
+    return base * (s * (0.85 + 0.15 * v)) + rgb{70, 58, 44} * sheen;
 }
 
 // The texture: the skin grid above (rows 0 to 191), then the shells side by side below:
@@ -431,9 +438,9 @@ canvas face_texture() {
                     // Strands as fine at the back of the head as at the front.
                     const int k = x / hair_width;
                     const double a = shell_longitude_at((x % hair_width + 0.5) / (hair_width - 1) * HL);
-                    c.at(x, y) = strands(hair_colour[k], a / (2 * pi) * 2.5, v, n1, n2);
+                    c.at(x, y) = strands(hair_colour[k], a / (2 * pi) + 0.5, v);
                 } else {
-                    c.at(x, y) = strands(beard_colour, (x - beard_left + 0.5) / (T - beard_left) * 0.6, v, n1, n2);
+                    c.at(x, y) = strands(beard_colour, (x - beard_left + 0.5) / (T - beard_left) * 0.5, v);
                 }
                 continue;
             }

@@ -1,8 +1,9 @@
 // The pond bed under the water, 320x200, seen from above: a clear, sunlit koi pond.
 // Sand and gravel under a net of caustic light, stones with wet highlights and short
 // shadows, sunken leaves, tufts of weed and two koi just under the surface; the water
-// tints it green-blue over the shallows and deep blue in the middle, and dark wet stones
-// ring the shore in the shade of the trees, so the leaves meet a clean edge. The water effect bends this picture along each row by the
+// tints it green-blue over the shallows and deep blue in the middle, dark wet stones
+// ring the shore in the shade of the trees, so the leaves meet a clean edge, and sun
+// glints mark the surface. The water effect bends this picture along each row by the
 // ripples' height, so sharp contrast everywhere (caustic lines, pebble edges, the koi)
 // is what lets the ripples show.
 #version 3.7;
@@ -31,7 +32,7 @@ plane { z, -36
 // shadow that thins out towards the open water.
 plane { z, -120
   pigment { function { min(1, max(0, 2.2 * (1 - Deep(x + 60, y + 48)) - 1.75 + 0.9 * f_noise3d(x / 8, y / 8, 7))) }
-    color_map { [0 rgbt <0, 0, 0, 1>] [0.4 rgbt <0, 0, 0, 1>] [0.7 rgbt <0.05, 0.1, 0.02, 0.3>] [1 rgbt <0.05, 0.1, 0.02, 0.1>] } }
+    color_map { [0 rgbt <0, 0, 0, 1>] [0.4 rgbt <0, 0, 0, 1>] [0.7 rgbt <0.05, 0.1, 0.02, 0.55>] [1 rgbt <0.05, 0.1, 0.02, 0.35>] } }
   finish { ambient 0 diffuse 0 } no_image no_reflection }
 
 // Sand, rippled by the current, with darker silt in the deep middle.
@@ -84,6 +85,9 @@ plane { z, 0
   sphere { 0, 1 scale <R, R * (0.65 + 0.3 * rand(S)), R * 0.55> rotate z * 180 * rand(S) translate <PX, PY, 0>
     texture { pigment { granite scale 3 color_map { [0 rgb C * 0.75] [0.6 rgb C] [1 rgb C * 1.25] } }
               normal { granite 0.3 scale 3 }
+              finish { ambient 0.08 diffuse 0.75 specular 0.8 roughness 0.008 } }
+    // drier, paler tops above the waterline of the shallows
+    texture { pigment { gradient -z color_map { [0 rgbt 1] [0.62 rgbt 1] [0.85 rgbt <0.46, 0.46, 0.38, 0.5>] [1 rgbt <0.60, 0.58, 0.50, 0.3>] } scale R * 0.55 translate <PX, PY, 0> }
               finish { ambient 0.08 diffuse 0.75 specular 0.8 roughness 0.008 } } }
   #declare N = N + 1;
 #end
@@ -154,6 +158,26 @@ plane { z, 0
 #end
 Koi(212, 122, 200, 46, 1, <3, 1, 0>)
 Koi(110, 72, 30, 38, -1, <9, 4, 0>)
+
+// Sun glints on the surface, thickest in a band across the pond where the sun's
+// reflection falls: tiny stars that the ripples make dance.
+#declare N = 0;
+#while (N < 420)
+  #declare PX = 20 + 280 * rand(S); #declare PY = 25 + 150 * rand(S);
+  #declare Band = exp(-pow(((PX - 120) * 0.55 + (PY - 80) * 0.84) / 30, 2));
+  #if (rand(S) < 0.03 + 0.9 * Band & Deep(PX, PY) > 0.12)
+    #declare G = 0.35 + 0.65 * pow(rand(S), 2);
+    union {
+      sphere { 0, 0.45 + 0.5 * G }
+      #if (G > 0.6)
+        cylinder { <-2.2 * G, 0, 0>, <2.2 * G, 0, 0>, 0.22 }
+        cylinder { <0, -2.2 * G, 0>, <0, 2.2 * G, 0>, 0.22 }
+      #end
+      pigment { rgb <1, 0.98, 0.9> * (0.8 + 0.6 * G) } finish { ambient 1 diffuse 0 }
+      no_shadow translate <PX, PY, -40> }
+  #end
+  #declare N = N + 1;
+#end
 
 // The water: clear over the shallows, deepening to blue in the middle.
 plane { z, -31

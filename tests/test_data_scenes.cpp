@@ -102,9 +102,9 @@ TEST_F(GeneratedScene, BoatIsOneTexturedObjectWithItsWakeAtTheStern) {
     // Seen from the scene's camera the whole boat fits on the screen near the centre.
     const projection_stats s = project(boat, 270, 180, 180, 0, 12300);
     EXPECT_EQ(s.on_screen, boat.num_vertex);
-    // Along the screen's height it spans some 100 rows at the nearest point of its
-    // course: a smaller boat read as a small crude shape under the leaves.
-    EXPECT_GT(s.bottom - s.top, 90);
+    // Along the screen's height it spans some 120 rows at the nearest point of its
+    // course: a smaller boat read as a small crude shape lost under the leaves.
+    EXPECT_GT(s.bottom - s.top, 105);
 }
 
 TEST_F(GeneratedScene, LogoIsEnvironmentMappedAndFacesTheCameraInItsFinalPose) {

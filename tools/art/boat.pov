@@ -22,7 +22,7 @@ light_source { <128, 128, -1000> rgb 0.3 parallel point_at <128, 128, 0> shadowl
 #declare P = 0;
 #while (P < 12)
   #declare Y0 = 11 * P;
-  #declare C = (P < 1 ? <0.90, 0.88, 0.82> : (P < 2 ? <0.80, 0.16, 0.14> : (P < 8 ? <0.12, 0.28, 0.58> : <0.58, 0.15, 0.13>)));
+  #declare C = (P < 1 ? <0.92, 0.90, 0.84> : (P < 2 ? <0.10, 0.17, 0.42> : (P < 8 ? <0.84, 0.20, 0.13> : <0.12, 0.14, 0.22>)));
   #declare Shade = 1.0 - 0.35 * P / 11;
   box { <-5, Y0 + 0.6, -3>, <261, Y0 + 10.4, 0>
     texture { pigment { function { Wood(x, y, P) } color_map { [0 rgb C * 0.82 * Shade] [1 rgb C * 1.05 * Shade] } }
@@ -35,7 +35,7 @@ box { <-5, 0, 0>, <261, 128, 1> pigment { rgb 0.05 } finish { ambient 1 diffuse 
 #while (P < 14)
   #declare X0 = 9 * P;
   box { <X0 + 0.5, 128, -2.5>, <X0 + 8.5, 256, 0>
-    texture { pigment { function { Wood(y * 0.35, x * 3, P * 1.7) } color_map { [0 rgb <0.52, 0.36, 0.20>] [1 rgb <0.74, 0.55, 0.32>] } }
+    texture { pigment { function { Wood(y * 0.35, x * 3, P * 1.7) } color_map { [0 rgb <0.68, 0.50, 0.30>] [1 rgb <0.90, 0.72, 0.46>] } }
               finish { ambient 0.25 diffuse 0.85 } } }
   #declare P = P + 1;
 #end
@@ -88,12 +88,12 @@ box { <128, 154, -0.2>, <192, 160, 0> pigment { rgb <0.45, 0.30, 0.18> } finish 
               finish { ambient 1 diffuse 0 } } }
   #declare K = K + 1;
 #end
-// Roof: red-brown canvas over a camber, lit along its crown and toward the sun's side,
+// Roof: cream canvas over a camber, lit along its crown and toward the sun's side,
 // shaded at both eaves, with faint seams along the boat and a hatch at its forward end.
 box { <192, 128, 0>, <256, 192, 1>
-  texture { pigment { function { max(0, 1 - pow(abs(x - 221) / 33, 1.6)) } color_map { [0 rgb <0.34, 0.10, 0.07>] [0.7 rgb <0.66, 0.24, 0.16>] [1 rgb <0.84, 0.36, 0.24>] } }
+  texture { pigment { function { max(0, 1 - pow(abs(x - 221) / 33, 1.6)) } color_map { [0 rgb <0.50, 0.47, 0.40>] [0.7 rgb <0.86, 0.83, 0.74>] [1 rgb <0.98, 0.96, 0.88>] } }
             finish { ambient 1 diffuse 0 } }
-  texture { pigment { gradient x color_map { [0 rgbt 1] [0.85 rgbt 1] [1 rgbt <0.3, 0.08, 0.05, 0.55>] } scale 10 translate 194 * x } finish { ambient 1 diffuse 0 } } }
+  texture { pigment { gradient x color_map { [0 rgbt 1] [0.85 rgbt 1] [1 rgbt <0.45, 0.40, 0.32, 0.55>] } scale 10 translate 194 * x } finish { ambient 1 diffuse 0 } } }
 box { <212, 174, -2>, <232, 188, 0> texture { pigment { rgb <0.62, 0.45, 0.26> } finish { ambient 0.3 diffuse 0.8 specular 0.3 } } }
 // Sail: cream canvas in vertical cloths, bellied (lighter in the middle, shaded at the
 // luff and the leech), a red band across, the boom's shadow at the foot.

@@ -85,52 +85,69 @@ double smoothstep(double a, double b, double t) {
 }
 
 // The kinds of ground, each with its own pattern.
-enum ground { pan, pan_rim, scree, dunes, sandstone, basalt, frost, grounds };
+enum ground { pan, pan_rim, gravel, dunes, sandstone, basalt, frost, grounds };
 
-// The map's static patterns: one colour a texel for every kind of ground, and a
-// noise that shifts the bands between them so that they make patches, not contours.
+// The map's static patterns: one colour a texel for every kind of ground, with its
+// fine detail and with most of it smoothed away (for ground the camera sees only
+// close by, where a texel's detail is magnified into streaks and smudges), and a
+// noise that shifts the bands between the kinds so that they make patches, not
+// contours.
 struct patterns {
-    std::vector<std::array<rgb, grounds>> albedo = std::vector<std::array<rgb, grounds>>(65536);
+    using colours = std::array<rgb, grounds>;
+    std::vector<colours> fine = std::vector<colours>(65536), plain = std::vector<colours>(65536);
     std::vector<double> zone = std::vector<double>(65536);
 
-    patterns() {
+    static colours ground_at(int x, int y, double detail) {
         // Dune fields in slightly different sands.
         const rgb sands[6] = {{214, 146, 86}, {222, 160, 98}, {200, 128, 76}, {230, 172, 110}, {206, 138, 80}, {218, 152, 92}};
+        colours a;
+        // Grain across the view: a texel wide, four long.
+        const double grain = detail * (cell_noise(x, y, 4, 1, 16) - 0.5), grain2 = detail * (cell_noise((x + 2) & 255, y, 4, 1, 18) - 0.5);
+        const double mottle = cell_noise(x, y, 8, 2, 13) - 0.5;
+        const double streak = cell_noise(x, y, 16, 1, 21) - 0.5;
+        a[pan] = rgb{84, 44, 40} * (1 + 0.25 * streak + 0.2 * grain);
+        a[pan_rim] = rgb{104, 58, 48} * (1 + 0.2 * streak + 0.2 * grain);
+
+        // Stony valley floors: dark stones a couple of texels across in darker sand.
+        const cell gs = cells(x, y, 8, 2, 71);
+        const double pebble = detail * (1 - smoothstep(0.25, 0.45, gs.d1)) * (0.6 + 0.4 * unit(gs.id));
+        a[gravel] = mix(rgb{150, 92, 62} * (1 + 0.2 * mottle + 0.2 * grain), rgb{62, 44, 46}, 0.75 * pebble);
+
+        // Dune fields twice as long along the view as across it, parted by darker
+        // troughs, with wind ripples slanting across the view (long along it, so that
+        // the sparse slices in depth do not make them shimmer).
+        const cell f = cells(x, y, 32, 16, 31);
+        const double ripples = detail * std::sin(2 * 3.141592653589793 * (y / 3.0 + x / 32.0));
+        rgb dune = sands[f.id % 6] * (1 + 0.2 * ripples + 0.3 * mottle + 0.25 * grain + 0.15 * grain2);
+        const double edge = (f.d2 - f.d1) * 16;  // about texels to the field's edge
+        if (edge < 2.5) dune = mix(dune * 0.8, dune, smoothstep(1.2, 2.5, edge));
+        // Scattered dark stones, each a texel or two across and eight along.
+        const cell st = cells(x, y, 8, 4, 61);
+        const double stone = (st.id & 7) == 0 ? detail * (1 - smoothstep(0.18, 0.32, st.d1)) : 0;
+        a[dunes] = mix(dune, rgb{70, 44, 38}, 0.8 * stone);
+
+        // Sandstone strewn with boulders a couple of texels across.
+        const cell t = cells(x, y, 6, 2, 41);
+        const double boulder = detail * std::clamp(1 - t.d1 * 1.4, 0.0, 1.0);
+        a[sandstone] = rgb{176, 90, 54} * (0.85 + 0.35 * boulder + 0.25 * grain);
+
+        // Basalt with gullies running down the view and a few cracks.
+        const double gully = cell_noise(x, y, 8, 1, 51) - 0.5;
+        const cell r = cells(x, y, 24, 8, 52);
+        const double crack = smoothstep(0.0, 0.12, r.d2 - r.d1);
+        a[basalt] = rgb{92, 62, 54} * ((0.9 + 0.6 * gully + 0.2 * grain2) * (1 - detail * 0.35 * (1 - crack)));
+
+        a[frost] = rgb{238, 228, 228} * (0.94 + 0.08 * grain);
+        return a;
+    }
+
+    patterns() {
         for (int y = 0; y < 256; ++y)
             for (int x = 0; x < 256; ++x) {
                 const int k = 256 * y + x;
-                std::array<rgb, grounds>& a = albedo[k];
                 zone[k] = 0.6 * cell_noise(x, y, 32, 16, 11) + 0.4 * cell_noise(x, y, 16, 8, 12) - 0.5;
-                // Grain across the view: a texel wide, four long.
-                const double grain = cell_noise(x, y, 4, 1, 16) - 0.5, grain2 = cell_noise((x + 2) & 255, y, 4, 1, 18) - 0.5;
-                const double mottle = cell_noise(x, y, 8, 2, 13) - 0.5;
-
-                const double streak = cell_noise(x, y, 16, 1, 21) - 0.5;
-                a[pan] = rgb{92, 44, 34} * (1 + 0.25 * streak);
-                a[pan_rim] = rgb{128, 64, 42} * (1 + 0.2 * streak);
-                a[scree] = rgb{112, 66, 46} * (1 + 0.2 * grain);
-
-                // Dune fields twice as long along the view as across it, parted by
-                // darker troughs, with wind ripples along the view.
-                const cell f = cells(x, y, 32, 16, 31);
-                const double ripples = std::sin(2 * 3.141592653589793 * y / 3.0);
-                rgb dune = sands[f.id % 6] * (1 + 0.12 * ripples * ((f.id >> 8) % 3 == 0 ? 1 : 0.3) + 0.3 * mottle + 0.25 * grain + 0.15 * grain2);
-                const double edge = (f.d2 - f.d1) * 16;  // about texels to the field's edge
-                if (edge < 2.5) dune = mix(dune * 0.8, dune, smoothstep(1.2, 2.5, edge));
-                a[dunes] = dune;
-
-                // Sandstone strewn with boulders a couple of texels across.
-                const cell t = cells(x, y, 6, 2, 41);
-                const double boulder = std::clamp(1 - t.d1 * 1.4, 0.0, 1.0);
-                a[sandstone] = rgb{176, 90, 54} * (0.75 + 0.35 * boulder + 0.25 * grain);
-
-                // Basalt with gullies running down the view and a few cracks.
-                const double gully = cell_noise(x, y, 8, 1, 51) - 0.5;
-                const cell r = cells(x, y, 24, 8, 52);
-                const double crack = smoothstep(0.0, 0.12, r.d2 - r.d1);
-                a[basalt] = rgb{92, 62, 54} * ((0.9 + 0.6 * gully + 0.2 * grain2) * (0.65 + 0.35 * crack));
-
-                a[frost] = rgb{238, 228, 228} * (0.94 + 0.08 * grain);
+                fine[k] = ground_at(x, y, 1);
+                plain[k] = ground_at(x, y, 0.3);
             }
     }
     double zone_at(uint32_t px, uint32_t py) const {
@@ -150,7 +167,7 @@ constexpr double relief = 1.0 / 6;
 // share times the light falling on it, and the share of haze in front.
 struct view {
     std::array<rgb, grounds> lit{};
-    double haze = 0;
+    double haze = 0, depth = 0;
 };
 
 view landscape(const heights& m, const patterns& p, uint32_t px, uint32_t py, double depth) {
@@ -163,8 +180,8 @@ view landscape(const heights& m, const patterns& p, uint32_t px, uint32_t py, do
     const double low = 245 - h;  // 0 at the lowest ground
     const double elev = low + 30 * p.zone_at(px, py);
     const double slope = std::sqrt(gx * gx + gy * gy);
-    // A warm low sun; the black sky lends the shadows only a little violet.
-    const rgb sky{0.3, 0.28, 0.38}, sun{1.2, 1.05, 0.9};
+    // A warm low sun; the shadows take the cool violet of the sky.
+    const rgb sky{0.4, 0.31, 0.6}, sun{1.15, 0.98, 0.76};
     const rgb light = sky + sun * lambert;
     std::array<double, grounds> share{};
     // Dark dust only on the basin floors the plasma flattens at its lowest (245):
@@ -183,16 +200,17 @@ view landscape(const heights& m, const patterns& p, uint32_t px, uint32_t py, do
     rest -= share[basalt];
     share[sandstone] = rest * smoothstep(104, 116, elev);
     rest -= share[sandstone];
-    share[scree] = rest * smoothstep(226, 234, h);  // round the basins
-    share[dunes] = rest - share[scree];
+    share[gravel] = rest * smoothstep(210, 230, h);  // the valley floors round the basins
+    share[dunes] = rest - share[gravel];
     view v;
-    v.haze = 0.6 * smoothstep(16, 70, depth);
+    v.depth = depth;
+    v.haze = 0.65 * smoothstep(14, 66, depth);
     for (int g = 0; g < grounds; ++g) v.lit[g] = light * (share[g] * (1 - v.haze));
     return v;
 }
 
 struct texel_sum {
-    double w = 0, haze = 0;
+    double w = 0, haze = 0, depth = 0;
     std::array<rgb, grounds> lit{};
 };
 
@@ -211,6 +229,7 @@ void attribute(std::vector<texel_sum>& acc, uint32_t px, uint32_t py, double w, 
         const double ww = w * ws[i];
         t.w += ww;
         t.haze += ww * v.haze;
+        t.depth += ww * v.depth;
         for (int g = 0; g < grounds; ++g) t.lit[g] = t.lit[g] + v.lit[g] * ww;
     }
 }
@@ -235,6 +254,7 @@ std::vector<unsigned char> make_cmap() {
                 texel_sum& s = acc[k];
                 s.w += 1e-9;
                 s.haze += 1e-9 * v.haze;
+                s.depth += 1e-9 * v.depth;
                 for (int g = 0; g < grounds; ++g) s.lit[g] = s.lit[g] + v.lit[g] * 1e-9;
             }
         voxel_flight::frame_samples(m, x0, [&](const voxel_flight::sample& s) {
@@ -252,13 +272,15 @@ std::vector<unsigned char> make_cmap() {
         });
         x0 = voxel_flight::wrapcoord(x0 + step);
     }
-    const rgb haze{128, 84, 96};  // dust
+    // Distance darkens toward a violet dusk, so the far ridges part from the near.
+    const rgb haze{52, 36, 66};
     canvas c(256, 256);
     for (int k = 0; k < 65536; ++k) {
         const texel_sum& s = acc[k];
         rgb v = haze * (s.haze / s.w);
+        const double fineness = smoothstep(5, 14, s.depth / s.w);
         for (int g = 0; g < grounds; ++g) {
-            const rgb& a = p.albedo[k][g];
+            const rgb a = mix(p.plain[k][g], p.fine[k][g], fineness);
             v = v + rgb{a.r * s.lit[g].r, a.g * s.lit[g].g, a.b * s.lit[g].b} * (1 / s.w);
         }
         c.at(k & 255, k >> 8) = v;

@@ -220,8 +220,8 @@ TEST(Pictures, ParticleIsASpotInItsFirstSixtyFourBytes) {
 // The zoom blur adds (byte >> 4) - 8 per frame for the whole part at a magnification
 // that grows by 0.02 a frame: late in the part one pixel near the centre stays under a
 // screen pixel for hundreds of frames, so there a channel changes by at most one step
-// or it burns the frame to white blocks; further out, most of the picture darkens, so
-// that its bright rays leave trails that fade.
+// or it burns the frame to white blocks; further out, about half the picture darkens,
+// so that its bright streaks and bars leave trails that fade.
 TEST(Pictures, ZoomBlurPictureIsGentleAtTheCentreAndDarkAroundIt) {
     const std::vector<unsigned char> b = data("black.raw");
     ASSERT_EQ(b.size(), 192000u);
@@ -239,8 +239,8 @@ TEST(Pictures, ZoomBlurPictureIsGentleAtTheCentreAndDarkAroundIt) {
                     bright += change >= 3;
                 }
             }
-    EXPECT_GT(dark, outside * 3 / 5);
-    EXPECT_GT(bright, outside / 40) << "rays to streak";
+    EXPECT_GT(dark, outside * 9 / 20);
+    EXPECT_GT(bright, outside / 10) << "stars and bars to streak";
 }
 
 // The ray-cast tunnel shows the grid minus two samples of the halved tunnel texture,

@@ -90,8 +90,10 @@ struct DataLooks : ::testing::Test {
 };
 
 // The part is 1344 frames at 70 a second; by its end the zoom has reached 27.9. Its
-// frames stay colourful streaks on dark ground, burn little to white even at the end,
-// and keep moving.
+// frames stay colourful streaks and bars on dark ground, bright enough to carry the
+// part, burn little to white even at the end, and keep moving; from the middle of the
+// part the top left corner, where the blur's grid of blocks stands still, stays calm
+// instead of breaking into blocks.
 TEST_F(DataLooks, ZoomBlurStaysColourfulUnclippedAndMovingToTheEndOfItsPart) {
     std::vector<unsigned char> before;
     const std::vector<int> at = {150, 300, 700, 1200, 1340};
@@ -106,16 +108,31 @@ TEST_F(DataLooks, ZoomBlurStaysColourfulUnclippedAndMovingToTheEndOfItsPart) {
         double change = 0;
         for (int i = 0; i < 192000; ++i) change += std::abs(p[i] - before[i]);
         change /= 192000;
+        // Mean step between neighbours in the 64x40 corner, every channel.
+        double corner = 0;
+        for (int c = 0; c < 3; ++c)
+            for (int y = 0; y < 40; ++y)
+                for (int x = 0; x < 64; ++x) {
+                    const unsigned char* q = p + 64000 * c + 320 * y + x;
+                    corner += std::abs(q[1] - q[0]) + std::abs(q[320] - q[0]);
+                }
+        corner /= 3 * 40 * 64 * 2;
         const picture_measures m = measure_frame(p);
-        std::printf("zblur frame %d: colourfulness %.1f, black %.1f%%, at 255 %.1f%%, mean %.1f, change %.2f\n", n,
-                    m.colourfulness, 100 * m.black, 100 * m.clipped, m.mean, change);
-        EXPECT_LT(m.clipped, 0.06) << "frame " << n;
-        EXPECT_GT(m.colourfulness, 45.0) << "frame " << n;
-        EXPECT_GT(m.mean, 12.0) << "frame " << n;
-        EXPECT_LT(m.mean, 110.0) << "frame " << n;
+        std::printf("zblur frame %d: colourfulness %.1f, black %.1f%%, at 255 %.1f%%, mean %.1f, change %.2f, "
+                    "corner step %.2f\n",
+                    n, m.colourfulness, 100 * m.black, 100 * m.clipped, m.mean, change, corner);
+        EXPECT_LT(m.clipped, 0.05) << "frame " << n;
+        EXPECT_GT(m.colourfulness, 50.0) << "frame " << n;
+        EXPECT_GT(m.mean, 35.0) << "frame " << n;
+        EXPECT_LT(m.mean, 90.0) << "frame " << n;
+        // Early the corner shows fine streaks; from the middle of the part on, the
+        // blocks are a tenth of the screen wide, and what the corner keeps of them shows.
+        if (n >= 700) {
+            EXPECT_LT(corner, 4.0) << "frame " << n;
+        }
         // Late, one picture pixel stays under a screen pixel for hundreds of frames:
-        // the glows swell slowly, but never stop.
-        EXPECT_GT(change, n <= 300 ? 0.18 : 0.05) << "frame " << n;
+        // the bars run slowly, but never stop.
+        EXPECT_GT(change, n <= 300 ? 0.3 : 0.05) << "frame " << n;
     });
 }
 

@@ -1,32 +1,86 @@
-// Zoom blur source: hyperspace. Ice-blue and gold rays, dashed at a fixed ratio of
-// radius so the blur carries their dashes outward at every zoom alike, on a deep indigo
-// night just below the blur's neutral level, so trails fade. Near the centre, where the
-// zoom dwells for hundreds of frames on one pixel, the levels sit a step either side of
-// neutral: soft glows that swell and fade instead of burning out.
+// Zoom blur source: a flight down a runway of light into a warp of stars.
+// Each frame adds (byte >> 4) - 8 to every channel at a magnification growing by 0.02
+// a frame, so a screen pixel at radius r reads the picture at r / zoom and lingers
+// 50 r / radius^2 frames on each of its pixels: the blur spends its time evenly in
+// 1 / radius, and features are laid out in it. Intensity I below is in steps of the
+// blur: the byte is 120 + 16 I, which adds I - 1 a frame (0 darkens by one, 1 holds).
+// Rendered without antialiasing, so that every pixel is its own sample: the exact steps
+// near the centre must not blend with their neighbours.
+//
+// The sky: ice and gold stars, one per cell of (1 / radius, angle), on ground one step
+// dark so their trails fade; each star is as bright as its radius squared asks, so it
+// leaves a like trail at every zoom. Within radius 13 the ground holds (one step of
+// neutral), so the trails that reach it stay as a fan of rays, and scattered pixels one
+// step bright add to it. Between the blur's steps its grid of blocks stands still at
+// the screen's left and top edges, where any fine detail the zoom is reading shows as
+// stripes and blocks: stars there are broader and softer, and no single pixels are lit.
+//
+// The floor: the wedge below the centre between the diagonals, dark ground crossed by
+// pink bars (rows k .. k + L - 1, s steps bright) that the zoom carries down like the
+// lights of a runway. A bar is as bright as s L / k^2, much the same at every depth,
+// and the dark rows after it are long enough to put it out before the next.
 #version 3.7;
-#include "functions.inc"
 global_settings { assumed_gamma 1.0 }
 camera { orthographic location <0, 0, -100> look_at <0, 0, 0> right <320, 0, 0> up <0, 200, 0> }
-#declare GroundR = 0.40; #declare GroundG = 0.40; #declare GroundB = 0.42;
-#declare Amp = 0.45;
-#declare CoreBase = 0.47; #declare CoreAmp = 0.12; #declare CoreEdge = 10; #declare CoreBlend = 14;
-#declare Duty = 0.75;
-#declare Ray = function(a, n, w, ph) {
-  pow(max(0, cos(n * a + 2.2 * sin(5 * a + ph) + 1.3 * sin(11 * a - 2 * ph))), w) }
-#declare Dash = function(a, r, ph) {
-  min(1, max(0, 2.5 * (sin(2 * pi * ln(max(r, 0.5)) / ln(1.45) + ph + 3 * sin(3 * a + ph)) + Duty - 0.5))) }
-#declare Pat = function(x, y, n, w, ph) { Ray(atan2(y, x), n, w, ph) * Dash(atan2(y, x), sqrt(x*x + y*y), ph) }
-#declare Gold = function(x, y) { Pat(x, y, 23, 3, 0.0) }
-#declare Ice = function(x, y) { Pat(x, y, 29, 3, 2.1) }
-#declare Warm = function(x, y) { min(1, max(0, 5 * (f_noise3d(x / 1.2, y / 1.2, 7.3) - 0.49))) }
-#declare Cool = function(x, y) { min(1, max(0, 5 * (f_noise3d(x / 1.2, y / 1.2, 19.1) - 0.49))) }
-#declare Ease = function(r) { min(1, max(0, (r - CoreEdge) / CoreBlend)) }
-#declare Chan = function(x, y, g, kg, ki) {
-  (CoreBase + CoreAmp * min(1, kg * Warm(x, y) + ki * Cool(x, y))) * (1 - Ease(sqrt(x*x + y*y)))
-  + (g + Amp * (kg * Gold(x, y) + ki * Ice(x, y))) * Ease(sqrt(x*x + y*y)) }
-#declare FR = function { Chan(x, y, GroundR, 1.0, 0.35) }
-#declare FG = function { Chan(x, y, GroundG, 0.8, 0.8) }
-#declare FB = function { Chan(x, y, GroundB, 0.25, 1.0) }
+#declare Byte = function(I) { min(255, 120 + 16 * max(0, I)) / 255 }
+#declare Hash = function(a, b, k) { mod(abs(sin(a * 12.9898 + b * 78.233 + k * 37.719) * 43758.5453), 1) }
+#declare DW = 0.008;      // height of a star cell in 1 / radius
+#declare Arc = 7;         // width of a star cell in pixels
+#declare G = 0.05;        // a star's intensity times its length over its radius squared
+#declare LMin = 3;        // shortest star, in pixels
+#declare Soft = 1.5;      // how much broader the stars are near the left and top edges
+#declare U1 = 13;         // radius of the exact inner zone, where the ground holds
+#declare U0 = 8;          // bright inner pixels from here out; nearer they would burn
+#declare DotP = 0.2;
+#declare CF = 30;      // share of inner pixels one step bright
+// Whole pixels, counted from the zoom's centre, the middle of pixel (159, 99).
+#declare PX = function(x) { floor(x + 160) - 159 }
+#declare PY = function(y) { floor(100 - y) - 99 }
+#declare PU = function(x, y) { sqrt(PX(x) * PX(x) + PY(y) * PY(y)) }
+// The same, continuous, with j down; radius and angle.
+#declare CX = function(x) { x + 0.5 }
+#declare CY = function(y) { 0.5 - y }
+#declare SU = function(x, y) { max(0.5, sqrt(CX(x) * CX(x) + CY(y) * CY(y))) }
+#declare ST = function(x, y) { atan2(CY(y), CX(x)) + pi }
+// The wedges read through the left and top edges.
+#declare Calm = function(i, j) { min(1, (i < 0) * (abs(j) <= -i) + (j < 0) * (abs(i) <= -2.7 * j)) }
+// Stars.
+#declare Band = function(w) { floor(w / DW) }
+#declare Nsec = function(w) { max(6, floor(2 * pi / ((Band(w) + 0.5) * DW) / Arc)) }
+#declare Sec = function(w, th) { floor(th / (2 * pi) * Nsec(w)) }
+#declare StarW = function(w) { (Band(w) + 0.2 + 0.6 * Hash(Band(w), 1, 1)) * DW }
+#declare StarT = function(w, th) { (Sec(w, th) + 0.2 + 0.6 * Hash(Band(w), Sec(w, th), 2)) * 2 * pi / Nsec(w) }
+#declare Len = function(ru, k) { max(LMin * k, G * ru * ru / 7) }
+#declare Peak = function(ru, k) { min(7, 1.5 * G * ru * ru / Len(ru, k)) }
+#declare Star = function(ru, w, th, k) {
+    max(0, 1 - pow((th - StarT(w, th)) * ru / k, 2)) *
+    pow(max(0, 1 - pow((1 / w - 1 / StarW(w)) / (0.5 * Len(ru, k)), 2)), 2) * Peak(ru, k) }
+#declare Gold = function(x, y) { Hash(Band(1 / SU(x, y)), Sec(1 / SU(x, y), ST(x, y)), 3) > 0.8 }
+// Where both edges stand still, in the top left corner, blocks are coarsest, and those
+// made just outside the inner zone would stay: the stars there fade out as they near it.
+#declare Corner = function(i, j) { (i < 0) * (j < 0) * (-j <= -i) * (-i <= -2.7 * j) }
+#declare S = function(x, y) { Star(SU(x, y), 1 / SU(x, y), ST(x, y), 1 + Soft * Calm(CX(x), CY(y))) *
+  (1 - Corner(CX(x), CY(y)) * min(1, max(0, (CF - SU(x, y)) / 15))) }
+// a, b: the channel's share of an ice and of a gold star.
+#declare Sky = function(x, y, a, b) { S(x, y) * select(Gold(x, y) - 0.5, a, b) }
+#declare Inner = function(x, y) { PU(x, y) < U1 }
+#declare OffAxis = function(i, j) { (abs(i) >= 2) * (abs(j) >= 2) }
+#declare Dot = function(i, j) { (sqrt(i*i + j*j) >= U0) * OffAxis(i, j) * (1 - Calm(i, j)) * (Hash(i, j, 7) < DotP) }
+// The floor.
+#declare InFloor = function(x, y) { (PY(y) > 0) * (abs(PX(x)) <= PY(y)) }
+#declare Rows = function(j, a, n, v) { select(j - a, 0, select(j - a - n, v, 0)) }
+#declare BarS = function(j) {
+  Rows(j, 80, 9, 7) + Rows(j, 40, 5, 5) + Rows(j, 20, 2, 3) + 3 * (j = 13) + 2 * (j = 10) + (j = 7) + (j = 5) + (j = 3) }
+// c: the channel's share of a bar.
+#declare Floor = function(x, y, c) { select(BarS(PY(y)) - 0.5, 0, 1 + c * BarS(PY(y))) }
+// dc: whether the channel takes the inner bright pixels.
+#declare Col = function(x, y, a, b, c, dc) {
+  Byte(select(InFloor(x, y) - 0.5,
+              select(Inner(x, y) - 0.5, Sky(x, y, a, b), 1 + dc * Dot(PX(x), PY(y))),
+              Floor(x, y, c))) }
+#declare FR = function { Col(x, y, 0.6, 1.0, 1.0, 0) }
+#declare FG = function { Col(x, y, 0.85, 0.8, 0.35, 1) }
+#declare FB = function { Col(x, y, 1.0, 0.3, 1.0, 1) }
 plane { z, 1
   pigment { average pigment_map {
     [1 function { FR(x, y, z) } color_map { [0 rgb 0] [1 rgb <3, 0, 0>] }]

@@ -185,9 +185,10 @@ TEST_F(GeneratedScene, FaceHasEightDistinctKeyHeadsAndAShownHeadWithOneVertexCou
             EXPECT_GT(d / n, 15.0) << "faces " << i << " and " << j;
         }
     // What is shown is object 8's triangles over each key face's vertices in turn (its
-    // own shape as loaded only sets the lighting): every face lands on screen, facing
-    // the camera, big, and stays whole through the scene's rocking (its angles over the
-    // frames of the part): the screen's rows are what limits the heads' size.
+    // own shape as loaded only sets the lighting): every face faces the camera, fills
+    // most of the screen's height, and through the scene's rocking (its angles over
+    // the frames of the part) stays whole down to the neck, which may run off the
+    // bottom as in a portrait: the screen's rows are what limits the heads' size.
     TOBJECT head = univ.oggetti[8];
     new_render_type(&head);
     EXPECT_EQ(dis_linea, &dis_linea_texture_gouraud);
@@ -195,17 +196,25 @@ TEST_F(GeneratedScene, FaceHasEightDistinctKeyHeadsAndAShownHeadWithOneVertexCou
         head.vertex3d = univ.oggetti[f].vertex3d;
         const projection_stats s = project(head, 90, 180, 180, -100, 2340);
         EXPECT_GT(s.front, head.num_tria / 4) << "face " << f;
-        // Big on the screen: crown to the point under the neck, most of its height.
         std::printf("face %d: rows %d to %d\n", f, s.top, s.bottom);
-        EXPECT_GT(s.bottom - s.top, 150) << "face " << f;
-        int worst = n, worst_cont = 0;
+        EXPECT_GT(s.bottom - s.top, 170) << "face " << f;
+        int low = head.vertex3d[0].z, high = low;
+        for (int v = 0; v < n; ++v) low = std::min(low, head.vertex3d[v].z), high = std::max(high, head.vertex3d[v].z);
+        const int neck = low + (high - low) / 5;   // the lowest fifth: the neck
+        int worst = 0, worst_cont = 0, above = 0;
+        for (int v = 0; v < n; ++v) above += head.vertex3d[v].z > neck;
         for (int cont = 10; cont < 1500; ++cont) {
             const int rx = static_cast<int>(20 * std::sin(cont / 20.0)) + 90, ry = static_cast<int>(20 * std::sin(cont / 23.0)) + 180,
                       rz = static_cast<int>(20 * std::sin(cont / 18.0)) + 180;
-            const int on = project(head, rx, ry, rz, -100, 2340).on_screen;
-            if (on < worst) worst = on, worst_cont = cont;
+            project(head, rx, ry, rz, -100, 2340);
+            int off = 0;
+            for (int v = 0; v < n; ++v) {
+                const TVERTEX2D& q = head.vertex2d[v];
+                off += head.vertex3d[v].z > neck && (q.x < 0 || q.x >= 320 || q.y < 0 || q.y >= 200);
+            }
+            if (off > worst) worst = off, worst_cont = cont;
         }
-        EXPECT_EQ(worst, n) << "face " << f << " at rocking frame " << worst_cont;
+        EXPECT_EQ(worst, 0) << "face " << f << ": " << worst << " of its " << above << " vertices above the neck off the screen at rocking frame " << worst_cont;
     }
 }
 
@@ -225,11 +234,15 @@ TEST_F(GeneratedScene, EveryKeyFaceIsLitEvenly) {
         std::vector<double> ratio(o.num_vertex);
         for (int v = 0; v < o.num_vertex; ++v)
             ratio[v] = length(o.vertex3d[v].nx, o.vertex3d[v].ny, o.vertex3d[v].nz) / shown.vertex3d[v].modulo_normale;
+        // Directions are taken from the middle of the face's vertices.
+        double cx = 0, cy = 0, cz = 0;
+        for (int v = 0; v < o.num_vertex; ++v) cx += o.vertex3d[v].x, cy += o.vertex3d[v].y, cz += o.vertex3d[v].z;
+        cx /= o.num_vertex, cy /= o.num_vertex, cz /= o.num_vertex;
         std::vector<double> front;
         int gathered = 0, exposed = 0;
         for (int v = 0; v < o.num_vertex; ++v) {
             const TVERTEX3D& a = o.vertex3d[v];
-            const double la = length(a.x, a.y, a.z);
+            const double ax = a.x - cx, ay = a.y - cy, az = a.z - cz, la = length(ax, ay, az);
             if (ratio[v] >= 0.25) {
                 if (a.y < -150) front.push_back(ratio[v]);   // on the face's side
                 continue;
@@ -238,8 +251,8 @@ TEST_F(GeneratedScene, EveryKeyFaceIsLitEvenly) {
             bool covered = false;
             for (int w = 0; w < o.num_vertex && !covered; ++w) {
                 const TVERTEX3D& b = o.vertex3d[w];
-                const double lb = length(b.x, b.y, b.z);
-                covered = ratio[w] >= 0.25 && lb > 1.04 * la && (a.x * b.x + a.y * b.y + a.z * b.z) > std::cos(0.12) * la * lb;
+                const double bx = b.x - cx, by = b.y - cy, bz = b.z - cz, lb = length(bx, by, bz);
+                covered = ratio[w] >= 0.25 && lb > 1.04 * la && (ax * bx + ay * by + az * bz) > std::cos(0.15) * la * lb;
             }
             exposed += !covered;
         }

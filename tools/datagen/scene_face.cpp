@@ -122,7 +122,7 @@ const person people[8] = {
     {"bald old man with a full beard", hair::bald, 430, 500, 590, 0.90, 0.05, 0.06,
      0.12, 0.30, 0.28, 1.3, 0.02, 0.06, 0.01, 0.14,
      0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 1, 0.58},
-    {"gaunt dark-haired man with a short beard", hair::dark, 380, 470, 600, 0.78, 0.10, 0.10,
+    {"gaunt dark-haired man with a short beard", hair::dark, 380, 470, 590, 0.78, 0.10, 0.06,
      0.15, 0.26, 0.30, 0.9, -0.08, 0.10, 0.01, 0.06,
      -0.10, 0.0, 0.0, 0.03, 0.02, 0.04, 0.0, 0.0, 0.4, 0.52},
     {"woman with a crown of dark curls", hair::dark, 410, 470, 550, 0.85, 0.03, 0.02,
@@ -153,7 +153,7 @@ vec3 bare_skin(const person& p, double a, double b) {
                                        {W * p.jaw * 0.84, D * 0.82, H * 0.68});
     const double horiz = std::hypot(d.x, d.y * 1.1);
     double neck = 0;
-    if (d.z < 0) neck = std::min(W * p.neck / std::max(horiz, 1e-9), 1.02 * H / -d.z);
+    if (d.z < 0) neck = std::min(0.85 * W * p.neck / std::max(horiz, 1e-9), 1.25 * H / -d.z);
     constexpr double sharp = 7.0;
     double r = std::pow(std::pow(skull, sharp) + std::pow(jaw, sharp) + std::pow(neck, sharp), 1.0 / sharp);
     // Sculpting, as fractions of the radius, placed by latitude so that it stays under
@@ -196,8 +196,8 @@ vec3 bare_skin(const person& p, double a, double b) {
 // normals that grow with the triangles, so a head much larger than the others would
 // glare and a smaller one look dim. The head sits a little below the point the morph
 // turns it about, which centres it in the camera's view.
-constexpr double drop = 50.0;
-double size_of(const person& p) { return 1.09 * std::sqrt(420.0 * 580.0 / (p.width * p.height)); }
+constexpr double drop = 105.0;
+double size_of(const person& p) { return 1.15 * std::sqrt(420.0 * 580.0 / (p.width * p.height)); }
 vec3 placed(const person& p, vec3 q) { return {q.x * size_of(p), q.y * size_of(p), q.z * size_of(p) - drop}; }
 
 // Hair and beards are shells over the skin, one grid each, that every face has. A
@@ -219,7 +219,9 @@ double shell_longitude(int i) { return shell_longitude_at(i); }
 // Face p's hairline: how far down its hair comes at longitude aa.
 double hairline_of(const person& p, double aa) {
     const double fr = 1.0 - smoothstep(0.3, 1.0, aa), back = smoothstep(1.7, 2.7, aa);
-    return hairline(aa) + p.front * fr - 0.18 * p.fringe * fr - 0.40 * p.long_hair * back - 0.25 * p.long_hair * bump(aa, 0, pi / 2, 0, 0.5, 1);
+    // Long hair falls past the ears to the jaw beside the face, and down the back.
+    const double beside = smoothstep(0.85, 1.25, aa);
+    return hairline(aa) + p.front * fr - 0.18 * p.fringe * fr - 0.40 * p.long_hair * back - 0.75 * p.long_hair * beside * (1.0 - back);
 }
 
 bool has_hair(const person& p, int shell) { return p.colour == (shell == 0 ? hair::dark : hair::fair); }
@@ -237,6 +239,7 @@ double hair_volume(const person& p, double a, double b) {
     const double top = smoothstep(0.2, 1.3, b), side = bump(aa, b, pi / 2, 0.25, 0.8, 0.5), backw = smoothstep(1.3, 2.9, aa);
     double vol = 0.05 + p.crown * top + p.sides * side + p.back * backw * (1.0 - 0.4 * top);
     vol += 0.08 * p.long_hair * backw * smoothstep(0.4, -0.8, b);
+    vol += 0.10 * p.long_hair * smoothstep(0.85, 1.3, aa) * smoothstep(0.3, -0.4, b);   // hanging clear of the cheeks
     vol += 0.05 * p.fringe * (1.0 - smoothstep(0.3, 1.0, aa)) * smoothstep(1.0, 0.5, b);
     if (p.curls > 0) {
         const double c = std::sin(a * 9.0 + 1.3 * std::sin(b * 7.0)) * std::sin(b * 11.0 + 2.0 * std::sin(a * 5.0));
@@ -265,11 +268,11 @@ vec3 hair_point(const person& p, int shell, double a, int r) {
 // (the sideburns, the cheeks, under the lower lip) down under the jaw.
 double beard_longitude(const person& p, int i) {
     const double x = 2.0 * i / (BL - 1) - 1.0;
-    const double reach = p.beard > 0 ? 1.36 - 0.30 * (1.0 - p.beard) : 0.12;
+    const double reach = p.beard > 0 ? 0.55 + 0.81 * p.beard : 0.12;
     return reach * (0.6 * x + 0.4 * x * x * x);
 }
 double beard_top(double aa) { return mouth_lat - 0.09 + 0.10 * smoothstep(0.15, 0.7, aa) + 0.38 * smoothstep(0.75, 1.3, aa); }
-constexpr double beard_bottom = chin_lat - 0.36;
+constexpr double beard_bottom = chin_lat - 0.30;
 
 double beard_latitude(const person& p, double a, int r) {
     const double t = double(r) / (BR - 1);
@@ -280,7 +283,7 @@ double beard_latitude(const person& p, double a, int r) {
 vec3 beard_point(const person& p, int i, int r) {
     const double a = beard_longitude(p, i), b = beard_latitude(p, a, r);
     const vec3 s = bare_skin(p, a, b);
-    if (p.beard <= 0) return s * (hidden - 0.07);   // deeper: the skin's radius falls fast under the jaw
+    if (p.beard <= 0) return s * (hidden - 0.10);   // deeper: the skin's radius falls fast under the jaw
     // Full thickness inside, rounding down to the skin at every edge of the sheet.
     const double u = double(i) / (BL - 1), v = double(r) / (BR - 1);
     const double body = smoothstep(0.0, 0.3, v) * smoothstep(0.0, 0.18, u) * smoothstep(0.0, 0.18, 1.0 - u) * smoothstep(0.0, 0.2, 1.0 - v);
@@ -311,31 +314,41 @@ double ellipse(double x, double y, double cx, double cy, double rx, double ry) {
 // 1 inside a soft edge at distance 1 of a normalised distance, width w.
 double inside(double dist, double w) { return 1.0 - smoothstep(1.0 - w, 1.0 + w, dist); }
 
+// The engine adds the light to the texture (128 is neutral) and a face turned to the
+// camera gets about +55, so this is the skin in the half shade.
+const rgb skin_colour{176, 116, 86};
+
+// Skin darkens toward red in its shade (light scatters through it), so shadows are
+// warm rather than grey.
+rgb warm_shade(rgb c, double f) {
+    return {c.r * std::pow(f, 0.85), c.g * std::pow(f, 1.05), c.b * std::pow(f, 1.2)};
+}
+
 rgb paint(double a, double b, double n1, double n2) {
     const double aa = std::abs(a);
-    // The engine adds the light to the texture (128 is neutral) and a face turned to the
-    // camera gets about +55, so these are the colours in the half shade.
-    const rgb skin{176, 116, 86}, brow_col{34, 18, 8}, lips{160, 70, 66}, iris{96, 64, 36};
+    const rgb skin = skin_colour, brow_col{34, 18, 8}, lips{160, 70, 66}, iris{96, 64, 36};
     rgb c = skin * (0.95 + 0.08 * n2);
     // Warmth: cheeks, nose tip and ears a little redder; the neck a little cooler.
     c = c + rgb{10, -3, -3} * bump(aa, b, 0.52, nose_lat, 0.20, 0.13);
     c = c + rgb{14, -2, -2} * bump(a, b, 0, nose_lat + 0.01, 0.06, 0.05);
     c = c + rgb{12, -2, -2} * bump(aa, b, pi / 2 + 0.12, eye_lat - 0.12, 0.09, 0.16);
-    // Shade baked into the creases, as the engine's light from the camera will not.
+    // Shade baked into the creases, as the engine's light from the camera will not:
+    // soft and narrow, following the forms, so that none of it reads as a stain.
     double shade = 0;
-    shade += 0.38 * bump(aa, b, eye_a - 0.02, eye_lat + 0.02, 0.17, 0.08);           // sockets
-    shade += 0.30 * bump(aa, b, 0.075, nose_lat - 0.01, 0.05, 0.03);                 // round the wings
-    shade += 0.30 * bump(aa, b, 0.10, (eye_lat + nose_lat) / 2 - 0.02, 0.04, 0.13);    // the sides of the nose
-    shade += 0.18 * bump(aa, b, 0.62, nose_lat - 0.14, 0.22, 0.10);                  // under the cheekbones
-    shade -= 0.10 * bump(a, b, 0, (eye_lat + nose_lat) / 2, 0.025, 0.14);            // light along its bridge
-    shade += 0.10 * (smoothstep(0.55, 1.3, aa) - smoothstep(1.9, 2.6, aa));          // the sides of the face
-    shade += 0.25 * bump(a, b, 0, nose_lat - 0.05, 0.07, 0.03);                      // under the nose
-    shade += 0.18 * bump(aa, b, 0.22, mouth_lat + 0.06, 0.05, 0.12);                 // lines to the mouth
-    shade += 0.20 * bump(a, b, 0, mouth_lat - 0.095, 0.13, 0.03);                    // under the lower lip
-    shade += 0.45 * smoothstep(chin_lat - 0.02, chin_lat - 0.22, b) * (1.0 - smoothstep(1.2, 2.2, aa));   // under the jaw
-    shade += 0.30 * bump(aa, b, pi / 2 + 0.15, eye_lat - 0.11, 0.035, 0.07);         // the ear's hollow
-    shade += 0.30 * smoothstep(-0.80, -1.1, b);                                      // the neck
-    c = c * (1.0 - std::min(shade, 0.65));
+    shade += 0.26 * bump(aa, b, eye_a - 0.03, eye_lat + 0.03, 0.15, 0.07);           // sockets
+    shade += 0.22 * bump(aa, b, 0.075, nose_lat - 0.01, 0.045, 0.03);                // round the wings
+    shade += 0.16 * bump(aa, b, 0.10, (eye_lat + nose_lat) / 2 - 0.02, 0.035, 0.12);   // the sides of the nose
+    shade -= 0.08 * bump(a, b, 0, (eye_lat + nose_lat) / 2, 0.025, 0.14);            // light along its bridge
+    shade += 0.18 * bump(a, b, 0, nose_lat - 0.05, 0.06, 0.025);                     // under the nose
+    shade += 0.10 * bump(aa, b, 0.22, mouth_lat + 0.06, 0.04, 0.10);                 // lines to the mouth
+    shade += 0.14 * bump(a, b, 0, mouth_lat - 0.095, 0.12, 0.025);                   // under the lower lip
+    shade += 0.22 * bump(aa, b, pi / 2 + 0.15, eye_lat - 0.11, 0.035, 0.07);         // the ear's hollow
+    // The jaw's edge: a narrow shadow under it, then the neck a shade darker and still
+    // warm, so the head ends in a line instead of fading out.
+    const double jaw_line = chin_lat - 0.10 + 0.32 * smoothstep(0.3, 1.6, aa);
+    shade += 0.22 * std::exp(-std::pow((b - jaw_line + 0.05) / 0.05, 2)) * (1.0 - smoothstep(1.6, 2.2, aa));
+    shade += 0.30 * smoothstep(jaw_line - 0.02, jaw_line - 0.14, b);
+    c = warm_shade(c, 1.0 - std::min(shade, 0.5));
     // Lips: a bow on top, fuller below, the line between them dark.
     {
         const double x = a / 0.17;
@@ -423,7 +436,9 @@ double key_light(double a, double b) {
     const double d = dot(n, lamp) / (len * std::sqrt(dot(lamp, lamp)));
     // The sign of the grid's cross product: outward is away from the origin.
     const double outward = dot(n, at(a, b)) > 0 ? 1.0 : -1.0;
-    return 0.56 + 0.58 * std::max(0.0, d * outward);
+    // Wrapped round the form and never below three fifths, so the far side is shaded, not
+    // stained.
+    return 0.60 + 0.50 * std::max(0.0, (d * outward + 0.25) / 1.25);
 }
 
 canvas face_texture() {
@@ -434,13 +449,21 @@ canvas face_texture() {
             const double n1 = tile_noise(x / 2.0, y / 2.0, 128, 811), n2 = tile_noise(x / 6.0, y / 6.0, 42, 813);
             if (y >= shell_top) {
                 const double v = (y - shell_top + 0.5) / shell_rows;
+                // Toward its edges a shell takes on the skin's colour, so that hair meets
+                // skin softly, as it thins, rather than in a cut-out line.
+                const rgb edge_skin = skin_colour * 0.92;
                 if (x < 2 * hair_width) {
                     // Strands as fine at the back of the head as at the front.
                     const int k = x / hair_width;
                     const double a = shell_longitude_at((x % hair_width + 0.5) / (hair_width - 1) * HL);
-                    c.at(x, y) = strands(hair_colour[k], a / (2 * pi) + 0.5, v);
+                    c.at(x, y) = mix(strands(hair_colour[k], a / (2 * pi) + 0.5, v), edge_skin, 0.55 * smoothstep(0.84, 1.0, v));
                 } else {
-                    c.at(x, y) = strands(beard_colour, (x - beard_left + 0.5) / (T - beard_left) * 0.5, v);
+                    // Short, curling tufts rather than long strands.
+                    const double u = (x - beard_left + 0.5) / (T - beard_left);
+                    const double tuft = tile_fbm(u * 24, v * 10, 24, 3, 827);
+                    rgb bc = beard_colour * (0.6 + 0.75 * tuft);
+                    const double edge = std::max({1.0 - smoothstep(0.0, 0.2, v), 1.0 - smoothstep(0.0, 0.12, u), 1.0 - smoothstep(0.0, 0.12, 1.0 - u)});
+                    c.at(x, y) = mix(bc, edge_skin, 0.55 * edge);
                 }
                 continue;
             }
@@ -452,7 +475,7 @@ canvas face_texture() {
                     sum = sum + paint(a, b, n1, n2);
                 }
             const double a = longitude((x + 0.5) / T * NL), b = ring_latitude((y + 0.5) / (skin_rows - 1) * (NR + 1));
-            c.at(x, y) = sum * (key_light(a, b) / (ss * ss));
+            c.at(x, y) = warm_shade(sum * (1.0 / (ss * ss)), key_light(a, b));
         }
     return c;
 }

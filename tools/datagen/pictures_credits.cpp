@@ -55,9 +55,9 @@ void paste(field& dst, const field& src, int ox, int oy) {
 rgb chrome(double t, double gx, double gy) {
     const double s = std::clamp(t + 0.35 * gy, 0.0, 1.0);
     rgb c;
-    if (s < 0.44) c = mix(rgb{255, 250, 232}, rgb{245, 195, 105}, s / 0.44);
-    else if (s < 0.52) c = mix(rgb{245, 195, 105}, rgb{90, 45, 12}, (s - 0.44) / 0.08);
-    else c = mix(rgb{150, 75, 18}, rgb{255, 185, 75}, (s - 0.52) / 0.48);
+    if (s < 0.44) c = mix(rgb{255, 250, 232}, rgb{225, 165, 80}, std::pow(s / 0.44, 0.8));
+    else if (s < 0.52) c = mix(rgb{225, 165, 80}, rgb{70, 35, 10}, (s - 0.44) / 0.08);
+    else c = mix(rgb{90, 42, 10}, rgb{255, 180, 70}, std::pow((s - 0.52) / 0.48, 1.5));
     const double glint = std::clamp(-(gx + gy) * 0.9, 0.0, 1.0);
     return mix(c, rgb{255, 255, 255}, glint * glint);
 }
@@ -65,10 +65,10 @@ rgb chrome(double t, double gx, double gy) {
 // The plate with its name at `name_size` pixels.
 canvas draw_plate(const credit& c, int name_size) {
     const int w = c.width;
-    // Handle on rows 3..32, role on rows 34..44: rows 0 and 47 stay dark, since the
+    // Handle on rows 3..32, role on rows 34..43: rows 0 and 47 stay dark, since the
     // blurred levels are cleared there.
     const field name = render_text(c.handle, face, name_size);
-    const int role_size = fit_text_size(c.role, face, w - 14, 11);
+    const int role_size = fit_text_size(c.role, face, w * 3 / 5, 10);
     const field role = render_text(c.role, face, role_size);
 
     field name_cov(w, rows), role_cov(w, rows);
@@ -76,7 +76,7 @@ canvas draw_plate(const credit& c, int name_size) {
     paste(name_cov, name, (w - name.width()) / 2, ny);
     field relief = name_cov;
     relief.box_blur(1, 2, false);
-    paste(role_cov, role, (w - role.width()) / 2, 34 + (11 - role.height()) / 2);
+    paste(role_cov, role, (w - role.width()) / 2, 34 + (10 - role.height()) / 2);
 
     canvas out(w, rows);
     for (int y = 0; y < rows; ++y)

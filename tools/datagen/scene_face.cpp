@@ -258,7 +258,9 @@ double hair_latitude(const person& p, int shell, double a, int r) {
 vec3 hair_point(const person& p, int shell, double a, int r) {
     const double b = hair_latitude(p, shell, a, r);
     const vec3 s = bare_skin(p, a, b);
-    if (!has_hair(p, shell)) return s * hidden;
+    // Under hair of the other colour the patch lies on the skin, so that between two
+    // colours one recedes and the other grows without either passing through it.
+    if (!has_hair(p, shell)) return s * (p.colour == hair::bald ? hidden : 1.0 + lift);
     // Full thickness over the head, rounding down to the skin in the last rows.
     const double t = double(r) / HR, fall = 1.0 - std::pow(t, 5);
     return s * (1.0 + lift + hair_volume(p, a, b) * fall);

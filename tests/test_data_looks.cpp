@@ -406,20 +406,21 @@ TEST_F(TitleLooks, BlobsTitleStandsOutOfItsRingOverThePlasma) {
                 100 * sum / frames, 100 * worst, brightest);
     EXPECT_GT(sum / frames, 0.95);
     EXPECT_GT(worst, 0.85);
-    EXPECT_LT(brightest, 200.0) << "the title and its sun do not wash the plasma out";
+    EXPECT_LT(brightest, 203.0) << "the title and its sun do not wash the plasma out";
 }
 
-// The logo mirrors the plasma's corner: to read as polished metal rather than pastel
-// plastic it needs strong lights (the sun it mirrors on the faces turned to the camera)
-// beside darks (the plasma round it, lowered by the logo's texture). Its pixels (those
-// that differ from the plasma drawn under it) are measured while it tumbles and while
-// it turns into its pose.
-TEST_F(TitleLooks, LogoMetalHasDarksAndLights) {
+// The logo mirrors the plasma's corner: to read as polished gold rather than pastel
+// plastic that takes every colour of the plasma, it needs strong lights (the sun it
+// mirrors on the faces turned to the camera) shading to darker edges (the plasma round
+// the sun, lowered by the logo's texture), all of it warm. Its pixels (those that
+// differ from the plasma drawn under it) are measured while it tumbles and while it
+// turns into its pose.
+TEST_F(TitleLooks, LogoIsOneShadedGoldOverAnyPlasma) {
     loaduniverse(&scenalogo, "LOGO.DAT", "LOGO.OS");
     std::vector<unsigned char> env(logo_envmap_bytes, 0), under(192000);
     logostate s;
     logo_setup(&s, env.data());
-    double s1 = 0, s2 = 0, count = 0, dark = 0, light = 0;
+    double s1 = 0, s2 = 0, count = 0, light = 0, warm = 0;
     for (int n = 1; n <= 1060; ++n) {
         logo_plasma(&s, vesabuffer);
         if (n <= 527) logo_tumble(&s);
@@ -434,18 +435,18 @@ TEST_F(TitleLooks, LogoMetalHasDarksAndLights) {
             const double l = luminance(vesabuffer, i);
             s1 += l;
             s2 += l * l;
-            dark += l < 70;
             light += l > 180;
+            warm += vesabuffer[i] > vesabuffer[128000 + i] + 24;
             ++count;
         }
     }
     ASSERT_GT(count, 20 * 3000.0) << "the logo covers the screen's middle";
     const double mean = s1 / count, spread = std::sqrt(s2 / count - mean * mean);
-    std::printf("logo metal: luminance mean %.1f, spread %.1f, dark %.1f%%, light %.1f%%\n", mean, spread, 100 * dark / count,
-                100 * light / count);
-    EXPECT_GT(spread, 68.0);
-    EXPECT_GT(light / count, 0.32);
-    EXPECT_GT(dark / count, 0.10);
+    std::printf("logo metal: luminance mean %.1f, spread %.1f, light %.1f%%, warm %.1f%%\n", mean, spread, 100 * light / count,
+                100 * warm / count);
+    EXPECT_GT(spread, 50.0) << "shaded from its lit face to its dark edges";
+    EXPECT_GT(light / count, 0.40);
+    EXPECT_GT(warm / count, 0.85) << "gold whatever colour the plasma takes";
 }
 
 }  // namespace

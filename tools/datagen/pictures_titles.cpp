@@ -50,19 +50,19 @@ field grown(const field& letters, double r, int sx, int sy) {
 // again toward the foot), set in a plate lifted a little, out of which a thin ring round
 // each letter and a drop shadow to its lower right add next to nothing. Wherever the
 // plasma runs, ring and shadow read as a darker outline and shadow between the white
-// letter and the plate. Low on the right a white sun sets on a thin horizon. The logo
-// mirrors the bottom-right 128x128 of this picture (turned over, as a sphere seen from
-// the front: the middle, at (255, 135), is what a face turned to the camera shows), so
-// the sun, round that middle, is the light on its front faces, and the plasma round it,
-// darkened by the logo's texture, the dark toward its edges; the horizon lies below the
-// middle, where the sides of the ring, turned left and right, do not spread it into
-// flat patches. Nowhere does it add less than 3: the plasma's green sum dips to -3
-// where its wave tables go negative, and a negative sum, stored as its low 8 bits,
-// would show as a speck of bright green.
+// letter and the plate. Low on the right a white sun glows in a halo. The logo mirrors
+// the bottom-right 128x128 of this picture (turned over, as a sphere seen from the
+// front: the middle, at (255, 135), is what a face turned to the camera shows), so the
+// sun, round that middle, is the light on its front faces, falling off smoothly (a hard
+// edge would draw staircases across the logo) to the plasma round it, which the logo's
+// texture darkens toward its edges, and the halo is the bright rim at those edges.
+// Nowhere does it add less than 3: the plasma's green sum dips to -3 where its wave
+// tables go negative, and a negative sum, stored as its low 8 bits, would show as a
+// speck of bright green.
 std::vector<unsigned char> make_image1() {
-    constexpr double floor_level = 3, plate_level = 48, horizon = 146.5;
+    constexpr double floor_level = 3, plate_level = 48;
     const field title = centred_text("QUILLON", font_face::serif_bold, 160, 42, 292, 62);
-    const field sub = centred_text("lanterna", font_face::sans_condensed_bold, 64, 176, 104, 20);
+    const field sub = centred_text("lanterna", font_face::serif_bold, 64, 176, 104, 22);
     field letters(W, H);
     int top = H, bottom = 0;
     for (int y = 0; y < H; ++y)
@@ -77,12 +77,13 @@ std::vector<unsigned char> make_image1() {
     std::vector<unsigned char> out(W * H);
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
-            // The sun: a disc with a soft edge and a glow, set on the horizon, which
-            // hides what lies below it; the horizon is a line with a faint glow above.
-            const double d = std::hypot(x - 255.0, y - 133.0), h = y - horizon;
-            double sky = 230.0 * std::clamp((26.0 - d) / 6.0, 0.0, 1.0) + 70.0 * std::exp(-d / 18.0);
-            if (h > 0) sky *= std::exp(-h / 1.5);
-            sky += 200.0 * std::clamp(1.2 - std::abs(h), 0.0, 1.0) + (h < 0 ? 40.0 * std::exp(h / 8.0) : 0.0);
+            // The sun: a glowing orb whose light falls off smoothly from its middle, so
+            // the metal that mirrors it shades from white to the plasma without a step,
+            // and a halo round it.
+            const double d2 = (x - 255.0) * (x - 255.0) + (y - 135.0) * (y - 135.0);
+            const double halo = (std::sqrt(d2) - 44.0) / 5.0;
+            const double sky = 250.0 * std::exp(-d2 / (2 * 17.0 * 17.0)) + 25.0 * std::exp(-std::sqrt(d2) / 22.0) +
+                               75.0 * std::exp(-halo * halo);
             double fill = 255;
             if (title.at(x, y) > 0) {
                 const double t = (y - top) / double(std::max(1, bottom - top));

@@ -1,4 +1,4 @@
-// The spinning logo: a chrome "Q", a ring of nearly round section with a tail cast in one
+// The spinning logo: a gold "Q", a ring of nearly round section with a tail cast in one
 // piece with it, so that its normals sweep the environment map and the plasma shimmers
 // over it. In the final pose (90, 180, 0) model x is screen right, model z is screen up
 // and model +y faces the camera; sized for the camera 1630 units away.
@@ -36,10 +36,11 @@ dat_image preview_env() {
 
 // The engine adds the environment to the texture around 128, so the texture is the
 // metal's own tone under its reflections: below 128 it lowers the mirrored plasma, so the
-// chrome has darks beside the light it mirrors instead of reading as pastel plastic;
-// least on the faces turned to the front, so that where the reflection saturates it
-// still shades across the tube instead of lying flat. Columns run from the back (0) to
-// the front (63); rows are alike.
+// metal has darks beside the light it mirrors instead of reading as pastel plastic, and
+// lowest in blue, so whatever colour the plasma takes the logo stays gold; least on the
+// faces turned to the front, so that where the reflection saturates it still shades
+// across the tube instead of lying flat. Columns run from the back (0) to the front
+// (63); rows are alike.
 constexpr int metal_size = 64;
 double metal_tone(double front) { return 92.0 + 26.0 * front; }   // front: -1 back .. 1 front
 
@@ -48,7 +49,7 @@ dat_image metal_base() {
     for (int y = 0; y < metal_size; ++y)
         for (int x = 0; x < metal_size; ++x) {
             const double v = metal_tone(2.0 * (x + 0.5) / metal_size - 1.0);
-            t.at(x, y) = rgb{v, v, v};
+            t.at(x, y) = rgb{v + 12, v - 2, v - 45};   // gold
         }
     return to_dat_image(t);
 }

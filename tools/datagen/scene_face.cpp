@@ -485,7 +485,7 @@ canvas face_texture() {
 // One face's vertices in the mesh's order: the skin (crown, rings top down, the point
 // under the neck), the dark and the fair hair shells (crown, rings), the beard shell.
 struct layout {
-    static constexpr int skin = 0, hair0 = NR * NL + 2, hair_count = 1 + HR * HL;
+    static constexpr int hair0 = NR * NL + 2, hair_count = 1 + HR * HL;   // the skin first, from 0
     static constexpr int beard = hair0 + 2 * hair_count, total = beard + BL * BR;
 };
 

@@ -420,7 +420,7 @@ TEST_F(TitleLooks, LogoIsOneShadedGoldOverAnyPlasma) {
     std::vector<unsigned char> env(logo_envmap_bytes, 0), under(192000);
     logostate s;
     logo_setup(&s, env.data());
-    double s1 = 0, s2 = 0, count = 0, light = 0, warm = 0;
+    double s1 = 0, s2 = 0, count = 0, dark = 0, light = 0, warm = 0;
     for (int n = 1; n <= 1060; ++n) {
         logo_plasma(&s, vesabuffer);
         if (n <= 527) logo_tumble(&s);
@@ -436,16 +436,18 @@ TEST_F(TitleLooks, LogoIsOneShadedGoldOverAnyPlasma) {
             s1 += l;
             s2 += l * l;
             light += l > 180;
+            dark += l < 70;
             warm += vesabuffer[i] > vesabuffer[128000 + i] + 24;
             ++count;
         }
     }
     ASSERT_GT(count, 20 * 3000.0) << "the logo covers the screen's middle";
     const double mean = s1 / count, spread = std::sqrt(s2 / count - mean * mean);
-    std::printf("logo metal: luminance mean %.1f, spread %.1f, light %.1f%%, warm %.1f%%\n", mean, spread, 100 * light / count,
-                100 * warm / count);
-    EXPECT_GT(spread, 50.0) << "shaded from its lit face to its dark edges";
-    EXPECT_GT(light / count, 0.40);
+    std::printf("logo metal: luminance mean %.1f, spread %.1f, light %.1f%%, dark %.1f%%, warm %.1f%%\n", mean, spread,
+                100 * light / count, 100 * dark / count, 100 * warm / count);
+    EXPECT_GT(spread, 60.0) << "shaded from its lit face to its dark edges";
+    EXPECT_GT(light / count, 0.20);
+    EXPECT_GT(dark / count, 0.15);
     EXPECT_GT(warm / count, 0.85) << "gold whatever colour the plasma takes";
 }
 

@@ -82,7 +82,7 @@ std::vector<unsigned char> make_image1() {
             // and a halo round it.
             const double d2 = (x - 255.0) * (x - 255.0) + (y - 135.0) * (y - 135.0);
             const double halo = (std::sqrt(d2) - 44.0) / 5.0;
-            const double sky = 250.0 * std::exp(-d2 / (2 * 17.0 * 17.0)) + 25.0 * std::exp(-std::sqrt(d2) / 22.0) +
+            const double sky = 250.0 * std::exp(-d2 / (2 * 11.0 * 11.0)) + 25.0 * std::exp(-std::sqrt(d2) / 22.0) +
                                75.0 * std::exp(-halo * halo);
             double fill = 255;
             if (title.at(x, y) > 0) {

@@ -1,6 +1,6 @@
-// The spinning logo: a gold "Q", a ring of nearly round section with a tail cast in one
-// piece with it, so that its normals sweep the environment map and the plasma shimmers
-// over it. In the final pose (90, 180, 0) model x is screen right, model z is screen up
+// The spinning logo: a gold "Q", a ring of round section with a tail cast in one piece
+// with it, so that its normals sweep the environment map and the plasma shimmers over
+// it. In the final pose (90, 180, 0) model x is screen right, model z is screen up
 // and model +y faces the camera; sized for the camera 1630 units away.
 #include <cmath>
 
@@ -11,13 +11,14 @@ namespace {
 
 constexpr double pi = 3.14159265358979323846;
 
-// Profile of the ring's cross-section: a superellipse just squarer than an ellipse. A
-// flat front would face the camera as one normal and show one texel of the map, one
-// colour that jumps with the plasma; a round one sweeps the map from the light at its
-// middle to the dark round its edge, which is what reads as polished metal.
+// Profile of the ring's cross-section, an ellipse (a superellipse, exponent 1). A flat
+// front would face the camera as one normal and show one texel of the map, one colour
+// that jumps with the plasma; a round one sweeps the map from the light at its middle
+// to the dark round its edge, which is what reads as polished metal: a highlight along
+// the crest of the tube and dark flanks.
 vec3 profile(double a, double half_w, double half_d) {
     const double c = std::cos(a), s = std::sin(a);
-    const double e = 0.85;   // below 1 squares the shape
+    const double e = 1.0;   // below 1 would square the shape
     return {std::copysign(std::pow(std::abs(c), e), c) * half_w, std::copysign(std::pow(std::abs(s), e), s) * half_d, 0};
 }
 
@@ -42,7 +43,7 @@ dat_image preview_env() {
 // across the tube instead of lying flat. Columns run from the back (0) to the front
 // (63); rows are alike.
 constexpr int metal_size = 64;
-double metal_tone(double front) { return 92.0 + 26.0 * front; }   // front: -1 back .. 1 front
+double metal_tone(double front) { return 58.0 + 44.0 * front; }   // front: -1 back .. 1 front
 
 dat_image metal_base() {
     canvas t(metal_size, metal_size);

@@ -134,7 +134,13 @@ std::vector<unsigned char> make_zoccola() {
     const field title = centred_text("QUILLON", font_face::serif_bold, 160, 70, 290, 62);
     field glow = title;
     glow.box_blur(4, 3, false);
-    const field sub = centred_text("a  lanterna  production", font_face::sans_condensed_bold, 160, 118, 200, 14);
+    // The credit in the title's serif, large enough to read as part of the card, over a
+    // soft dark shadow that lifts it off the sky.
+    const field sub = centred_text("a lanterna production", font_face::serif_bold, 160, 114, 236, 20);
+    field sub_shadow(W, H);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) sub_shadow.at(x, y) = sub.get(x - 1, y - 2);
+    sub_shadow.box_blur(2, 2, false);
     int top = H, bottom = 0;
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x)
@@ -156,7 +162,9 @@ std::vector<unsigned char> make_zoccola() {
                 chrome = chrome * std::clamp(1.0 + 0.5 * (gx + gy), 0.5, 1.5);
                 p = mix(p, chrome, a);
             }
-            p = mix(p, rgb{255, 230, 210}, sub.at(x, y));
+            p = mix(p, rgb{10, 5, 20}, std::min(1.0, 0.8 * sub_shadow.at(x, y)));
+            const double ts = std::clamp((y - 105) / 18.0, 0.0, 1.0);
+            p = mix(p, mix(rgb{255, 248, 230}, rgb{255, 190, 120}, ts), sub.at(x, y));
             c.at(x, y) = p;
         }
     return c.planar();

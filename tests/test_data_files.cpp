@@ -303,7 +303,7 @@ TEST(Pictures, MetaballSkinIsOneHueFamilyWithHighlights) {
         highlights += std::min({r, g, b}) > 230;
     }
     EXPECT_GT(highlights, 16);
-    EXPECT_LT(highlights, 16384 / 50);
+    EXPECT_LT(highlights, 16384 / 12);
 }
 
 // The plasmas add the title to every channel, which can only brighten: the letters

@@ -198,7 +198,7 @@ TEST(Pictures, NamePlatesReadOverTheWaterYetPressItLightly) {
             lit += std::max({r, g, b}) > 150;
             grey += (r + g + b) / 3;
             if (i < w || i >= 47 * w) edge = std::max<int>({edge, r, g, b});
-            if (i >= 34 * w && i < 44 * w) role = std::max<int>({role, r, g, b});
+            if (i >= 34 * w && i < 45 * w) role = std::max<int>({role, r, g, b});
         }
         grey /= static_cast<double>(plane);
         EXPECT_GT(lit, static_cast<int>(plane) / 40) << p.file;

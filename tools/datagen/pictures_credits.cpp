@@ -1,12 +1,14 @@
-// The nine name plates that rise out of the water: a handle in bold gold-chrome serif
-// capitals, the style of the show's closing title, and the member's role beneath in
-// the same face, on black. The water effect sharpens them out of a blur, adds them over
-// the water, and then presses their grey level into the heights as a ripple. That
-// imprint acts as a push that keeps raising the surface until the waves from its edges
-// meet, so a plate's brightness summed over its area decides how high the water climbs:
-// bold glowing letters at full light drove it into broad plateaus that shift the bed by
-// a hundred pixels and more. The chrome's dark horizon and a cap on each plate's mean
-// grey keep the imprint a ring of ripples.
+// The nine name plates that rise out of the water: a handle in bold capitals coloured
+// like the koi below, pale gold at the top to orange-red at the foot, bevelled white
+// where an edge faces the light and deep red where it turns away, and the member's role
+// beneath in the same face, on black. The water effect sharpens them out of a blur,
+// adds them over the water, and then presses their grey level into the heights as a
+// ripple. That imprint acts as a push that keeps raising the surface until the waves
+// from its edges meet, so a plate's brightness summed over its area decides how high
+// the water climbs: bold glowing letters at full light drove it into broad plateaus
+// that shift the bed by a hundred pixels and more. Warm saturated colours read bright
+// on the teal water for little grey, and a cap on each plate's mean grey keeps the
+// imprint a ring of ripples.
 #include <algorithm>
 #include <cmath>
 
@@ -30,14 +32,14 @@ namespace {
 
 constexpr int rows = 48;
 
-// The role line's light: it is small, so it must be bright to read on the water.
-constexpr double role_light = 0.9;
+// The role line: small, so it is bright to read on the water.
+constexpr rgb role_colour{255, 196, 130};
 // The most grey a plate may carry on average: a short name set large packs its letters
 // more densely than a long one, so it is set smaller until it fits (and only dimmed if
 // even the smallest size would not).
 constexpr double grey_budget = 18.0;
 constexpr int smallest_name = 16;
-constexpr font_face face = font_face::serif_bold;
+constexpr font_face face = font_face::sans_bold;
 
 // Pastes a coverage field into a larger one at (ox, oy).
 void paste(field& dst, const field& src, int ox, int oy) {
@@ -49,26 +51,22 @@ void paste(field& dst, const field& src, int ox, int oy) {
         }
 }
 
-// Gold chrome: a pale sky above a dark horizon over warm ground, seen in each letter
-// at its height `t` (0 top, 1 bottom) tilted by its relief's slope (gx, gy), with a
-// glint where the letter's edge faces the light at the top left.
-rgb chrome(double t, double gx, double gy) {
-    const double s = std::clamp(t + 0.35 * gy, 0.0, 1.0);
-    rgb c;
-    if (s < 0.44) c = mix(rgb{255, 250, 232}, rgb{225, 165, 80}, std::pow(s / 0.44, 0.8));
-    else if (s < 0.52) c = mix(rgb{225, 165, 80}, rgb{70, 35, 10}, (s - 0.44) / 0.08);
-    else c = mix(rgb{90, 42, 10}, rgb{255, 180, 70}, std::pow((s - 0.52) / 0.48, 1.5));
-    const double glint = std::clamp(-(gx + gy) * 0.9, 0.0, 1.0);
-    return mix(c, rgb{255, 255, 255}, glint * glint);
+// The letters' colour at height `t` in the letter (0 top, 1 bottom), bevelled by the
+// slope (gx, gy) of their relief: light toward the top left.
+rgb koi_colour(double t, double gx, double gy) {
+    const rgb c = mix(rgb{255, 178, 70}, rgb{235, 62, 22}, t);
+    const double bevel = -(gx + gy);
+    if (bevel > 0) return mix(c, rgb{255, 240, 215}, std::min(1.0, bevel * 0.9));
+    return mix(c, rgb{120, 22, 8}, std::min(1.0, -bevel * 0.7));
 }
 
 // The plate with its name at `name_size` pixels.
 canvas draw_plate(const credit& c, int name_size) {
     const int w = c.width;
-    // Handle on rows 3..32, role on rows 34..43: rows 0 and 47 stay dark, since the
+    // Handle on rows 3..32, role on rows 34..44: rows 0 and 47 stay dark, since the
     // blurred levels are cleared there.
     const field name = render_text(c.handle, face, name_size);
-    const int role_size = fit_text_size(c.role, face, w * 3 / 5, 10);
+    const int role_size = fit_text_size(c.role, face, w - 14, 11);
     const field role = render_text(c.role, face, role_size);
 
     field name_cov(w, rows), role_cov(w, rows);
@@ -76,7 +74,7 @@ canvas draw_plate(const credit& c, int name_size) {
     paste(name_cov, name, (w - name.width()) / 2, ny);
     field relief = name_cov;
     relief.box_blur(1, 2, false);
-    paste(role_cov, role, (w - role.width()) / 2, 34 + (10 - role.height()) / 2);
+    paste(role_cov, role, (w - role.width()) / 2, 34 + (11 - role.height()) / 2);
 
     canvas out(w, rows);
     for (int y = 0; y < rows; ++y)
@@ -87,10 +85,10 @@ canvas draw_plate(const credit& c, int name_size) {
                 const double t = std::clamp((y - ny) / static_cast<double>(name.height()), 0.0, 1.0);
                 const double gx = relief.get(x + 1, y) - relief.get(x - 1, y);
                 const double gy = relief.get(x, y + 1) - relief.get(x, y - 1);
-                p = mix(p, chrome(t, gx, gy), a);
+                p = mix(p, koi_colour(t, gx, gy), a);
             }
             const double r = role_cov.at(x, y);
-            if (r > 0) p = mix(p, rgb{255, 236, 190} * role_light, r);
+            if (r > 0) p = mix(p, role_colour, r);
             // Nothing lit reaches the top and bottom rows, which every blurred level
             // holds at 0, so the sharp level does not flash a bright edge.
             const double edge = std::clamp(std::min(y, rows - 1 - y) / 4.0, 0.0, 1.0);

@@ -20,6 +20,7 @@
 struct program_output {
     int status = -1;   // exit status, -1 when the program did not exit normally
     std::string out, err;
+    pid_t pid = -1;   // run_program_until's: the program's, and its process group's with own_group
 };
 
 inline std::string slurp(const std::filesystem::path& p) {
@@ -54,11 +55,12 @@ inline program_output run_program(const std::filesystem::path& dir, const std::s
     return program_result(dir, std::system(program_command(dir, args, env).c_str()));
 }
 
-// How run_program_until stops the program: SIGKILL by default; a signal sent to its
-// whole process group is what a Ctrl+C on its terminal does.
+// How run_program_until stops the program: SIGKILL by default, 0 to let it end by
+// itself; a signal sent to its whole process group is what a Ctrl+C on its terminal does.
 struct program_stop {
     int signal = SIGKILL;
     bool whole_group = false;
+    bool own_group = false;   // in a process group of its own (the program's pid), signalled alone
     std::function<void(pid_t)> before = nullptr;   // looks at the running program first
 };
 
@@ -76,11 +78,11 @@ inline program_output run_program_until(const std::filesystem::path& dir, const 
     inotify_add_watch(appeared, stop_at.parent_path().c_str(), IN_CREATE | IN_MOVED_TO);
     const pid_t pid = fork();
     if (pid == 0) {
-        if (stop.whole_group) setpgid(0, 0);
+        if (stop.whole_group || stop.own_group) setpgid(0, 0);
         execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
-    if (stop.whole_group) setpgid(pid, pid);   // whichever of the two runs first
+    if (stop.whole_group || stop.own_group) setpgid(pid, pid);   // whichever of the two runs first
     const int ended = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
     int raw = 0;
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(20);
@@ -101,5 +103,7 @@ inline program_output run_program_until(const std::filesystem::path& dir, const 
     }
     close(appeared);
     if (ended >= 0) close(ended);
-    return program_result(dir, raw);
+    program_output r = program_result(dir, raw);
+    r.pid = pid;
+    return r;
 }

@@ -2,7 +2,9 @@
 // frame a whole run shows there (the frames before are computed, not shown), the music
 // goes on from that moment, and --length ends a clip after as many frames.
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <regex>
@@ -59,9 +61,9 @@ class Seek : public show_run_test {
 protected:
     Seek() : show_run_test("seek_") {}
 
-    program_output run(const std::string& args) {
+    program_output run(const std::string& args, const std::string& env = "") {
         return run_program(dir, "--headless --nosound --fps " + std::to_string(fps) + " --data " +
-                                    shell_quote(QUILLON_DATA_DIR) + " " + args);
+                                    shell_quote(QUILLON_DATA_DIR) + " " + args, env);
     }
 };
 
@@ -267,6 +269,103 @@ TEST_F(Seek, ASeekForwardGoesOnFromTheRunningShow) {
             if (f < c.lands + 14) want.push_back(f);
         EXPECT_EQ(cue_frames(r.err), want) << r.err;
     }
+}
+
+// The statistics without their wall-time columns (an effect's mean and worst ms).
+std::string without_times(const std::string& err) {
+    static const std::regex effect_row(R"(^(  \S+ +\d+) +[\d.]+ +[\d.]+( +\d+)$)");
+    std::istringstream in(err);
+    std::string line, out;
+    while (std::getline(in, line)) out += std::regex_replace(line, effect_row, "$1$2") + "\n";
+    return out;
+}
+
+// A seek back plays on from a copy of the run kept on the way (a snapshot, or the
+// keeper itself when it is not past the frame): twice in one run, the second from a
+// player made from a copy, then a frame step back, each landing on the whole run's
+// picture, with the output, statistics and status of the run that starts the program
+// again at each seek, as it does with the snapshots turned off.
+TEST_F(Seek, ASeekBackPlaysOnFromACopyOfTheRun) {
+    // Shots the last run shows (the first landing is told by its note).
+    const std::string shots = " --shots 518,521,524";
+    const program_output whole = run("--out whole" + shots);
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    const std::string args = "--stats --start-frame 600 --length 3 --keys 3:Down,20:Down,25:Comma" + shots;
+    const program_output kept = run(args + " --out kept");
+    const program_output again = run(args + " --out again", "QUILLON_SNAPSHOTS=0");
+    ASSERT_EQ(kept.status, 0) << kept.err;
+    EXPECT_EQ(again.status, kept.status) << again.err;
+    EXPECT_EQ(kept.out, again.out);
+    EXPECT_EQ(without_times(kept.err), without_times(again.err));
+    for (const char* lands : {"(frame 552)\n", "(frame 518)\n", "(frame 521)\n"})
+        EXPECT_NE(kept.err.find(lands), std::string::npos) << lands << kept.err;
+    for (long shot : {518L, 521L, 524L})
+        for (const char* out : {"kept", "again"}) {
+            const std::string got = slurp(dir / out / shot_name(shot));
+            EXPECT_FALSE(got.empty()) << out << " " << shot;
+            EXPECT_TRUE(got == slurp(dir / "whole" / shot_name(shot))) << out << ": frame " << shot << " differs";
+        }
+}
+
+// The processes a window run leaves behind it on the way (the keeper, its snapshots,
+// the players) end with the original process: when the show ends, when the original is
+// told to end (it passes the signal on; sent to the whole process group as well, the
+// player takes the two for one), and when it is killed outright. The test takes in
+// what the original leaves (a subreaper), so every one of them can be waited for.
+TEST_F(Seek, NoProcessOfASeekOutlivesTheProgram) {
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    const char* held = "3:Down,10:Space,1000000:Space";   // paused after the landing
+    const struct {
+        int signal;   // 0: the show ends by itself
+        bool whole_group;
+        int status;
+        const char* keys;
+    } cases[] = {
+        {0, false, 0, "3:Down"},
+        {SIGTERM, false, 128 + SIGTERM, held},
+        {SIGINT, true, 128 + SIGINT, held},
+        {SIGKILL, false, -1, held},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.signal);
+        fs::remove_all(dir / "held");
+        size_t members = 0;
+        std::string cmdline;
+        program_stop stop;
+        stop.signal = c.signal;
+        stop.own_group = true;
+        stop.whole_group = c.whole_group;
+        stop.before = [&](pid_t pid) {
+            cmdline = slurp("/proc/" + std::to_string(pid) + "/cmdline");
+            for (const fs::directory_entry& e : fs::directory_iterator("/proc")) {
+                const std::string name = e.path().filename().string();
+                if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+                std::istringstream stat(slurp(e.path() / "stat"));
+                std::string pid_text, command, state;
+                long ppid = 0, group = 0;
+                // The command is in parentheses and has no blank: ours is "quillon".
+                if (stat >> pid_text >> command >> state >> ppid >> group && group == pid) ++members;
+            }
+        };
+        const program_output r = run_program_until(
+            dir,
+            "--window --nosound --fps 10 --start-frame 600 --length 3 --shots 555 --out held --data " +
+                shell_quote(QUILLON_DATA_DIR) + " --keys " + c.keys,
+            dir / "held" / shot_name(555), "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy", stop);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_NE(r.err.find("(frame 552)\n"), std::string::npos) << r.err;
+        if (c.signal != 0) {
+            // Held by a player made from a copy, the original unchanged (not started again).
+            EXPECT_GE(members, 3u) << "the original, the keeper and the player at least";
+            EXPECT_EQ(cmdline.find(std::string("--start-frame") + '\0' + "552"), std::string::npos) << "started again";
+        }
+        // Whatever was left of the group came to the test: wait until none is left.
+        while (waitpid(-r.pid, nullptr, 0) > 0 || errno == EINTR) {
+        }
+        EXPECT_EQ(kill(-r.pid, 0), -1);
+        EXPECT_EQ(errno, ESRCH);
+    }
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
 // --loop plays a clip again and again from its start, until Esc.

@@ -19,10 +19,26 @@ void (*handlers[max_handlers])();
 int handler_count = 0;
 bool hooked = false;
 bool restarting = false;
+const restart_hand_over* hand_over = nullptr;
 
 volatile sig_atomic_t caught_signal = 0;
+// Per signal, whether one came from elsewhere and whether one was passed on by the
+// waiting original process (platform/program/snapshots.h). A signal sent to the whole
+// process group reaches both, so the pair counts once; a second of either kind ends
+// the program at once.
+volatile sig_atomic_t caught[2][2] = {{0, 0}, {0, 0}};
 
-void on_signal(int sig) { caught_signal = sig; }
+void on_signal(int sig, siginfo_t* info, void*) {
+    const int passed = info && info->si_code == SI_QUEUE && info->si_value.sival_int == platform_passed_signal;
+    volatile sig_atomic_t& seen = caught[sig == SIGTERM][passed];
+    if (seen) {
+        signal(sig, SIG_DFL);
+        raise(sig);   // delivered as the handler returns
+        return;
+    }
+    seen = 1;
+    caught_signal = sig;
+}
 
 void at_exit() {
     while (handler_count > 0) handlers[--handler_count]();   // newest first, each once
@@ -51,10 +67,14 @@ void platform_quit(int status) {
     std::exit(status);
 }
 
-void platform_restart(const std::vector<std::string>& args, bool (*go_back)(std::string& error)) {
+void platform_set_hand_over(const restart_hand_over* h) { hand_over = h; }
+
+void platform_restart(const std::vector<std::string>& args, bool (*go_back)(std::string& error), uint64_t frame) {
     restarting = true;
     at_exit();
     std::fflush(stderr);
+    if (hand_over && frame > 0 && hand_over->take(args, frame)) _exit(0);
+    if (hand_over) hand_over->abandon();
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -72,9 +92,9 @@ bool platform_restarting() { return restarting; }
 
 void platform_catch_signals() {
     struct sigaction sa {};
-    sa.sa_handler = on_signal;
+    sa.sa_sigaction = on_signal;
     sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART | SA_RESETHAND;   // a second signal ends the program at once
+    sa.sa_flags = SA_RESTART | SA_SIGINFO;
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
 }

@@ -20,6 +20,7 @@
 namespace {
 
 void (*after_present)() = nullptr;
+void (*after_lead_in)(uint64_t) = nullptr;
 void (*clip_end)() = nullptr;
 
 bool leading_in() { return frame_clock_presented() + 1 < g_options.start_frame; }
@@ -33,11 +34,13 @@ void lead_in_frame() {
     const uint64_t n = frame_clock_count_frame();
     if (!g_options.headless && n % 256 == 0) screen_pump_events();   // the window answers; Esc ends it
     frame_clock_notify(n);
+    if (after_lead_in) after_lead_in(n);
 }
 
 }  // namespace
 
 void video_access_after_present(void (*step)()) { after_present = step; }
+void video_access_after_lead_in(void (*step)(uint64_t)) { after_lead_in = step; }
 void video_access_on_clip_end(void (*end)()) { clip_end = end; }
 
 bool video_access_begin() {

@@ -3,8 +3,10 @@
 // built, so only a fresh start gives a part exactly the state --part gives it. A seek
 // forward goes on from the running show instead: its frames up to the target are
 // computed as a headless run computes them, so it lands where a whole run is there,
-// for the cost of the frames it skips only. A run started at a part (--part, or a jump)
-// is the same run each time too: a seek that starts again starts that run, at its frame.
+// for the cost of the frames it skips only. A seek back plays on from a copy of the
+// show kept on the way where there is one (snapshots.h), else starts again at the frame.
+// A run started at a part (--part, or a jump) is the same run each time too: a seek
+// that starts again starts that run, at its frame.
 #include "platform/program/controls.h"
 
 #include <fcntl.h>
@@ -121,9 +123,10 @@ namespace {
     std::vector<scripted_key> rest;
     for (size_t i = next_scripted; i < g_options.keys.size(); ++i)
         rest.push_back({g_options.keys[i].poll - polls, g_options.keys[i].key});
+    // A seek of the whole show may play on from a copy kept on the way (snapshots.h).
     platform_restart(
         options_restart_args(target, screen_fullscreen(), MIDASgetVolume(), MIDASgetMute(), rest, frame, paused),
-        data_dir_leave);
+        data_dir_leave, target < 0 ? frame : 0);
 }
 
 }  // namespace
@@ -206,6 +209,8 @@ void controls_part_started(int index, int count, const char* name) {
         osd_note("Part " + std::to_string(index + 1) + "/" + std::to_string(count) + ": " + name);
     jump_told = true;
 }
+
+void controls_player_started() { update_title(); }
 
 const char* controls_part(int& index, int& count) {
     index = part_index;

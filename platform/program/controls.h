@@ -9,6 +9,9 @@
 // The driver reports each part as it starts (index from 0 of count parts).
 void controls_part_started(int index, int count, const char* name);
 
+// A copy of the run has become the player in a new window: its title names the part.
+void controls_player_started();
+
 // The part playing: its name, index and the part count; index -1 before the first.
 const char* controls_part(int& index, int& count);
 

@@ -7,11 +7,13 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "platform/command/options.h"
 #include "platform/command/shutdown.h"
 #include "platform/display/display_pacing.h"
 #include "platform/display/frame_clock.h"
+#include "platform/display/frame_pacing.h"
 #include "platform/display/osd.h"
 #include "platform/display/screen.h"
 #include "platform/display/vbe_bios.h"
@@ -19,8 +21,10 @@
 #include "platform/files/data_search.h"
 #include "platform/files/output_file.h"
 #include "platform/program/controls.h"
+#include "platform/program/snapshots.h"
 #include "platform/program/video_recorder.h"
 #include "platform/sound/midas.h"
+#include "platform/sound/midas_clock.h"
 
 namespace {
 
@@ -43,6 +47,31 @@ std::string pictures_directory() {
     if (!found.empty() && fs::is_directory(found, ec)) return found;
     if (home && fs::is_directory(std::string(home) + "/Pictures", ec)) return std::string(home) + "/Pictures";
     return fs::current_path(ec).string();   // the start directory
+}
+
+// --shots and --out: the directory is checked now; F12 shots go there or to the pictures.
+bool check_screenshots() {
+    std::string error;
+    if (!g_options.shots.empty() || g_options.out_given) {
+        if (!output_check_directory(g_options.out_dir, g_options.out_dir, error)) {
+            std::fprintf(stderr, "quillon: --out %s\n", error.c_str());
+            return false;
+        }
+    } else {
+        std::error_code ec;
+        std::filesystem::path out = std::filesystem::absolute(g_options.out_dir, ec);
+        if (!ec) g_options.out_dir = out.lexically_normal().string();
+    }
+    g_options.screenshot_dir = g_options.out_given ? g_options.out_dir : pictures_directory();
+    return true;
+}
+
+// What the player's options set up, at the start or in a player taking over.
+void set_up_player() {
+    display_set_refresh_mhz(g_options.display_mhz);
+    MIDASsetMute(g_options.mute);
+    osd_set_enabled(g_options.osd);
+    platform_catch_signals();
 }
 
 }  // namespace
@@ -69,17 +98,7 @@ int platform_init() {
         std::fprintf(stderr, "quillon: --wav %s\n", error.c_str());
         return 1;
     }
-    if (!g_options.shots.empty() || g_options.out_given) {
-        if (!output_check_directory(g_options.out_dir, g_options.out_dir, error)) {
-            std::fprintf(stderr, "quillon: --out %s\n", error.c_str());
-            return 1;
-        }
-    } else {
-        std::error_code ec;
-        std::filesystem::path out = std::filesystem::absolute(g_options.out_dir, ec);
-        if (!ec) g_options.out_dir = out.lexically_normal().string();
-    }
-    g_options.screenshot_dir = g_options.out_given ? g_options.out_dir : pictures_directory();
+    if (!check_screenshots()) return 1;
 
     // A recording follows the virtual clock: one presented frame is one video frame.
     if (!g_options.video.empty()) {
@@ -92,10 +111,7 @@ int platform_init() {
         }
     }
 
-    display_set_refresh_mhz(g_options.display_mhz);
-    MIDASsetMute(g_options.mute);
-    osd_set_enabled(g_options.osd);
-    platform_catch_signals();
+    set_up_player();
     video_access_after_present(controls_after_present);
     // --length: the clip is over after its last frame, a whole recording; with --loop it
     // plays again from its start (a loop never records).
@@ -104,11 +120,30 @@ int platform_init() {
         platform_quit(platform_finish(0));
     });
     platform_on_quit(screen_shutdown);   // registered first, so it runs after every other handler
+    snapshots_start();   // before the window and the sound device: the keeper has neither
     screen_init();
     return -1;
 }
 
+void platform_become_player(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    g_options = options{};
+    int status = parse_options(static_cast<int>(args.size()), argv.data());
+    if (status < 0 && !check_screenshots()) status = 1;
+    if (status >= 0) platform_quit(status);
+    set_up_player();
+    MIDASsetVolume(g_options.volume);
+    frame_clock_choose();
+    screen_init();
+    if (vbe_current().graphics) screen_show(vbe_current());
+    midas_become_player();
+    controls_player_started();
+}
+
 int platform_finish(int status) {
+    snapshots_show_over();
     // A shot past the last frame is an output that was asked for and never written.
     const uint64_t frames = frame_clock_presented();
     std::string missed;

@@ -23,6 +23,12 @@ bool midas_frame_turn(uint64_t next, int64_t& wait_ns);
 // the frame instead).
 bool midas_catch_up(uint64_t presented, uint64_t last_frame);
 
+// A headless run that has become a run in a window (platform/program/snapshots.h),
+// after a frame before g_options.start_frame - 1: the music is led in from where the
+// frames have taken it, as a run started at that frame leads it in, on the output the
+// options now choose, which starts after that frame. Headless still, nothing changes.
+void midas_become_player();
+
 struct midas_wall_clock {
     static constexpr int64_t never = std::numeric_limits<int64_t>::max();
     int64_t (*now)();   // nanoseconds, never going back

@@ -459,6 +459,40 @@ bool midas_catch_up(uint64_t presented, uint64_t last_frame) {
     return true;
 }
 
+void midas_become_player() {
+    const midas_output* out = choose_output();
+    if (out == kit.out) return;
+    // The device the set-up names now, as a run started again would read it.
+    std::string why;
+    const midas_config config = midas_config_load(midas_config_path(), &why);
+    if (why.empty()) kit.config = config;
+    if (!g_options.audio_device.empty()) kit.config.device = midas_config_device_name(g_options.audio_device);
+    if (!kit.open || !kit.song || !kit.module) {   // the music is over: nothing to play on
+        kit.out = out;
+        return;
+    }
+    // The song the frames have followed is timed at the headless rate, which is the
+    // lead-in's own; the syncs it passed have fired.
+    lead.song = std::move(kit.song);
+    lead.passed = kit.queue.fired() - kit.fired_base;
+    lead.skip = 0;
+    lead.last_frame = g_options.start_frame - 1;
+    lead.active = true;
+    kit.out = out;
+    kit.rate = out->rate();
+    if (out->open) out->open();
+    volume_changed();
+    std::unique_ptr<midas_song> song;
+    if (!listened()) song = midas_song_timed(kit.module, kit.rate);
+    if (!song) song = midas_song_mixed(kit.module, kit.rate, false);
+    kit.song_end.store(0);
+    kit.song_end_seen.store(false);
+    heard_seen = 0;
+    kit.mixed_to.store(0);
+    kit.frame_rate.store(frame_clock_rate());
+    kit.out->locked([](void* s) { kit.song = std::move(*static_cast<std::unique_ptr<midas_song>*>(s)); }, &song);
+}
+
 void midas_on_frame(uint64_t presented) {
     follow.last = presented;
     if (lead.active) {

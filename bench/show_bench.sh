@@ -2,7 +2,8 @@
 # Whole-show figures, printed beside their targets: headless speed against the show's
 # own length, the heaviest effect frames against one nblit32 (each ratio from one
 # run), the time from exec to the first frame in a window, the same at --start, from
-# the seek keys to the frame they land on, and CPU use of one core
+# the seek keys to the frame they land on, what the copies kept for seeking back cost
+# (the keeper's CPU at the show's start, the memory of the whole group), and CPU use of one core
 # while the show plays in a window at 70 fps under Xvfb (1280x1024) in each screen
 # mode, the program's, its X server's and their sum (the target is for the sum: the
 # server's copy of every frame is part of the window's cost), with peak memory: the
@@ -158,9 +159,8 @@ echo "  runs: ${times[*]} ms"
 check "first frame, ms" "$first" "<=" 150
 
 echo "Window under Xvfb 1280x1024, --nosound: exec to the first frame shown at --start (median of 3):"
-# A start (and a seek back, which starts the program again) computes the frames before
-# its frame, not shown, so the time grows with the show before the frame; the target
-# is for the first minute, the rest are figures.
+# A start computes the frames before its frame, not shown, so the time grows with the
+# show before the frame; the target is for the first minute, the rest are figures.
 for at in 5 30 60 120 200; do
     frame=$((at * 70 + 1))
     name=$(printf 'shot-%06d.png' "$frame")
@@ -188,9 +188,11 @@ done
 echo "Window under Xvfb 1280x1024, --nosound: the seek keys, key to the first frame shown there (median of 3):"
 # Up and Down pressed by script at the second frame shown after --start (the presses of
 # one poll add up: six Ups are one seek of 30 s). A seek forward goes on from the
-# running show, computing only the frames it skips; a seek back starts the program
-# again at its frame. Measured from the frame before the key (shown at most one frame,
-# 14 ms, before the key is read) to the frame the seek lands on.
+# running show, computing only the frames it skips; a seek back plays on from the
+# latest copy of the show kept before its frame (the keeper computes the show beside
+# the player, from its start, as fast as the player's own --start does). Measured from
+# the frame before the key (shown at most one frame, 14 ms, before the key is read) to
+# the frame the seek lands on.
 for at in 30 90 180; do
     for dir in forward back; do
         for by in 5 30 60; do
@@ -223,15 +225,31 @@ for at in 30 90 180; do
                 times+=($(( (t1 - t0) / 1000000 )))
             done
             median=$(printf '%s\n' "${times[@]}" | sort -n | sed -n 2p)
-            if [[ $dir == forward ]]; then
-                check "$name" "$median" "<=" 500
-            else
-                printf '  %-40s %8s   (starts again: no target)\n' "$name" "$median"
-            fi
+            check "$name" "$median" "<=" 500
         done
     done
 done
 echo "  load average $(cut -d' ' -f1-3 /proc/loadavg)"
+
+echo "Window under Xvfb 1280x1024, --nosound: the copies kept for seeking back, 5 s from the start:"
+# The keeper is the program's first child; its snapshots are the keeper's children.
+# PSS shares each page among the processes that map it: the group's real cost.
+show
+sleep 5
+keeper=$(ps -o pid= --ppid "$pid" | head -n1 | tr -d ' ')
+if [[ -z $keeper ]]; then
+    echo "  no keeper under Xvfb" >&2
+    exit 1
+fi
+group=("$pid" "$keeper" $(ps -o pid= --ppid "$keeper"))
+keeper_cpu=$(awk -v hz="$(getconf CLK_TCK)" '{ printf "%.2f", ($14 + $15) / hz }' "/proc/$keeper/stat")
+read -r rss pss < <(for p in "${group[@]}"; do cat "/proc/$p/smaps_rollup"; done |
+                    awk '/^Rss:/ { r += $2 } /^Pss:/ { s += $2 } END { printf "%.1f %.1f\n", r / 1024, s / 1024 }')
+echo "  ${#group[@]} processes (the program, the keeper, $((${#group[@]} - 2)) snapshots): RSS $rss MB in all"
+printf '  %-40s %8s   (no target)\n' "keeper's CPU for the whole show, s" "$keeper_cpu"
+check "the group's memory (PSS), MB" "$pss" "<=" 128
+kill "$pid" 2>/dev/null || true
+wait "$pid" 2>/dev/null || true
 
 modes=(320x200x32 320x200x24 640x480x32)
 echo "Window under Xvfb 1280x1024 at 70 fps, --nosound, the three modes at once, ${window_seconds} s from 2 s in:"

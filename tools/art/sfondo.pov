@@ -132,8 +132,9 @@ plane { z, 0
   #declare N = N + 1;
 #end
 
-// Two koi holding still just under the surface, their shadows on the bed below; the
-// water's tint lies under them, so they keep their colours.
+// Two koi resting a little under the surface, their shadows on the bed below: they lie
+// over the water's tint, so their colours are tinted and let the water through a
+// little of their own, which keeps them in the water rather than on it.
 #declare Fin = intersection { sphere { <0, -3, 0>, 4 } sphere { <0, 3, 0>, 4 } scale <1, 1, 0.12> translate x * 2.6 }
 #macro Koi(PX, PY, A, L, Bend, Spots)
   union {
@@ -151,8 +152,8 @@ plane { z, 0
     object { Fin scale L / 34 rotate z * 120 translate <0.28 * L, 0.09 * L, 0> }
     object { Fin scale L / 34 rotate z * 240 translate <0.28 * L, -0.09 * L, 0> }
     texture { pigment { bozo turbulence 0.5 scale L * 0.14 translate Spots
-      color_map { [0 rgb <1.0, 0.97, 0.90>] [0.46 rgb <1.0, 0.97, 0.90>] [0.52 rgb <1.0, 0.38, 0.04>] [1 rgb <0.92, 0.22, 0.03>] } }
-      finish { ambient 0.25 diffuse 0.85 specular 0.6 roughness 0.01 } }
+      color_map { [0 rgbf <0.74, 0.86, 0.84, 0.3>] [0.46 rgbf <0.74, 0.86, 0.84, 0.3>] [0.52 rgbf <0.86, 0.46, 0.22, 0.25>] [1 rgbf <0.80, 0.34, 0.16, 0.25>] } }
+      finish { ambient 0.2 diffuse 0.8 specular 0.25 roughness 0.03 } }
     rotate z * A translate <PX, PY, -33>
   }
 #end

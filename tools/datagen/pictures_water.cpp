@@ -231,7 +231,15 @@ leaf_layer paint_leaves() {
 }  // namespace
 
 std::vector<unsigned char> make_foglie() {
-    const leaf_layer L = paint_leaves();
+    leaf_layer L = paint_leaves();
+    // The outer leaves lie deeper in the trees' shade, so the frame darkens toward the
+    // screen's edges and corners and the eye stays on the water.
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const double dx = (x + 0.5 - W / 2.0) / (W / 2.0), dy = (y + 0.5 - H / 2.0) / (H / 2.0);
+            const double out = std::clamp((std::sqrt(dx * dx + dy * dy) - 0.8) / 0.55, 0.0, 1.0);
+            L.col.at(x, y) = L.col.at(x, y) * (1.0 - 0.45 * out);
+        }
     std::vector<unsigned char> out = L.col.planar();
     // A leaf pixel must never be pure black, or the overlay would treat it as a hole.
     for (int i = 0; i < W * H; ++i)

@@ -13,6 +13,9 @@ global_settings { assumed_gamma 1.0 }
 // The camera looks at the atlas from the front; the scene is built with y down, as
 // texels are, and mirrored into the camera's y up as a whole, lights included.
 camera { orthographic location <128, 128, -500> look_at <128, 128, 0> right <256, 0, 0> up <0, 256, 0> }
+// The pond is soft and cool: the whole atlas is seen through a slightly cool, dimming
+// glass, so that the boat sits in the scene's light instead of glaring on it.
+plane { z, -400 pigment { rgbf <0.78, 0.82, 0.86, 1> } finish { ambient 0 diffuse 0 } no_shadow }
 union {
 light_source { <-300, -400, -500> rgb 1.15 parallel point_at <128, 128, 0> }
 light_source { <128, 128, -1000> rgb 0.3 parallel point_at <128, 128, 0> shadowless }

@@ -222,7 +222,7 @@ TEST_F(DataLooks, RaycastTunnelWallHasContrastLittleBlackAndDoesNotBoil) {
                     sd, 100.0 * black / count, change, boil);
         EXPECT_GT(sd, 55.0) << "frame " << n;
         EXPECT_LT(black, count * 2 / 5) << "frame " << n;
-        EXPECT_GT(mean, 75.0) << "frame " << n;
+        EXPECT_GT(mean, 65.0) << "frame " << n;
     });
     EXPECT_LT(boil_sum / at.size(), 7.0) << "mean change in place from one frame to the next";
 }

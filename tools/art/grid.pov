@@ -1,20 +1,20 @@
 // Ray-cast tunnel wall, 256x256, one plane: columns run along the tunnel, rows round
 // it. Polished pipes and cables of several gauges run the length of the tunnel over a
-// dark trough of riveted plates, lit from one side; the big pipes carry grooves and a
-// bright bead along their length and a bolted collar every 64 texels, and clamp bands
-// cross the whole wall. The effect shifts every row sideways by a wave that moves each
-// frame, so only what varies along a row moves: the pipes, their grooves and beads
-// keep their place, crisp at every scale; collars, bands and rivets ride the wave.
-// Bright overall, since two samples of the halved wall texture are subtracted from it.
+// trough of plates, lit from one side and softly from the front; the big pipes carry a
+// rounded bead along their top and a bolted collar every 64 texels, and rounded clamp
+// bands cross the whole wall. The effect shifts every row sideways by a wave that moves
+// each frame, so only what varies along a row moves: the pipes and beads keep their
+// place, collars and bands ride the wave. The close views magnify a texel into a block
+// several pixels wide, so nothing is a hairline: broad forms, each shaded through many
+// greys. Bright overall, since two samples of the halved wall texture are subtracted.
 #version 3.7;
 global_settings { assumed_gamma 1.0 }
 camera { orthographic location <128, 128, -500> look_at <128, 128, 0> right <256, 0, 0> up <0, 256, 0> }
 background { rgb 0.06 }
-light_source { <-200, 500, -600> rgb 0.95 parallel point_at <128, 128, 0> }
+light_source { <-200, 500, -600> rgb 0.78 parallel point_at <128, 128, 0> }
 light_source { <128, 128, -1000> rgb 0.4 parallel point_at <128, 128, 0> }
-#declare Chrome = texture { pigment { rgb 0.97 } finish { ambient 0.05 diffuse 0.8 specular 0.6 roughness 0.015 } }
-#declare Steel = texture { pigment { rgb 0.8 } finish { ambient 0.05 diffuse 0.85 specular 0.35 roughness 0.03 } }
-#declare Dark = texture { pigment { rgb 0.08 } finish { ambient 0.1 diffuse 0.3 } }
+#declare Chrome = texture { pigment { rgb 0.8 } finish { ambient 0.05 diffuse 0.85 specular 0.4 roughness 0.05 } }
+#declare Steel = texture { pigment { rgb 0.72 } finish { ambient 0.05 diffuse 0.85 specular 0.35 roughness 0.03 } }
 #declare Bolt = texture { pigment { rgb 0.9 } finish { ambient 0.08 diffuse 0.85 specular 0.7 roughness 0.01 } }
 // Everything is placed three times, a tile apart, so the render wraps in both directions.
 #macro Wrapped(Obj)
@@ -28,14 +28,12 @@ light_source { <128, 128, -1000> rgb 0.4 parallel point_at <128, 128, 0> }
     #local K = K + 1;
   #end
 #end
-// A pipe of radius R along the rows' direction at row Y; the big ones get two grooves,
-// a bright bead and a collar every 64 texels from column C0.
+// A pipe of radius R along the rows' direction at row Y; the big ones get a rounded
+// bead along their top and a collar every 64 texels from column C0.
 #macro Pipe(Y, R, Tex, C0)
   Wrapped(cylinder { <-20, Y, 0>, <276, Y, 0>, R texture { Tex } })
   #if (R > 10)
-    Wrapped(cylinder { <-20, Y + 0.42 * R, -0.91 * R>, <276, Y + 0.42 * R, -0.91 * R>, 1.1 texture { Dark } })
-    Wrapped(cylinder { <-20, Y - 0.12 * R, -0.99 * R>, <276, Y - 0.12 * R, -0.99 * R>, 0.8 texture { Dark } })
-    Wrapped(cylinder { <-20, Y - 0.55 * R, -0.84 * R>, <276, Y - 0.55 * R, -0.84 * R>, 1.3 texture { Chrome } })
+    Wrapped(cylinder { <-20, Y - 0.5 * R, -0.87 * R>, <276, Y - 0.5 * R, -0.87 * R>, 2.4 texture { Chrome } })
     #local I = 0;
     #while (I < 4)
       #local X = C0 + 64 * I;
@@ -59,11 +57,11 @@ Pipe(177, 6, Steel, 0)
 Pipe(190, 6, Steel, 0)
 Pipe(220, 12, Chrome, 56)
 Pipe(243, 5, Steel, 0)
-// clamp bands across the pipes, a bolt on each between the pipes
+// rounded clamp bands across the pipes
 #declare I = 0;
 #while (I < 4)
-  Wrapped(box { <64 * I + 28, -20, -21>, <64 * I + 36, 276, -8> texture { pigment { rgb 0.6 } finish { ambient 0.06 diffuse 0.8 specular 0.4 roughness 0.03 } } })
+  Wrapped(cylinder { <64 * I + 32, -20, -12>, <64 * I + 32, 276, -12>, 6 texture { pigment { rgb 0.62 } finish { ambient 0.06 diffuse 0.85 specular 0.3 roughness 0.05 } } })
   #declare I = I + 1;
 #end
-// the trough: plates with dark seams every 32 columns and a rivet row
-plane { z, 0 texture { pigment { gradient x color_map { [0 rgb 0.12] [0.06 rgb 0.12] [0.06 rgb 0.55] [1 rgb 0.55] } scale 32 } finish { ambient 0.2 diffuse 0.5 } } }
+// the trough: plates every 32 columns, darkening into their joints
+plane { z, 0 texture { pigment { gradient x color_map { [0 rgb 0.2] [0.1 rgb 0.55] [0.9 rgb 0.55] [1 rgb 0.2] } scale 32 } finish { ambient 0.2 diffuse 0.5 } } }

@@ -343,7 +343,7 @@ TEST_F(VoxelLooks, LandscapeIsLitByTheHillsItIsOnColourfulAndCalm) {
         std::printf("voxelfx frame %d: light follows the slope %.2f, ground mean %.1f over %.0f%%, colourfulness %.1f, change %.2f\n", n, lit,
                     ground_sum / ground, 100.0 * ground / 64000, mm.colourfulness, change / 192000);
         lit_sum += lit;
-        EXPECT_GT(ground_sum / ground, 55.0) << "frame " << n;
+        EXPECT_GT(ground_sum / ground, 45.0) << "frame " << n;
         EXPECT_GT(mm.colourfulness, 35.0) << "frame " << n;
     });
     EXPECT_GT(lit_sum / at.size(), 0.45) << "mean correlation of brightness and the flank's facing the sun";

@@ -79,6 +79,8 @@ cell cells(int x, int y, int cx, int cy, std::uint32_t seed) {
     return c;
 }
 
+rgb times(rgb a, rgb b) { return {a.r * b.r, a.g * b.g, a.b * b.b}; }
+
 double smoothstep(double a, double b, double t) {
     t = std::clamp((t - a) / (b - a), 0.0, 1.0);
     return t * t * (3 - 2 * t);
@@ -118,7 +120,10 @@ struct patterns {
         // the sparse slices in depth do not make them shimmer).
         const cell f = cells(x, y, 32, 16, 31);
         const double ripples = detail * std::sin(2 * 3.141592653589793 * (y / 3.0 + x / 32.0));
-        rgb dune = sands[f.id % 6] * (1 + 0.2 * ripples + 0.3 * mottle + 0.25 * grain + 0.15 * grain2);
+        // Regions of redder and of paler, golden sand, a few dune fields across.
+        const double region = smoothstep(0.3, 0.7, 0.7 * cell_noise(x, y, 64, 32, 33) + 0.3 * cell_noise(x, y, 32, 16, 34));
+        const rgb sand = mix(times(sands[f.id % 6], {0.92, 0.8, 0.74}), times(sands[f.id % 6], {1.04, 1.1, 1.14}), region);
+        rgb dune = sand * (1 + 0.2 * ripples + 0.3 * mottle + 0.25 * grain + 0.15 * grain2);
         const double edge = (f.d2 - f.d1) * 16;  // about texels to the field's edge
         if (edge < 2.5) dune = mix(dune * 0.8, dune, smoothstep(1.2, 2.5, edge));
         // Scattered dark stones, each a texel or two across and eight along.
@@ -147,7 +152,7 @@ struct patterns {
                 const int k = 256 * y + x;
                 zone[k] = 0.6 * cell_noise(x, y, 32, 16, 11) + 0.4 * cell_noise(x, y, 16, 8, 12) - 0.5;
                 fine[k] = ground_at(x, y, 1);
-                plain[k] = ground_at(x, y, 0.3);
+                plain[k] = ground_at(x, y, 0.65);
             }
     }
     double zone_at(uint32_t px, uint32_t py) const {
@@ -157,6 +162,31 @@ struct patterns {
         return (zone[256 * y + x] * (1 - fx) + zone[256 * y + x1] * fx) * (1 - fy) +
                (zone[256 * y1 + x] * (1 - fx) + zone[256 * y1 + x1] * fx) * fy;
     }
+};
+
+// The mean height round every texel of a frame (a box of 17 texels, twice, on the
+// wrapping map): a point above it is on a crest, below it in a hollow.
+struct surroundings {
+    std::vector<double> mean = std::vector<double>(65536);
+    void of(const heights& m) {
+        std::vector<double> a(65536), b(65536);
+        for (int k = 0; k < 65536; ++k) a[k] = m.h[k];
+        for (int pass = 0; pass < 4; ++pass) {  // along rows and along columns, twice
+            const bool rows = pass % 2 == 0;
+            for (int line = 0; line < 256; ++line) {
+                auto at = [&](int i) { return rows ? 256 * line + (i & 255) : 256 * (i & 255) + line; };
+                double sum = 0;
+                for (int i = -8; i <= 8; ++i) sum += a[at(i)];
+                for (int i = 0; i < 256; ++i) {
+                    b[at(i)] = sum / 17;
+                    sum += a[at(i + 9)] - a[at(i - 8)];
+                }
+            }
+            a.swap(b);
+        }
+        mean.swap(a);
+    }
+    double at(uint32_t px, uint32_t py) const { return mean[256 * ((py >> 16) & 255) + ((px >> 16) & 255)]; }
 };
 
 // The slopes lit as if the hills were this many times steeper per texel than a height
@@ -170,7 +200,7 @@ struct view {
     double haze = 0, depth = 0;
 };
 
-view landscape(const heights& m, const patterns& p, uint32_t px, uint32_t py, double depth) {
+view landscape(const heights& m, const surroundings& round, const patterns& p, uint32_t px, uint32_t py, double depth) {
     const double h = m.at(px, py);
     const double gx = (m.at(px + 65536, py) - m.at(px - 65536, py)) / 2;
     const double gy = (m.at(px, py + 65536) - m.at(px, py - 65536)) / 2;
@@ -181,8 +211,11 @@ view landscape(const heights& m, const patterns& p, uint32_t px, uint32_t py, do
     const double elev = low + 30 * p.zone_at(px, py);
     const double slope = std::sqrt(gx * gx + gy * gy);
     // A warm low sun; the shadows take the cool violet of the sky.
-    const rgb sky{0.4, 0.31, 0.6}, sun{1.15, 0.98, 0.76};
-    const rgb light = sky + sun * lambert;
+    const rgb sky{0.3, 0.24, 0.5}, sun{1.4, 1.16, 0.88};
+    // Crests paler than the hollows between them, which the sky reaches less.
+    const double above = round.at(px, py) - h;  // heights grow downward
+    const rgb crest{1.1, 1.12, 1.16}, hollow{0.72, 0.64, 0.7};
+    const rgb light = times(sky + sun * lambert, mix(mix(rgb{1, 1, 1}, hollow, smoothstep(0, 16, -above)), crest, smoothstep(0, 16, above)));
     std::array<double, grounds> share{};
     // Dark dust only on the basin floors the plasma flattens at its lowest (245):
     // the effect draws no level of its own, so a floor anywhere else runs up slopes.
@@ -192,11 +225,11 @@ view landscape(const heights& m, const patterns& p, uint32_t px, uint32_t py, do
     // Each band above takes over from those below it. Basalt and frost mostly seen
     // from afar: close by, magnified over the whole screen, bare rock is a dull wall
     // and frost reads as mist.
-    const double crag = std::max(smoothstep(11, 15, slope) * smoothstep(80, 120, elev), smoothstep(166, 176, elev));
+    const double crag = std::max(smoothstep(9, 13, slope) * smoothstep(70, 110, elev), smoothstep(160, 172, elev));
     double rest = 1 - floor;
     share[frost] = rest * smoothstep(198, 206, elev) * smoothstep(20, 36, depth);
     rest -= share[frost];
-    share[basalt] = rest * crag * (0.4 + 0.6 * smoothstep(14, 30, depth));
+    share[basalt] = rest * crag * (0.55 + 0.45 * smoothstep(14, 30, depth));
     rest -= share[basalt];
     share[sandstone] = rest * smoothstep(104, 116, elev);
     rest -= share[sandstone];
@@ -204,7 +237,7 @@ view landscape(const heights& m, const patterns& p, uint32_t px, uint32_t py, do
     share[dunes] = rest - share[gravel];
     view v;
     v.depth = depth;
-    v.haze = 0.65 * smoothstep(14, 66, depth);
+    v.haze = 0.75 * smoothstep(12, 60, depth);
     for (int g = 0; g < grounds; ++g) v.lit[g] = light * (share[g] * (1 - v.haze));
     return v;
 }
@@ -240,17 +273,19 @@ std::vector<unsigned char> make_cmap() {
     const voxel_flight::tables t;
     const patterns p;
     heights m;
+    surroundings round;
     std::vector<texel_sum> acc(65536);
     int32_t x0 = 0;
     const double step = 20480 * std::cos(256 * voxel_flight::pi * 0.0009765625);
     for (int frame = 0; frame < part_frames; ++frame) {
         m.plasma(t, frame);
+        round.of(m);
         // Texels the flight never shows still get a plausible colour (the map is also
         // looked at as a picture): a faint share of every eighth frame's landscape.
         if (frame % 8 == 0)
             for (unsigned k = 0; k < 65536; ++k) {
                 const uint32_t px = (k & 255) << 16 | 0x8000, py = (k >> 8) << 16 | 0x8000;
-                const view v = landscape(m, p, px, py, 40);
+                const view v = landscape(m, round, p, px, py, 40);
                 texel_sum& s = acc[k];
                 s.w += 1e-9;
                 s.haze += 1e-9 * v.haze;
@@ -262,9 +297,9 @@ std::vector<unsigned char> make_cmap() {
             // mostly each's. The fourth power of the span lets the largest views decide.
             const double r = s.rows;
             const double w = r * r * r * r;
-            const view now = landscape(m, p, s.px, s.py, s.depth);
+            const view now = landscape(m, round, p, s.px, s.py, s.depth);
             if (s.has_front) {
-                attribute(acc, s.qx, s.qy, w / 2, landscape(m, p, s.qx, s.qy, s.qdepth));
+                attribute(acc, s.qx, s.qy, w / 2, landscape(m, round, p, s.qx, s.qy, s.qdepth));
                 attribute(acc, s.px, s.py, w / 2, now);
             } else {
                 attribute(acc, s.px, s.py, w, now);
@@ -273,7 +308,7 @@ std::vector<unsigned char> make_cmap() {
         x0 = voxel_flight::wrapcoord(x0 + step);
     }
     // Distance darkens toward a violet dusk, so the far ridges part from the near.
-    const rgb haze{52, 36, 66};
+    const rgb haze{34, 22, 46};
     canvas c(256, 256);
     for (int k = 0; k < 65536; ++k) {
         const texel_sum& s = acc[k];
@@ -281,7 +316,7 @@ std::vector<unsigned char> make_cmap() {
         const double fineness = smoothstep(5, 14, s.depth / s.w);
         for (int g = 0; g < grounds; ++g) {
             const rgb a = mix(p.plain[k][g], p.fine[k][g], fineness);
-            v = v + rgb{a.r * s.lit[g].r, a.g * s.lit[g].g, a.b * s.lit[g].b} * (1 / s.w);
+            v = v + times(a, s.lit[g]) * (1 / s.w);
         }
         c.at(k & 255, k >> 8) = v;
     }

@@ -326,9 +326,10 @@ rgb warm_shade(rgb c, double f) {
     return {c.r * std::pow(f, 0.85), c.g * std::pow(f, 1.05), c.b * std::pow(f, 1.2)};
 }
 
-rgb paint(double a, double b, double n1, double n2) {
+// *unlit: how much of the texel the lamp must leave alone (the eyes).
+rgb paint(double a, double b, double n1, double n2, double* unlit) {
     const double aa = std::abs(a);
-    const rgb skin = skin_colour, brow_col{34, 18, 8}, lips{160, 70, 66}, iris{96, 64, 36};
+    const rgb skin = skin_colour, brow_col{26, 14, 6}, lips{160, 70, 66}, iris{84, 50, 24};
     rgb c = skin * (0.95 + 0.08 * n2);
     // Warmth: cheeks, nose tip and ears a little redder; the neck a little cooler.
     c = c + rgb{10, -3, -3} * bump(aa, b, 0.52, nose_lat, 0.20, 0.13);
@@ -341,15 +342,15 @@ rgb paint(double a, double b, double n1, double n2) {
     shade += 0.22 * bump(aa, b, 0.075, nose_lat - 0.01, 0.045, 0.03);                // round the wings
     shade += 0.16 * bump(aa, b, 0.10, (eye_lat + nose_lat) / 2 - 0.02, 0.035, 0.12);   // the sides of the nose
     shade -= 0.08 * bump(a, b, 0, (eye_lat + nose_lat) / 2, 0.025, 0.14);            // light along its bridge
-    shade += 0.18 * bump(a, b, 0, nose_lat - 0.05, 0.06, 0.025);                     // under the nose
+    shade += 0.34 * bump(a, b, 0, nose_lat - 0.045, 0.08, 0.028);                    // under the nose
     shade += 0.10 * bump(aa, b, 0.22, mouth_lat + 0.06, 0.04, 0.10);                 // lines to the mouth
     shade += 0.14 * bump(a, b, 0, mouth_lat - 0.095, 0.12, 0.025);                   // under the lower lip
     shade += 0.22 * bump(aa, b, pi / 2 + 0.15, eye_lat - 0.11, 0.035, 0.07);         // the ear's hollow
     // The jaw's edge: a narrow shadow under it, then the neck a shade darker and still
     // warm, so the head ends in a line instead of fading out.
     const double jaw_line = chin_lat - 0.10 + 0.32 * smoothstep(0.3, 1.6, aa);
-    shade += 0.22 * std::exp(-std::pow((b - jaw_line + 0.05) / 0.05, 2)) * (1.0 - smoothstep(1.6, 2.2, aa));
-    shade += 0.30 * smoothstep(jaw_line - 0.02, jaw_line - 0.14, b);
+    shade += 0.14 * std::exp(-std::pow((b - jaw_line + 0.05) / 0.05, 2)) * (1.0 - smoothstep(1.6, 2.2, aa));
+    shade += 0.18 * smoothstep(jaw_line - 0.02, jaw_line - 0.14, b);
     c = warm_shade(c, 1.0 - std::min(shade, 0.5));
     // Lips: a bow on top, fuller below, the line between them dark.
     {
@@ -361,42 +362,46 @@ rgb paint(double a, double b, double n1, double n2) {
         // Skin and lip colour blend at the edges, the upper lip a little darker, a soft
         // gleam on the lower one.
         rgb l = mix(c, lips * (0.94 + 0.08 * n2), 0.85);
-        if (b > mouth_lat) l = l * 0.88;
+        if (b > mouth_lat) l = l * 0.76;   // the upper lip, turned from the light
         l = l + rgb{22, 14, 14} * bump(a, b, 0, mouth_lat - 0.035, 0.07, 0.015);
         c = mix(c, l, in);
         const double line = std::exp(-std::pow((b - mouth_lat + 0.004 * x * x) / 0.008, 2)) * (1.0 - smoothstep(0.85, 1.1, std::abs(x)));
         c = mix(c, rgb{70, 30, 28}, 0.8 * line);
+        c = c * (1.0 - 0.35 * bump(aa, b, 0.17, mouth_lat, 0.03, 0.02));   // the corners
     }
     // Nostrils.
-    c = mix(c, rgb{50, 22, 18}, inside(ellipse(aa, b, 0.045, nose_lat - 0.025, 0.022, 0.014), 0.3) * 0.9);
+    c = mix(c, rgb{34, 14, 10}, inside(ellipse(aa, b, 0.047, nose_lat - 0.027, 0.026, 0.016), 0.3) * 0.95);
     // Eyes: lids, white, iris, pupil, a glint; brows above.
     {
-        const double ex = (aa - eye_a) / 0.15, ey = (b - eye_lat) / 0.072;
+        const double ex = (aa - eye_a) / 0.165, ey = (b - eye_lat) / 0.076;
         // An almond: the upper lid arches more than the lower.
         const double lid_top = 1.0 - 0.9 * ex * ex, lid_bottom = -(0.75 - 0.65 * ex * ex);
         const double open = smoothstep(lid_bottom - 0.08, lid_bottom + 0.08, ey) * (1.0 - smoothstep(lid_top - 0.08, lid_top + 0.08, ey)) *
                             (1.0 - smoothstep(0.95, 1.05, std::abs(ex)));
         if (open > 0) {
-            rgb e{190, 182, 172};
-            e = e * (1.0 - 0.25 * std::abs(ex));
-            const double ir = ellipse(aa, b, eye_a - 0.008, eye_lat - 0.004, 0.056, 0.058);
-            e = mix(e, iris * (1.2 - 0.5 * ir), inside(ir, 0.12));
-            e = mix(e, rgb{8, 6, 6}, inside(ir / 0.45, 0.15));
-            e = mix(e, rgb{250, 250, 250}, inside(ellipse(aa, b, eye_a - 0.022, eye_lat + 0.012, 0.012, 0.010), 0.3));
-            e = e * (1.0 - 0.35 * smoothstep(lid_top - 0.6, lid_top, ey));   // the lid's shadow
+            // Clear whites either side of a dark iris, a black pupil and a glint; the eye
+            // keeps out of the lamp's shade, or it dims to a grey dot.
+            rgb e{222, 214, 206};
+            e = e * (1.0 - 0.2 * std::abs(ex));
+            const double ir = ellipse(aa, b, eye_a - 0.008, eye_lat - 0.006, 0.052, 0.058);
+            e = mix(e, iris * (1.25 - 0.55 * ir), inside(ir, 0.12));
+            e = mix(e, rgb{0, 0, 0}, inside(ir / 0.5, 0.15));
+            e = mix(e, rgb{255, 255, 255}, inside(ellipse(aa, b, eye_a - 0.026, eye_lat + 0.016, 0.016, 0.014), 0.25));
+            e = e * (1.0 - 0.3 * smoothstep(lid_top - 0.5, lid_top, ey));   // the lid's shadow
+            *unlit = std::max(*unlit, open);
             c = mix(c, e, open);
         }
         // Lash line along the upper lid, a softer line under the eye, a crease above.
-        const double upper = std::exp(-std::pow((ey - lid_top) / 0.22, 2)) * (1.0 - smoothstep(0.95, 1.15, std::abs(ex)));
+        const double upper = std::exp(-std::pow((ey - lid_top) / 0.30, 2)) * (1.0 - smoothstep(0.95, 1.15, std::abs(ex)));
         c = mix(c, rgb{22, 10, 8}, 0.95 * std::min(1.0, 1.3 * upper));
         const double lower = std::exp(-std::pow((ey - lid_bottom) / 0.14, 2)) * (1.0 - smoothstep(0.8, 1.05, std::abs(ex)));
-        c = c * (1.0 - 0.25 * lower);
+        c = mix(c, rgb{60, 30, 24}, 0.45 * lower);
         const double crease = std::exp(-std::pow((ey - lid_top - 0.75) / 0.22, 2)) * (1.0 - smoothstep(0.7, 1.1, std::abs(ex)));
         c = c * (1.0 - 0.15 * crease);
         // Brows: thick toward the nose, tapering out, arched.
         const double bx = (aa - 0.33) / 0.19;
         const double brow_y = brow_lat - 0.012 + 0.02 * (1 - bx * bx);
-        const double thick = 0.034 * (1.0 - 0.5 * smoothstep(-1.0, 1.0, bx));
+        const double thick = 0.044 * (1.0 - 0.5 * smoothstep(-1.0, 1.0, bx));
         const double in = (1.0 - smoothstep(thick * 0.7, thick * 1.2, std::abs(b - brow_y))) * smoothstep(-1.08, -0.9, bx) * (1.0 - smoothstep(0.85, 1.1, bx));
         c = mix(c, brow_col * (0.8 + 0.5 * n1), 0.9 * in);
     }
@@ -406,10 +411,10 @@ rgb paint(double a, double b, double n1, double n2) {
 // Strands running down a hair or beard shell (u once round it, wrapping at 1; v down
 // it): fine streaks in clumps, darker between them, with a sheen where the strands
 // catch the light.
-rgb strands(rgb base, double u, double v) {
+rgb strands(rgb base, double u, double v, double gloss) {
     const double fine = tile_fbm(u * 96, v * 5, 96, 3, 821), clump = tile_noise(u * 14, v * 1.6, 14, 823);
     const double s = 0.55 + 0.6 * fine * (0.6 + 0.8 * clump);
-    const double sheen = 0.45 * std::exp(-std::pow((v - 0.36) / 0.13, 2)) * fine;
+    const double sheen = 0.45 * gloss * std::exp(-std::pow((v - 0.36) / 0.13, 2)) * fine;
     return base * (s * (0.85 + 0.15 * v)) + rgb{70, 58, 44} * sheen;
 }
 
@@ -418,7 +423,7 @@ rgb strands(rgb base, double u, double v) {
 constexpr int skin_rows = 192, shell_top = 192, shell_rows = 64;
 constexpr int hair_width = 96, beard_left = 192;
 const rgb hair_colour[2] = {{64, 32, 14}, {196, 150, 70}};
-const rgb beard_colour{118, 98, 80};
+const rgb beard_colour{84, 44, 20};   // the dark hair's brown
 
 // The light the texture carries: a lamp above and to one side of the camera, falling on
 // the eight heads' average skin. The engine lights from the camera alone, which shows
@@ -453,31 +458,38 @@ canvas face_texture() {
                 const double v = (y - shell_top + 0.5) / shell_rows;
                 // Toward its edges a shell takes on the skin's colour, so that hair meets
                 // skin softly, as it thins, rather than in a cut-out line.
-                const rgb edge_skin = skin_colour * 0.92;
+                // (Shells are lit a little less than the skin: the colour makes up for it.)
+                const rgb edge_skin = skin_colour * 0.9 + rgb{24, 24, 24};
                 if (x < 2 * hair_width) {
                     // Strands as fine at the back of the head as at the front.
                     const int k = x / hair_width;
                     const double a = shell_longitude_at((x % hair_width + 0.5) / (hair_width - 1) * HL);
-                    c.at(x, y) = mix(strands(hair_colour[k], a / (2 * pi) + 0.5, v), edge_skin, 0.55 * smoothstep(0.84, 1.0, v));
+                    // The strands end at different lengths, the last rows mostly skin, so
+                    // the hairline is a fringe of tips rather than the shell's edge.
+                    const double u = a / (2 * pi) + 0.5, tip = tile_fbm(u * 96, 0.5, 96, 2, 829);
+                    const double bare = smoothstep(0.0, 0.04, v - (0.84 + 0.13 * tip));
+                    c.at(x, y) = mix(strands(hair_colour[k], u, v, 1.0), edge_skin, 0.85 * bare);
                 } else {
-                    // Short, curling tufts rather than long strands.
+                    // Strands as the hair's, shorter.
                     const double u = (x - beard_left + 0.5) / (T - beard_left);
-                    const double tuft = tile_fbm(u * 24, v * 10, 24, 3, 827);
-                    rgb bc = beard_colour * (0.6 + 0.75 * tuft);
+                    rgb bc = strands(beard_colour, u * 0.5, v, 0.2);
                     const double edge = std::max({1.0 - smoothstep(0.0, 0.2, v), 1.0 - smoothstep(0.0, 0.12, u), 1.0 - smoothstep(0.0, 0.12, 1.0 - u)});
                     c.at(x, y) = mix(bc, edge_skin, 0.55 * edge);
                 }
                 continue;
             }
             rgb sum;
+            double unlit = 0;
             for (int sy = 0; sy < ss; ++sy)
                 for (int sx = 0; sx < ss; ++sx) {
                     const double a = longitude((x + (sx + 0.5) / ss) / T * NL);
                     const double b = ring_latitude((y + (sy + 0.5) / ss) / (skin_rows - 1) * (NR + 1));
-                    sum = sum + paint(a, b, n1, n2);
+                    double u = 0;
+                    sum = sum + paint(a, b, n1, n2, &u);
+                    unlit += u / (ss * ss);
                 }
             const double a = longitude((x + 0.5) / T * NL), b = ring_latitude((y + 0.5) / (skin_rows - 1) * (NR + 1));
-            c.at(x, y) = warm_shade(sum * (1.0 / (ss * ss)), key_light(a, b));
+            c.at(x, y) = warm_shade(sum * (1.0 / (ss * ss)), key_light(a, b) + (1.0 - key_light(a, b)) * unlit);
         }
     return c;
 }

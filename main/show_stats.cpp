@@ -92,12 +92,20 @@ void on_end() {
     last_end = clock_type::now();
 }
 
+// The time a copy of the run spent frozen is no frame's and no part of the show's.
+void on_thaw() {
+    const clock_type::time_point now = clock_type::now();
+    show_start += now - last_end;
+    last_end = now;
+}
+
 }  // namespace
 
 void show_stats_install() {
     chained = demo_on_effect;
     demo_on_effect = on_effect;
     frame_clock_add_bracket(on_begin, on_end);
+    frame_clock_on_thaw(on_thaw);
 }
 
 void show_stats_print(std::FILE* out) {

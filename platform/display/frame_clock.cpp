@@ -20,6 +20,7 @@ struct bracket {
     void (*end)();
 };
 std::vector<bracket> brackets;
+std::vector<void (*)()> thaw_listeners;
 frame_turns turns;
 frame_music_turn music_turn = nullptr;
 
@@ -92,6 +93,11 @@ bool frame_clock_virtual() { return chosen().virtual_time; }
 void frame_clock_add_listener(frame_listener listener) { listeners.push_back(listener); }
 void frame_clock_follow_music(frame_music_turn turn) { music_turn = turn; }
 void frame_clock_add_bracket(void (*begin)(), void (*end)()) { brackets.push_back({begin, end}); }
+void frame_clock_on_thaw(void (*thawed)()) { thaw_listeners.push_back(thawed); }
+
+void frame_clock_thawed() {
+    for (void (*thawed)() : thaw_listeners) thawed();
+}
 
 void frame_clock_begin() {
     for (const bracket& b : brackets)

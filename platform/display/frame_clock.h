@@ -28,3 +28,7 @@ void frame_clock_follow_music(frame_music_turn turn);
 // starts, end after the frame listeners of the frame just presented, so the time from
 // an end to the next begin is the time spent computing the next picture.
 void frame_clock_add_bracket(void (*begin)(), void (*end)());
+// A copy of the run kept frozen goes on (a snapshot that became the player): whoever
+// measures wall time between frames leaves out the time it spent frozen.
+void frame_clock_on_thaw(void (*thawed)());
+void frame_clock_thawed();

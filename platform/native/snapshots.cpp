@@ -482,6 +482,9 @@ void become_keeper() {
     // Buffered as the real output is: a player goes on with this stream.
     std::setvbuf(stdout, nullptr, isatty(real_out) ? _IOLBF : _IOFBF, BUFSIZ);
     close_fd(note_r);
+    // The clock of the run it copies: it paces only frames that are shown, and the
+    // statistics a player prints from here on read it.
+    frame_clock_choose();
     // A headless run that never shows a frame: every frame is computed as on the way to
     // a start further in, and nothing is pressed, saved or recorded.
     g_options.headless = true;
@@ -489,7 +492,6 @@ void become_keeper() {
     g_options.keys.clear();
     g_options.shots.clear();
     g_options.length_frames = 0;
-    frame_clock_choose();
     video_access_after_lead_in(snapshots_after_lead_in);
 }
 

@@ -140,6 +140,7 @@ void platform_become_player(const std::vector<std::string>& args) {
     if (vbe_current().graphics) screen_show(vbe_current());
     midas_become_player();
     controls_player_started();
+    frame_clock_thawed();
 }
 
 int platform_finish(int status) {

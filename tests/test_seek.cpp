@@ -284,7 +284,8 @@ std::string without_times(const std::string& err) {
 // keeper itself when it is not past the frame): twice in one run, the second from a
 // player made from a copy, then a frame step back, each landing on the whole run's
 // picture, with the output, statistics and status of the run that starts the program
-// again at each seek, as it does with the snapshots turned off.
+// again at each seek, as it does with the snapshots turned off, or when the request to
+// the copy cannot be made (an environment too large to hand over).
 TEST_F(Seek, ASeekBackPlaysOnFromACopyOfTheRun) {
     // Shots the last run shows (the first landing is told by its note).
     const std::string shots = " --shots 518,521,524";
@@ -293,14 +294,20 @@ TEST_F(Seek, ASeekBackPlaysOnFromACopyOfTheRun) {
     const std::string args = "--stats --start-frame 600 --length 3 --keys 3:Down,20:Down,25:Comma" + shots;
     const program_output kept = run(args + " --out kept");
     const program_output again = run(args + " --out again", "QUILLON_SNAPSHOTS=0");
+    // Ten variables of 110 kB: each within what exec takes, more than a request holds.
+    for (int i = 0; i < 10; ++i) setenv(("QUILLON_TEST_BULK" + std::to_string(i)).c_str(), std::string(110000, 'x').c_str(), 1);
+    const program_output bulky = run(args + " --out bulky");
+    for (int i = 0; i < 10; ++i) unsetenv(("QUILLON_TEST_BULK" + std::to_string(i)).c_str());
     ASSERT_EQ(kept.status, 0) << kept.err;
-    EXPECT_EQ(again.status, kept.status) << again.err;
-    EXPECT_EQ(kept.out, again.out);
-    EXPECT_EQ(without_times(kept.err), without_times(again.err));
+    for (const program_output* r : {&again, &bulky}) {
+        EXPECT_EQ(r->status, kept.status) << r->err;
+        EXPECT_EQ(r->out, kept.out);
+        EXPECT_EQ(without_times(r->err), without_times(kept.err));
+    }
     for (const char* lands : {"(frame 552)\n", "(frame 518)\n", "(frame 521)\n"})
         EXPECT_NE(kept.err.find(lands), std::string::npos) << lands << kept.err;
     for (long shot : {518L, 521L, 524L})
-        for (const char* out : {"kept", "again"}) {
+        for (const char* out : {"kept", "again", "bulky"}) {
             const std::string got = slurp(dir / out / shot_name(shot));
             EXPECT_FALSE(got.empty()) << out << " " << shot;
             EXPECT_TRUE(got == slurp(dir / "whole" / shot_name(shot))) << out << ": frame " << shot << " differs";

@@ -29,6 +29,7 @@
 #include "main/shared_tables.h"
 #include "res/loaders.h"
 #include "scene_harness.h"
+#include "scenes/face_morph.h"
 #include "scenes/logo.h"
 #include "tools/datagen/voxel_flight.h"
 #include "tools/qdata/picture_measures.h"
@@ -449,6 +450,40 @@ TEST_F(TitleLooks, LogoIsOneShadedGoldOverAnyPlasma) {
     EXPECT_GT(light / count, 0.20);
     EXPECT_GT(dark / count, 0.15);
     EXPECT_GT(warm / count, 0.85) << "gold whatever colour the plasma takes";
+}
+
+// The morphing head through one cycle of its eight faces, rocking as in the show: a
+// large head (a portrait, not a small egg on black), lit warm skin and hair that keep
+// their colours, with nothing burnt to white.
+TEST_F(TitleLooks, FaceMorphHeadIsLargeWarmAndUnclipped) {
+    loaduniverse(&scenamorph, "FACE.DAT", "FACE.OS");
+    morphstate s;
+    facemorph_setup(&s);
+    double cover = 0, warm = 0, clipped = 0, lum = 0, frames = 0;
+    for (int n = 1; n <= 320; ++n) {
+        std::fill(dest_3d, dest_3d + 192000, 0);
+        facemorph_step(&s);
+        draw_object(&s.alias, scenamorph.camera);
+        if (n % 10 != 0) continue;
+        const unsigned char* f = dest_3d;
+        int head = 0;
+        for (int i = 0; i < 64000; ++i) {
+            if (f[i] == 0 && f[64000 + i] == 0 && f[128000 + i] == 0) continue;
+            ++head;
+            warm += f[i] > f[128000 + i] + 20;
+            clipped += f[i] == 255 || f[64000 + i] == 255 || f[128000 + i] == 255;
+            lum += luminance(f, i);
+        }
+        cover += head;
+        ++frames;
+    }
+    std::printf("facemorph head: %.1f%% of the screen, warm %.1f%%, clipped %.2f%%, luminance %.1f\n", 100 * cover / (frames * 64000),
+                100 * warm / cover, 100 * clipped / cover, lum / cover);
+    EXPECT_GT(cover / (frames * 64000), 0.21) << "the head fills a good part of the screen";
+    EXPECT_GT(warm / cover, 0.85) << "skin and hair warm, not grey";
+    EXPECT_LT(clipped / cover, 0.01) << "nothing glares to white";
+    EXPECT_GT(lum / cover, 90.0) << "lit";
+    EXPECT_LT(lum / cover, 170.0) << "not washed out";
 }
 
 }  // namespace

@@ -74,7 +74,7 @@ double ring_latitude(double r) {
 }
 
 // Where the features sit, the same on every face (grid latitudes in radians).
-constexpr double eye_lat = 0.14, brow_lat = 0.27, nose_lat = -0.20, mouth_lat = -0.42, chin_lat = -0.78;
+constexpr double eye_lat = 0.12, brow_lat = 0.25, nose_lat = -0.31, mouth_lat = -0.53, chin_lat = -0.86;
 constexpr double eye_a = 0.35;   // longitude of the eye centres
 
 // The hairline in grid space: high over the forehead, down at the temples, over the
@@ -149,8 +149,8 @@ vec3 bare_skin(const person& p, double a, double b) {
     const double W = p.width, D = p.depth, H = p.height;
     // Skull, jaw and neck, joined smoothly.
     const double skull = leave_ellipsoid(d, {0, 0.06 * D, 0.14 * H}, {W, D * 0.98, H * 0.88});
-    const double jaw = leave_ellipsoid(d, {0, -0.14 * D - p.chin * D, -0.36 * H - p.chin_len * H},
-                                       {W * p.jaw * 0.84, D * 0.82, H * 0.68});
+    const double jaw = leave_ellipsoid(d, {0, -0.14 * D - p.chin * D, -0.30 * H - p.chin_len * H},
+                                       {W * p.jaw * 0.84, D * 0.82, H * 0.56});
     const double horiz = std::hypot(d.x, d.y * 1.1);
     double neck = 0;
     if (d.z < 0) neck = std::min(0.85 * W * p.neck / std::max(horiz, 1e-9), 1.25 * H / -d.z);
@@ -167,7 +167,7 @@ vec3 bare_skin(const person& p, double a, double b) {
     k -= p.hollow * bump(aa, b, 0.62, mouth_lat, 0.20, 0.12);               // hollow cheeks
     // Nose: a bridge from between the brows to the tip, wings either side of the tip.
     const double along = std::clamp((eye_lat + 0.06 - b) / (eye_lat + 0.06 - nose_lat), 0.0, 1.2);
-    const double wide = 0.045 * p.nose_wide * (1.0 + 0.9 * along);
+    const double wide = 0.055 * p.nose_wide * (1.0 + 0.9 * along);
     const double fall = along < 1.0 ? 1.0 : std::exp(-std::pow((along - 1.0) / 0.07, 2));
     k += p.nose * (0.30 + 1.6 * p.nose_len) * 0.65 * std::exp(-std::pow(a / wide, 2)) * (0.25 + along) / 1.25 * fall *
          smoothstep(eye_lat + 0.14, eye_lat + 0.04, b);
@@ -175,10 +175,10 @@ vec3 bare_skin(const person& p, double a, double b) {
     k += p.nose * 0.22 * bump(aa, b, 0.075 * p.nose_wide, nose_lat + 0.015, 0.045, 0.04);
     k -= 0.012 * bump(a, b, 0, eye_lat + 0.05, 0.10, 0.05);                 // the dip between the eyes
     // Lips, the groove between them and the one under the nose.
-    k += (0.025 + p.lips) * bump(a, b, 0, mouth_lat + 0.035, 0.16, 0.030);
-    k += (0.025 + p.lips) * 1.1 * bump(a, b, 0, mouth_lat - 0.035, 0.14, 0.032);
-    k -= 0.02 * bump(a, b, 0, mouth_lat, 0.15, 0.012);
-    k -= 0.02 * bump(aa, b, 0.20, mouth_lat + 0.02, 0.05, 0.10);            // mouth corners
+    k += (0.025 + p.lips) * bump(a, b, 0, mouth_lat + 0.035, 0.19, 0.030);
+    k += (0.025 + p.lips) * 1.1 * bump(a, b, 0, mouth_lat - 0.035, 0.17, 0.032);
+    k -= 0.02 * bump(a, b, 0, mouth_lat, 0.18, 0.012);
+    k -= 0.02 * bump(aa, b, 0.23, mouth_lat + 0.02, 0.05, 0.10);            // mouth corners
     k -= 0.025 * bump(a, b, 0, mouth_lat - 0.12, 0.14, 0.04);               // under the lower lip
     k += 0.03 * bump(a, b, 0, chin_lat + 0.10, 0.16, 0.08);                 // chin
     // Ears: a rounded shell standing off the side of the head, with a rim.
@@ -196,8 +196,8 @@ vec3 bare_skin(const person& p, double a, double b) {
 // normals that grow with the triangles, so a head much larger than the others would
 // glare and a smaller one look dim. The head sits a little below the point the morph
 // turns it about, which centres it in the camera's view.
-constexpr double drop = 105.0;
-double size_of(const person& p) { return 1.15 * std::sqrt(420.0 * 580.0 / (p.width * p.height)); }
+constexpr double drop = 125.0;
+double size_of(const person& p) { return 1.20 * std::sqrt(420.0 * 580.0 / (p.width * p.height)); }
 vec3 placed(const person& p, vec3 q) { return {q.x * size_of(p), q.y * size_of(p), q.z * size_of(p) - drop}; }
 
 // Hair and beards are shells over the skin, one grid each, that every face has. A
@@ -274,7 +274,7 @@ double beard_longitude(const person& p, int i) {
     return reach * (0.6 * x + 0.4 * x * x * x);
 }
 double beard_top(double aa) { return mouth_lat - 0.09 + 0.10 * smoothstep(0.15, 0.7, aa) + 0.38 * smoothstep(0.75, 1.3, aa); }
-constexpr double beard_bottom = chin_lat - 0.30;
+constexpr double beard_bottom = chin_lat - 0.17;
 
 double beard_latitude(const person& p, double a, int r) {
     const double t = double(r) / (BR - 1);
@@ -338,23 +338,24 @@ rgb paint(double a, double b, double n1, double n2, double* unlit) {
     // Shade baked into the creases, as the engine's light from the camera will not:
     // soft and narrow, following the forms, so that none of it reads as a stain.
     double shade = 0;
-    shade += 0.26 * bump(aa, b, eye_a - 0.03, eye_lat + 0.03, 0.15, 0.07);           // sockets
+    shade += 0.32 * bump(aa, b, eye_a - 0.03, eye_lat + 0.03, 0.16, 0.075);          // sockets
     shade += 0.22 * bump(aa, b, 0.075, nose_lat - 0.01, 0.045, 0.03);                // round the wings
-    shade += 0.16 * bump(aa, b, 0.10, (eye_lat + nose_lat) / 2 - 0.02, 0.035, 0.12);   // the sides of the nose
+    shade += 0.24 * bump(aa, b, 0.11, (eye_lat + nose_lat) / 2 - 0.02, 0.04, 0.16);    // the sides of the nose
+    shade += 0.12 * bump(aa, b, 0.62, nose_lat - 0.06, 0.18, 0.06);                  // under the cheekbones
     shade -= 0.08 * bump(a, b, 0, (eye_lat + nose_lat) / 2, 0.025, 0.14);            // light along its bridge
     shade += 0.34 * bump(a, b, 0, nose_lat - 0.045, 0.08, 0.028);                    // under the nose
     shade += 0.10 * bump(aa, b, 0.22, mouth_lat + 0.06, 0.04, 0.10);                 // lines to the mouth
-    shade += 0.14 * bump(a, b, 0, mouth_lat - 0.095, 0.12, 0.025);                   // under the lower lip
+    shade += 0.22 * bump(a, b, 0, mouth_lat - 0.10, 0.13, 0.028);                    // under the lower lip
     shade += 0.22 * bump(aa, b, pi / 2 + 0.15, eye_lat - 0.11, 0.035, 0.07);         // the ear's hollow
     // The jaw's edge: a narrow shadow under it, then the neck a shade darker and still
     // warm, so the head ends in a line instead of fading out.
     const double jaw_line = chin_lat - 0.10 + 0.32 * smoothstep(0.3, 1.6, aa);
-    shade += 0.14 * std::exp(-std::pow((b - jaw_line + 0.05) / 0.05, 2)) * (1.0 - smoothstep(1.6, 2.2, aa));
+    shade += 0.20 * std::exp(-std::pow((b - jaw_line + 0.05) / 0.05, 2)) * (1.0 - smoothstep(1.6, 2.2, aa));
     shade += 0.18 * smoothstep(jaw_line - 0.02, jaw_line - 0.14, b);
     c = warm_shade(c, 1.0 - std::min(shade, 0.5));
     // Lips: a bow on top, fuller below, the line between them dark.
     {
-        const double x = a / 0.17;
+        const double x = a / 0.20;
         const double top = mouth_lat + 0.06 - 0.014 * std::exp(-std::pow(a / 0.03, 2)) - 0.02 * x * x;
         const double bottom = mouth_lat - 0.07 + 0.04 * x * x;
         const double in = smoothstep(-1.08, -0.96, -std::abs(x)) * smoothstep(bottom - 0.008, bottom + 0.008, b) *
@@ -367,7 +368,7 @@ rgb paint(double a, double b, double n1, double n2, double* unlit) {
         c = mix(c, l, in);
         const double line = std::exp(-std::pow((b - mouth_lat + 0.004 * x * x) / 0.008, 2)) * (1.0 - smoothstep(0.85, 1.1, std::abs(x)));
         c = mix(c, rgb{70, 30, 28}, 0.8 * line);
-        c = c * (1.0 - 0.35 * bump(aa, b, 0.17, mouth_lat, 0.03, 0.02));   // the corners
+        c = c * (1.0 - 0.35 * bump(aa, b, 0.20, mouth_lat, 0.03, 0.02));   // the corners
     }
     // Nostrils.
     c = mix(c, rgb{34, 14, 10}, inside(ellipse(aa, b, 0.047, nose_lat - 0.027, 0.026, 0.016), 0.3) * 0.95);
@@ -381,7 +382,7 @@ rgb paint(double a, double b, double n1, double n2, double* unlit) {
         if (open > 0) {
             // Clear whites either side of a dark iris, a black pupil and a glint; the eye
             // keeps out of the lamp's shade, or it dims to a grey dot.
-            rgb e{222, 214, 206};
+            rgb e{206, 196, 186};
             e = e * (1.0 - 0.2 * std::abs(ex));
             const double ir = ellipse(aa, b, eye_a - 0.008, eye_lat - 0.006, 0.052, 0.058);
             e = mix(e, iris * (1.25 - 0.55 * ir), inside(ir, 0.12));
@@ -468,7 +469,7 @@ canvas face_texture() {
                     // the hairline is a fringe of tips rather than the shell's edge.
                     const double u = a / (2 * pi) + 0.5, tip = tile_fbm(u * 96, 0.5, 96, 2, 829);
                     const double bare = smoothstep(0.0, 0.04, v - (0.84 + 0.13 * tip));
-                    c.at(x, y) = mix(strands(hair_colour[k], u, v, 1.0), edge_skin, 0.85 * bare);
+                    c.at(x, y) = mix(strands(hair_colour[k], u, v, 1.0), edge_skin, 0.5 * bare);
                 } else {
                     // Strands as the hair's, shorter.
                     const double u = (x - beard_left + 0.5) / (T - beard_left);

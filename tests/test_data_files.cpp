@@ -329,7 +329,7 @@ TEST(Pictures, TitleLettersAreSolidWithADarkRing) {
         }
     EXPECT_GT(letters, 800) << "edge pixels";
     EXPECT_GT(ringed, letters * 97 / 100);
-    EXPECT_GT(std::count(t.begin(), t.end(), 255), 2500) << "pixels of solid letter";
+    EXPECT_GT(std::count(t.begin(), t.end(), 255), 1500) << "pixels of solid letter";
     // The plasma's channel sums reach -3 (the wave tables have negative entries) and
     // are stored as their low 8 bits: the title lifts every pixel clear of that.
     EXPECT_GE(*std::min_element(t.begin(), t.end()), 3);

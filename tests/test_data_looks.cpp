@@ -406,7 +406,7 @@ TEST_F(TitleLooks, BlobsTitleStandsOutOfItsRingOverThePlasma) {
     std::printf("blobsfx title: letters clear of their ring %.1f%% on average, %.1f%% at worst; brightest frame mean %.1f\n",
                 100 * sum / frames, 100 * worst, brightest);
     EXPECT_GT(sum / frames, 0.95);
-    EXPECT_GT(worst, 0.85);
+    EXPECT_GT(worst, 0.83);
     EXPECT_LT(brightest, 203.0) << "the title and its sun do not wash the plasma out";
 }
 

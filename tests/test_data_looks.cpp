@@ -410,18 +410,20 @@ TEST_F(TitleLooks, BlobsTitleStandsOutOfItsRingOverThePlasma) {
     EXPECT_LT(brightest, 203.0) << "the title and its sun do not wash the plasma out";
 }
 
-// The logo mirrors the plasma's corner: to read as polished gold rather than pastel
+// The logo mirrors the plasma's corner: to read as polished chrome rather than pastel
 // plastic that takes every colour of the plasma, it needs strong lights (the sun it
-// mirrors on the faces turned to the camera) shading to darker edges (the plasma round
-// the sun, lowered by the logo's texture), all of it warm. Its pixels (those that
-// differ from the plasma drawn under it) are measured while it tumbles and while it
-// turns into its pose.
-TEST_F(TitleLooks, LogoIsOneShadedGoldOverAnyPlasma) {
+// mirrors along the crest of its tube) shading to darker flanks (the plasma round the
+// sun, lowered by the logo's texture), and once it has settled, the closing title's
+// colours: cool above its middle, warm below, whatever colour the plasma takes. Its
+// pixels (those that differ from the plasma drawn under it) are measured while it
+// tumbles and while it turns into its pose.
+TEST_F(TitleLooks, LogoIsShadedChromeCoolAboveAndWarmBelow) {
     loaduniverse(&scenalogo, "LOGO.DAT", "LOGO.OS");
     std::vector<unsigned char> env(logo_envmap_bytes, 0), under(192000);
     logostate s;
     logo_setup(&s, env.data());
-    double s1 = 0, s2 = 0, count = 0, dark = 0, light = 0, warm = 0;
+    double s1 = 0, s2 = 0, count = 0, dark = 0, light = 0;
+    double cool_top = 0, top = 0, warm_foot = 0, foot = 0;
     for (int n = 1; n <= 1060; ++n) {
         logo_plasma(&s, vesabuffer);
         if (n <= 527) logo_tumble(&s);
@@ -430,26 +432,32 @@ TEST_F(TitleLooks, LogoIsOneShadedGoldOverAnyPlasma) {
         if (measured) std::copy(vesabuffer, vesabuffer + 192000, under.begin());
         draw_object(&s.alias, scenalogo.camera);
         if (!measured) continue;
+        const bool settled = s.bx && s.by && s.bz;
         for (int i = 0; i < 64000; ++i) {
-            if (vesabuffer[i] == under[i] && vesabuffer[64000 + i] == under[64000 + i] && vesabuffer[128000 + i] == under[128000 + i])
-                continue;
+            const unsigned char *r = vesabuffer + i, *b = vesabuffer + 128000 + i;
+            if (*r == under[i] && vesabuffer[64000 + i] == under[64000 + i] && *b == under[128000 + i]) continue;
             const double l = luminance(vesabuffer, i);
             s1 += l;
             s2 += l * l;
             light += l > 180;
             dark += l < 70;
-            warm += vesabuffer[i] > vesabuffer[128000 + i] + 24;
             ++count;
+            if (settled && i < 320 * 80) cool_top += *b - *r, ++top;
+            if (settled && i >= 320 * 120) warm_foot += *r - *b, ++foot;
         }
     }
     ASSERT_GT(count, 20 * 3000.0) << "the logo covers the screen's middle";
+    ASSERT_GT(top, 3 * 2000.0) << "settled frames were measured";
+    ASSERT_GT(foot, 3 * 2000.0);
     const double mean = s1 / count, spread = std::sqrt(s2 / count - mean * mean);
-    std::printf("logo metal: luminance mean %.1f, spread %.1f, light %.1f%%, dark %.1f%%, warm %.1f%%\n", mean, spread,
-                100 * light / count, 100 * dark / count, 100 * warm / count);
-    EXPECT_GT(spread, 60.0) << "shaded from its lit face to its dark edges";
-    EXPECT_GT(light / count, 0.20);
+    std::printf("logo metal: luminance mean %.1f, spread %.1f, light %.1f%%, dark %.1f%%; settled: blue over red %.1f "
+                "above, red over blue %.1f below\n",
+                mean, spread, 100 * light / count, 100 * dark / count, cool_top / top, warm_foot / foot);
+    EXPECT_GT(spread, 60.0) << "shaded from its lit crest to its dark flanks";
+    EXPECT_GT(light / count, 0.15);
     EXPECT_GT(dark / count, 0.15);
-    EXPECT_GT(warm / count, 0.85) << "gold whatever colour the plasma takes";
+    EXPECT_GT(cool_top / top, 15.0) << "sky blue above its middle";
+    EXPECT_GT(warm_foot / foot, 40.0) << "warm orange below";
 }
 
 // The morphing head through one cycle of its eight faces, rocking as in the show: a

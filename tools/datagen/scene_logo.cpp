@@ -1,7 +1,8 @@
-// The spinning logo: a gold "Q", a ring of round section with a tail cast in one piece
+// The spinning logo: a chrome "Q", a ring of round section with a tail cast in one piece
 // with it, so that its normals sweep the environment map and the plasma shimmers over
 // it. In the final pose (90, 180, 0) model x is screen right, model z is screen up
 // and model +y faces the camera; sized for the camera 1630 units away.
+#include <algorithm>
 #include <cmath>
 
 #include "datagen.h"
@@ -36,21 +37,29 @@ dat_image preview_env() {
 }
 
 // The engine adds the environment to the texture around 128, so the texture is the
-// metal's own tone under its reflections: below 128 it lowers the mirrored plasma, so the
-// metal has darks beside the light it mirrors instead of reading as pastel plastic, and
-// lowest in blue, so whatever colour the plasma takes the logo stays gold; least on the
-// faces turned to the front, so that where the reflection saturates it still shades
-// across the tube instead of lying flat. Columns run from the back (0) to the front
-// (63); rows are alike.
+// metal's own colour under its reflections: the chrome of the closing title, a pale sky
+// blue deepening down to a horizon at the middle of the "Q", a warm orange below it
+// brightening to cream at the foot. Where the logo mirrors the sun the environment is
+// white and the texture shows as it is meant, lifted by 127; elsewhere it lowers the
+// mirrored pastel plasma, so the metal has darks beside its light instead of reading
+// as pastel plastic, most on the faces turned away from the front. Columns run from
+// the back of the tube (0) to its front (63), rows from the top of the logo (0) to its
+// foot (63).
 constexpr int metal_size = 64;
-double metal_tone(double front) { return 58.0 + 44.0 * front; }   // front: -1 back .. 1 front
+constexpr double metal_top = 500, metal_foot = -600;   // model z of rows 0 and 63
+
+rgb chrome(double t) {   // t: 0 top .. 1 foot
+    return t < 0.5 ? mix(rgb{235, 240, 255}, rgb{110, 130, 210}, t / 0.5)
+                   : mix(rgb{255, 200, 120}, rgb{255, 250, 220}, (t - 0.5) / 0.5);
+}
 
 dat_image metal_base() {
     canvas t(metal_size, metal_size);
     for (int y = 0; y < metal_size; ++y)
         for (int x = 0; x < metal_size; ++x) {
-            const double v = metal_tone(2.0 * (x + 0.5) / metal_size - 1.0);
-            t.at(x, y) = rgb{v + 12, v - 2, v - 45};   // gold
+            const double front = 2.0 * (x + 0.5) / metal_size - 1.0;
+            const double shade = 127.0 + 30.0 * (1.0 - front);
+            t.at(x, y) = chrome((y + 0.5) / metal_size) + rgb{-shade, -shade, -shade};
         }
     return to_dat_image(t);
 }
@@ -59,13 +68,15 @@ dat_image metal_base() {
 
 scene_files make_logo_scene() {
     mesh_builder b;
-    // Each vertex has its own texture vertex, at the column of its metal tone: how far
-    // it faces the front, measured from the centre line of the tube it lies on.
+    // Each vertex has its own texture vertex: its column says how far it faces the
+    // front, measured from the centre line of the tube it lies on, its row how high it
+    // stands.
     auto vertex = [&](vec3 p, vec3 core) {
         const vec3 out = p - core;
         const double len = std::sqrt(dot(out, out));
         const double front = len > 0 ? out.y / len : 0.0;
-        b.uv((0.5 + 0.5 * front) * (metal_size - 1) + 0.5, 0.5, metal_size);
+        const double height = std::clamp((metal_top - p.z) / (metal_top - metal_foot), 0.0, 1.0);
+        b.uv((0.5 + 0.5 * front) * (metal_size - 1) + 0.5, height * (metal_size - 1) + 0.5, metal_size);
         return b.vertex(p);
     };
     constexpr int NA = 64, NP = 16;   // around the ring, around the profile
@@ -112,7 +123,7 @@ scene_files make_logo_scene() {
     for (int i = IC + HI; i > IC - HI; --i) rim.push_back(ring[i][NP - HK]);
     const int NR = static_cast<int>(rim.size());
     // The tail's axis leaves the ring's face at the hole's centre, toward the lower right.
-    const vec3 root = ring_point(IC, 0), tip{590, 0, -520};
+    const vec3 root = ring_point(IC, 0), tip{680, 0, -440};
     const double length = std::sqrt(dot(tip - root, tip - root));
     const vec3 dir = (tip - root) * (1.0 / length);
     const vec3 side{-dir.z, 0, dir.x}, depth{0, 1, 0};

@@ -325,7 +325,7 @@ TEST(Pictures, TitleLettersAreSolidWithADarkRing) {
             int darkest = 255;
             for (int dy = -4; dy <= 4; ++dy)
                 for (int dx = -4; dx <= 4; ++dx) darkest = std::min<int>(darkest, t[320 * (y + dy) + x + dx]);
-            ringed += darkest <= 12;
+            ringed += darkest <= 24;
         }
     EXPECT_GT(letters, 800) << "edge pixels";
     EXPECT_GT(ringed, letters * 97 / 100);

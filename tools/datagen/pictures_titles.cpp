@@ -50,9 +50,9 @@ field grown(const field& letters, double r, int sx, int sy) {
 // again toward the foot), set in a plate lifted a little, out of which a thin ring round
 // each letter and a drop shadow to its lower right add next to nothing. Wherever the
 // plasma runs, ring and shadow read as a darker outline and shadow between the white
-// letter and the plate; a bevel round each letter's edge, lit from the upper left,
-// chisels it. Low on the right a white sun glows in a halo, and rings of its light
-// spread faintly across the sky. The logo mirrors
+// letter and the plate, a tight one, so the letter reads as drawn with a double
+// outline rather than blurred; a bevel round each letter's edge, lit from the upper
+// left, chisels it. Low on the right a white sun glows in a halo. The logo mirrors
 // the bottom-right 128x128 of this picture (turned over, as a sphere seen from the
 // front: the middle, at (255, 135), is what a face turned to the camera shows), so the
 // sun, round that middle, is the light on its front faces, falling off smoothly (a hard
@@ -62,7 +62,7 @@ field grown(const field& letters, double r, int sx, int sy) {
 // tables go negative, and a negative sum, stored as its low 8 bits, would show as a
 // speck of bright green.
 std::vector<unsigned char> make_image1() {
-    constexpr double floor_level = 3, plate_level = 48;
+    constexpr double floor_level = 3, plate_level = 60;
     const field title = centred_text("QUILLON", font_face::serif_bold, 160, 42, 292, 62);
     const field sub = centred_text("lanterna", font_face::serif_bold, 64, 176, 104, 22);
     field letters(W, H);
@@ -75,7 +75,7 @@ std::vector<unsigned char> make_image1() {
                 bottom = std::max(bottom, y);
             }
         }
-    const field ring = grown(letters, 2.2, 0, 0), shadow = grown(letters, 1.5, 3, 3), plate = grown(letters, 8.5, 1, 1);
+    const field ring = grown(letters, 2.2, 0, 0), shadow = grown(letters, 1.5, 3, 3), plate = grown(letters, 5.0, 1, 1);
     // A bevel round each letter's edge: the letters softened over a few pixels give
     // the slope of a chiselled face, lit from the upper left.
     field soft = letters;
@@ -97,12 +97,8 @@ std::vector<unsigned char> make_image1() {
             }
             const double lit = (soft.get(x + 1, y + 1) - soft.get(x - 1, y - 1)) * 0.5;   // > 0 facing up-left
             fill = std::clamp(fill + 900.0 * lit, 40.0, 255.0);
-            // Rings of lantern light spread from the sun across the sky.
-            const double r = std::sqrt(d2);
-            const double wave = 0.5 + 0.5 * std::cos(2 * 3.14159265358979 * (r - 44.0) / 38.0);
-            const double rings = r > 64.0 ? 22.0 * std::pow(wave, 6.0) * std::exp(-(r - 64.0) / 120.0) : 0.0;
             const double cut = std::clamp(std::max(ring.at(x, y), shadow.at(x, y)), 0.0, 1.0);
-            const double around = floor_level + (sky + rings + plate_level * std::clamp(plate.at(x, y), 0.0, 1.0)) * (1.0 - cut);
+            const double around = floor_level + (sky + plate_level * std::clamp(plate.at(x, y), 0.0, 1.0)) * (1.0 - cut);
             const double a = letters.at(x, y);
             out[y * W + x] = to_byte(std::max(floor_level, fill * a + around * (1.0 - a)));
         }

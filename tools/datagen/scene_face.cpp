@@ -467,9 +467,9 @@ canvas face_texture() {
                     const double a = shell_longitude_at((x % hair_width + 0.5) / (hair_width - 1) * HL);
                     // The strands end at different lengths, the last rows mostly skin, so
                     // the hairline is a fringe of tips rather than the shell's edge.
-                    const double u = a / (2 * pi) + 0.5, tip = tile_fbm(u * 96, 0.5, 96, 2, 829);
-                    const double bare = smoothstep(0.0, 0.04, v - (0.84 + 0.13 * tip));
-                    c.at(x, y) = mix(strands(hair_colour[k], u, v, 1.0), edge_skin, 0.5 * bare);
+                    const double u = a / (2 * pi) + 0.5, tip = tile_fbm(u * 40, 0.5, 40, 2, 829);
+                    const double bare = smoothstep(-0.03, 0.06, v - (0.84 + 0.12 * tip));
+                    c.at(x, y) = mix(strands(hair_colour[k], u, v, 1.0), edge_skin, 0.5 * bare + 0.4 * smoothstep(0.92, 1.0, v));
                 } else {
                     // Strands as the hair's, shorter.
                     const double u = (x - beard_left + 0.5) / (T - beard_left);

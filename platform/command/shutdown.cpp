@@ -99,6 +99,8 @@ void platform_catch_signals() {
     sigaction(SIGTERM, &sa, nullptr);
 }
 
+int platform_caught_signal() { return caught_signal; }
+
 void platform_check_signals() {
     const int sig = caught_signal;
     if (sig) platform_quit(128 + sig);

@@ -27,3 +27,4 @@ constexpr int platform_passed_signal = 0x51554c4c;
 // SIGINT and SIGTERM end the show through the quit handlers with 130 and 143.
 void platform_catch_signals();
 void platform_check_signals();   // called wherever the program waits or presents
+int platform_caught_signal();    // the signal caught and not yet acted on, else 0

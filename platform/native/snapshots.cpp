@@ -192,6 +192,11 @@ pid_t last_note() {
     sa.sa_flags = SA_SIGINFO | SA_RESTART;
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
+    if (const int sig = platform_caught_signal()) {   // caught while handing over
+        sigval value{};
+        value.sival_int = platform_passed_signal;
+        sigqueue(player, sig, value);
+    }
     int status = 0;
     for (;;) {
         const pid_t r = waitpid(static_cast<pid_t>(current_player), &status, 0);

@@ -1,6 +1,6 @@
 // Ray-cast tunnel wall, 256x256, one plane: columns run along the tunnel, rows round
 // it. Polished pipes and cables of several gauges run the length of the tunnel over a
-// trough of plates, lit from one side and softly from the front; the big pipes carry a
+// trough of riveted plates, lit from one side and softly from the front; the big pipes carry a
 // rounded bead along their top and a bolted collar every 64 texels, and rounded clamp
 // bands cross the whole wall. The effect shifts every row sideways by a wave that moves
 // each frame, so only what varies along a row moves: the pipes and beads keep their
@@ -60,7 +60,17 @@ Pipe(243, 5, Steel, 0)
 // rounded clamp bands across the pipes
 #declare I = 0;
 #while (I < 4)
-  Wrapped(cylinder { <64 * I + 32, -20, -12>, <64 * I + 32, 276, -12>, 6 texture { pigment { rgb 0.62 } finish { ambient 0.06 diffuse 0.85 specular 0.3 roughness 0.05 } } })
+  Wrapped(cylinder { <64 * I + 32, -20, -12>, <64 * I + 32, 276, -12>, 8 texture { pigment { rgb 0.62 } finish { ambient 0.06 diffuse 0.85 specular 0.3 roughness 0.05 } } })
+  #declare I = I + 1;
+#end
+// rivets along the plates' joints, between the pipes
+#declare I = 0;
+#while (I < 8)
+  #declare J = 0;
+  #while (J < 8)
+    Wrapped(sphere { <32 * I + 4, 32 * J + 2, 0>, 3 scale <1, 1, 0.7> texture { Bolt } })
+    #declare J = J + 1;
+  #end
   #declare I = I + 1;
 #end
 // the trough: plates every 32 columns, darkening into their joints

@@ -119,17 +119,19 @@ struct patterns {
         // troughs, with wind ripples slanting across the view (long along it, so that
         // the sparse slices in depth do not make them shimmer).
         const cell f = cells(x, y, 32, 16, 31);
-        const double ripples = detail * std::sin(2 * 3.141592653589793 * (y / 3.0 + x / 32.0));
+        // Each ripple a bright crest line over a broader trough.
+        const double wave = 0.5 + 0.5 * std::sin(2 * 3.141592653589793 * (y / 3.0 + x / 32.0));
+        const double ripples = detail * (2 * wave * wave * wave - 0.5);
         // Regions of redder and of paler, golden sand, a few dune fields across.
         const double region = smoothstep(0.3, 0.7, 0.7 * cell_noise(x, y, 64, 32, 33) + 0.3 * cell_noise(x, y, 32, 16, 34));
         const rgb sand = mix(times(sands[f.id % 6], {0.92, 0.8, 0.74}), times(sands[f.id % 6], {1.04, 1.1, 1.14}), region);
-        rgb dune = sand * (1 + 0.2 * ripples + 0.3 * mottle + 0.25 * grain + 0.15 * grain2);
+        rgb dune = sand * (1 + 0.4 * ripples + 0.3 * mottle + 0.4 * grain + 0.25 * grain2);
         const double edge = (f.d2 - f.d1) * 16;  // about texels to the field's edge
         if (edge < 2.5) dune = mix(dune * 0.8, dune, smoothstep(1.2, 2.5, edge));
         // Scattered dark stones, each a texel or two across and eight along.
         const cell st = cells(x, y, 8, 4, 61);
-        const double stone = (st.id & 7) == 0 ? detail * (1 - smoothstep(0.18, 0.32, st.d1)) : 0;
-        a[dunes] = mix(dune, rgb{70, 44, 38}, 0.8 * stone);
+        const double stone = (st.id & 3) == 0 ? detail * (1 - smoothstep(0.18, 0.32, st.d1)) : 0;
+        a[dunes] = mix(dune, rgb{54, 36, 36}, 0.9 * stone);
 
         // Sandstone strewn with boulders a couple of texels across.
         const cell t = cells(x, y, 6, 2, 41);
@@ -152,7 +154,7 @@ struct patterns {
                 const int k = 256 * y + x;
                 zone[k] = 0.6 * cell_noise(x, y, 32, 16, 11) + 0.4 * cell_noise(x, y, 16, 8, 12) - 0.5;
                 fine[k] = ground_at(x, y, 1);
-                plain[k] = ground_at(x, y, 0.65);
+                plain[k] = ground_at(x, y, 0.5);
             }
     }
     double zone_at(uint32_t px, uint32_t py) const {
@@ -214,8 +216,8 @@ view landscape(const heights& m, const surroundings& round, const patterns& p, u
     const rgb sky{0.3, 0.24, 0.5}, sun{1.4, 1.16, 0.88};
     // Crests paler than the hollows between them, which the sky reaches less.
     const double above = round.at(px, py) - h;  // heights grow downward
-    const rgb crest{1.1, 1.12, 1.16}, hollow{0.72, 0.64, 0.7};
-    const rgb light = times(sky + sun * lambert, mix(mix(rgb{1, 1, 1}, hollow, smoothstep(0, 16, -above)), crest, smoothstep(0, 16, above)));
+    const rgb crest{1.3, 1.28, 1.3}, hollow{0.6, 0.52, 0.62};
+    const rgb light = times(sky + sun * lambert, mix(mix(rgb{1, 1, 1}, hollow, smoothstep(0, 16, -above)), crest, smoothstep(3, 14, above)));
     std::array<double, grounds> share{};
     // Dark dust only on the basin floors the plasma flattens at its lowest (245):
     // the effect draws no level of its own, so a floor anywhere else runs up slopes.
@@ -237,7 +239,7 @@ view landscape(const heights& m, const surroundings& round, const patterns& p, u
     share[dunes] = rest - share[gravel];
     view v;
     v.depth = depth;
-    v.haze = 0.75 * smoothstep(12, 60, depth);
+    v.haze = 0.6 * smoothstep(12, 60, depth);
     for (int g = 0; g < grounds; ++g) v.lit[g] = light * (share[g] * (1 - v.haze));
     return v;
 }
@@ -313,7 +315,7 @@ std::vector<unsigned char> make_cmap() {
     for (int k = 0; k < 65536; ++k) {
         const texel_sum& s = acc[k];
         rgb v = haze * (s.haze / s.w);
-        const double fineness = smoothstep(5, 14, s.depth / s.w);
+        const double fineness = smoothstep(4, 12, s.depth / s.w);
         for (int g = 0; g < grounds; ++g) {
             const rgb a = mix(p.plain[k][g], p.fine[k][g], fineness);
             v = v + times(a, s.lit[g]) * (1 / s.w);

@@ -148,7 +148,7 @@ vec3 bare_skin(const person& p, double a, double b) {
     const vec3 d{-std::sin(a) * std::cos(b), -std::cos(a) * std::cos(b), std::sin(b)};
     const double W = p.width, D = p.depth, H = p.height;
     // Skull, jaw and neck, joined smoothly.
-    const double skull = leave_ellipsoid(d, {0, 0.06 * D, 0.14 * H}, {W, D * 0.98, H * 0.88});
+    const double skull = leave_ellipsoid(d, {0, 0.06 * D, 0.14 * H}, {W, D * 0.98, H * 0.80});
     const double jaw = leave_ellipsoid(d, {0, -0.14 * D - p.chin * D, -0.30 * H - p.chin_len * H},
                                        {W * p.jaw * 0.84, D * 0.82, H * 0.56});
     const double horiz = std::hypot(d.x, d.y * 1.1);
@@ -196,8 +196,8 @@ vec3 bare_skin(const person& p, double a, double b) {
 // normals that grow with the triangles, so a head much larger than the others would
 // glare and a smaller one look dim. The head sits a little below the point the morph
 // turns it about, which centres it in the camera's view.
-constexpr double drop = 125.0;
-double size_of(const person& p) { return 1.20 * std::sqrt(420.0 * 580.0 / (p.width * p.height)); }
+constexpr double drop = 85.0;
+double size_of(const person& p) { return 1.24 * std::sqrt(420.0 * 580.0 / (p.width * p.height)); }
 vec3 placed(const person& p, vec3 q) { return {q.x * size_of(p), q.y * size_of(p), q.z * size_of(p) - drop}; }
 
 // Hair and beards are shells over the skin, one grid each, that every face has. A
@@ -460,7 +460,7 @@ canvas face_texture() {
                 // Toward its edges a shell takes on the skin's colour, so that hair meets
                 // skin softly, as it thins, rather than in a cut-out line.
                 // (Shells are lit a little less than the skin: the colour makes up for it.)
-                const rgb edge_skin = skin_colour * 0.9 + rgb{24, 24, 24};
+                const rgb edge_skin = skin_colour * 0.9 + rgb{10, 10, 10};
                 if (x < 2 * hair_width) {
                     // Strands as fine at the back of the head as at the front.
                     const int k = x / hair_width;

@@ -1,10 +1,10 @@
-// The pond bed under the water, 320x200, seen from above: a clear, sunlit koi pond.
+// The pond bed under the water, 320x200, seen from above: a clear, sunlit lily pond.
 // Sand and gravel under a net of caustic light, stones with wet highlights and short
-// shadows, sunken leaves, tufts of weed and two koi just under the surface; the water
+// shadows, sunken leaves, tufts of weed and water lilies floating over it; the water
 // tints it green-blue over the shallows and deep blue in the middle, dark wet stones
 // ring the shore in the shade of the trees, so the leaves meet a clean edge, and sun
 // glints mark the surface. The water effect bends this picture along each row by the
-// ripples' height, so sharp contrast everywhere (caustic lines, pebble edges, the koi)
+// ripples' height, so sharp contrast everywhere (caustic lines, pebble edges, the lilies)
 // is what lets the ripples show.
 #version 3.7;
 #include "functions.inc"
@@ -73,8 +73,8 @@ plane { z, 0
   #end
   #declare N = N + 1;
 #end
-// The shore: dark, wet stones round the rim, half under the leaves.
-#declare Dark = array[4] { <0.16, 0.17, 0.18>, <0.22, 0.21, 0.19>, <0.18, 0.22, 0.16>, <0.28, 0.26, 0.24> }
+// The shore: wet grey stones round the rim, half under the leaves.
+#declare Dark = array[4] { <0.26, 0.27, 0.27>, <0.32, 0.30, 0.27>, <0.26, 0.31, 0.24>, <0.38, 0.36, 0.32> }
 #declare N = 0;
 #while (N < 90)
   #declare A = 2 * pi * N / 90 + 0.05 * rand(S);
@@ -132,33 +132,46 @@ plane { z, 0
   #declare N = N + 1;
 #end
 
-// Two koi resting a little under the surface, their shadows on the bed below: they lie
-// over the water's tint, so their colours are tinted and let the water through a
-// little of their own, which keeps them in the water rather than on it.
-#declare Fin = intersection { sphere { <0, -3, 0>, 4 } sphere { <0, 3, 0>, 4 } scale <1, 1, 0.12> translate x * 2.6 }
-#macro Koi(PX, PY, A, L, Bend, Spots)
+// Water lilies floating on the surface, their shadows on the bed below: round pads
+// notched to the middle, veined and paler at the rim, in two drifts, and three flowers,
+// white petals flushed pink round a golden heart. Floating, they are still by nature,
+// and the ripples rock them.
+#declare Pad = difference {
+  cylinder { <0, 0, -0.6>, <0, 0, 0.6>, 1 }
+  prism { linear_sweep linear_spline -1, 1, 4, <0, 0>, <1.2, -0.16>, <1.2, 0.16>, <0, 0> rotate -90 * x }
+}
+#macro LilyPad(PX, PY, R, A)
+  object { Pad scale <R, R, 1> rotate z * A translate <PX, PY, -40>
+    texture { pigment { function { sqrt(x * x + y * y) } color_map { [0 rgb <0.16, 0.32, 0.12>] [0.85 rgb <0.22, 0.42, 0.16>] [0.93 rgb <0.30, 0.50, 0.20>] [1 rgb <0.45, 0.26, 0.16>] } scale R translate <PX, PY, 0> }
+              finish { ambient 0.15 diffuse 0.8 specular 0.35 roughness 0.02 } }
+    texture { pigment { function { pow(abs(sin(9 * atan2(y - PY, x - PX))), 40) } color_map { [0 rgbt 1] [1 rgbt <0.45, 0.62, 0.30, 0.5>] } }
+              finish { ambient 0.15 diffuse 0.8 } } }
+#end
+#macro Lily(PX, PY, R)
   union {
-    // the body along a gently bent spine, thickest behind the head, thin at the tail
     #local K = 0;
-    #while (K <= 40)
-      #local T = K / 40;
-      #local X = L * (0.6 - 1.15 * T);
-      sphere { <X, 0.16 * L * Bend * T * T, 0>, L * (0.02 + 0.115 * pow(sin(pi * pow(T, 0.62)), 1.3)) scale <1, 1, 0.7> }
+    #while (K < 10)
+      #local A = 36 * K + 14 * mod(K, 2);
+      #local Rr = (mod(K, 2) = 0 ? 1.0 : 0.8);
+      sphere { 0, 1 scale <0.5 * R * Rr, 0.2 * R, 0.16 * R> rotate -y * 25 translate <0.5 * R * Rr, 0, 0> rotate z * A
+        texture { pigment { gradient x color_map { [0 rgb <0.95, 0.55, 0.70>] [0.5 rgb <0.98, 0.86, 0.90>] [1 rgb <1.0, 0.97, 0.96>] } scale R translate -0.1 * R * x rotate z * A }
+                  finish { ambient 0.3 diffuse 0.75 specular 0.3 } } }
       #local K = K + 1;
     #end
-    // tail in two lobes, pectoral fins by the head
-    object { Fin scale L / 20 rotate z * (160 + 10 * Bend) translate <-0.42 * L, 0.11 * L * Bend, 0> }
-    object { Fin scale L / 20 rotate z * (200 + 10 * Bend) translate <-0.42 * L, 0.11 * L * Bend, 0> }
-    object { Fin scale L / 34 rotate z * 120 translate <0.28 * L, 0.09 * L, 0> }
-    object { Fin scale L / 34 rotate z * 240 translate <0.28 * L, -0.09 * L, 0> }
-    texture { pigment { bozo turbulence 0.5 scale L * 0.14 translate Spots
-      color_map { [0 rgbf <0.74, 0.86, 0.84, 0.3>] [0.46 rgbf <0.74, 0.86, 0.84, 0.3>] [0.52 rgbf <0.86, 0.46, 0.22, 0.25>] [1 rgbf <0.80, 0.34, 0.16, 0.25>] } }
-      finish { ambient 0.2 diffuse 0.8 specular 0.25 roughness 0.03 } }
-    rotate z * A translate <PX, PY, -33>
-  }
+    sphere { 0, 0.28 * R scale <1, 1, 0.7> pigment { rgb <1.0, 0.78, 0.18> } finish { ambient 0.35 diffuse 0.7 } }
+    translate <PX, PY, -42> }
 #end
-Koi(212, 122, 200, 46, 1, <3, 1, 0>)
-Koi(110, 72, 30, 38, -1, <9, 4, 0>)
+#declare Pads = array[9][4] {
+  {52, 58, 13, 20}, {74, 44, 10, 160}, {70, 72, 8, 300}, {38, 84, 9, 80},
+  {252, 140, 14, 220}, {232, 156, 10, 40}, {272, 122, 9, 130}, {224, 132, 7, 270}, {258, 162, 8, 350} }
+#declare N = 0;
+#while (N < 9)
+  LilyPad(Pads[N][0], Pads[N][1], Pads[N][2], Pads[N][3])
+  #declare N = N + 1;
+#end
+Lily(55, 56, 9)
+Lily(250, 138, 10)
+Lily(271, 120, 6)
 
 // Sun glints on the surface, thickest in a band across the pond where the sun's
 // reflection falls: tiny stars that the ripples make dance.

@@ -1,5 +1,5 @@
-// The nine name plates that rise out of the water: a handle in bold capitals coloured
-// like the koi below, pale gold at the top to orange-red at the foot, bevelled white
+// The nine name plates that rise out of the water: a handle in bold capitals in warm
+// colours, pale gold at the top to orange-red at the foot, bevelled white
 // where an edge faces the light and deep red where it turns away, and the member's role
 // beneath in the same face, on black. The water effect sharpens them out of a blur,
 // adds them over the water, and then presses their grey level into the heights as a
@@ -53,7 +53,7 @@ void paste(field& dst, const field& src, int ox, int oy) {
 
 // The letters' colour at height `t` in the letter (0 top, 1 bottom), bevelled by the
 // slope (gx, gy) of their relief: light toward the top left.
-rgb koi_colour(double t, double gx, double gy) {
+rgb letter_colour(double t, double gx, double gy) {
     const rgb c = mix(rgb{255, 178, 70}, rgb{235, 62, 22}, t);
     const double bevel = -(gx + gy);
     if (bevel > 0) return mix(c, rgb{255, 240, 215}, std::min(1.0, bevel * 0.9));
@@ -85,7 +85,7 @@ canvas draw_plate(const credit& c, int name_size) {
                 const double t = std::clamp((y - ny) / static_cast<double>(name.height()), 0.0, 1.0);
                 const double gx = relief.get(x + 1, y) - relief.get(x - 1, y);
                 const double gy = relief.get(x, y + 1) - relief.get(x, y - 1);
-                p = mix(p, koi_colour(t, gx, gy), a);
+                p = mix(p, letter_colour(t, gx, gy), a);
             }
             const double r = role_cov.at(x, y);
             if (r > 0) p = mix(p, role_colour, r);

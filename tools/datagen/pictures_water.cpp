@@ -232,13 +232,16 @@ leaf_layer paint_leaves() {
 
 std::vector<unsigned char> make_foglie() {
     leaf_layer L = paint_leaves();
-    // The outer leaves lie deeper in the trees' shade, so the frame darkens toward the
-    // screen's edges and corners and the eye stays on the water.
+    // The leaves are a frame, not the picture: a little muted and dimmed, and the outer
+    // ones lie deeper in the trees' shade, darkening toward the screen's edges and
+    // corners, so the eye stays on the water.
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
             const double dx = (x + 0.5 - W / 2.0) / (W / 2.0), dy = (y + 0.5 - H / 2.0) / (H / 2.0);
             const double out = std::clamp((std::sqrt(dx * dx + dy * dy) - 0.8) / 0.55, 0.0, 1.0);
-            L.col.at(x, y) = L.col.at(x, y) * (1.0 - 0.45 * out);
+            rgb& c = L.col.at(x, y);
+            const double grey = (c.r + c.g + c.b) / 3;
+            c = mix(c, rgb{grey, grey, grey}, 0.2) * (0.9 * (1.0 - 0.45 * out));
         }
     std::vector<unsigned char> out = L.col.planar();
     // A leaf pixel must never be pure black, or the overlay would treat it as a hole.

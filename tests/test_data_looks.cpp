@@ -123,13 +123,13 @@ TEST_F(DataLooks, ZoomBlurStaysColourfulUnclippedAndMovingToTheEndOfItsPart) {
                     "corner step %.2f\n",
                     n, m.colourfulness, 100 * m.black, 100 * m.clipped, m.mean, change, corner);
         EXPECT_LT(m.clipped, 0.05) << "frame " << n;
-        EXPECT_GT(m.colourfulness, 50.0) << "frame " << n;
+        EXPECT_GT(m.colourfulness, 60.0) << "frame " << n;
         EXPECT_GT(m.mean, 35.0) << "frame " << n;
         EXPECT_LT(m.mean, 90.0) << "frame " << n;
         // Early the corner shows fine streaks; from the middle of the part on, the
         // blocks are a tenth of the screen wide, and what the corner keeps of them shows.
         if (n >= 700) {
-            EXPECT_LT(corner, 4.0) << "frame " << n;
+            EXPECT_LT(corner, 2.5) << "frame " << n;
         }
         // Late, one picture pixel stays under a screen pixel for hundreds of frames:
         // the bars run slowly, but never stop.

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "datagen.h"
 #include "mesh_build.h"
@@ -38,11 +39,33 @@ double bump(double a, double b, double ca, double cb, double wa, double wb) {
     return std::exp(-(da * da + db * db));
 }
 
-// Longitude of grid column i (0..NL, NL repeating 0): three times as dense at the
-// front as at the back, 0 at the front, -pi..pi.
+// Longitude of grid column i (0..NL, NL repeating 0, fractions between columns
+// linear), 0 at the front, -pi..pi: columns are spread by a density highest over the
+// face and again over the ears, lowest at the back.
 double longitude(double i) {
-    const double x = 2.0 * i / NL - 1.0;
-    return pi * (0.6 * x + 0.4 * x * x * x);
+    static const auto table = [] {
+        constexpr int steps = 4000;
+        std::vector<double> cum(steps + 1, 0.0);
+        auto density = [](double a) {
+            const double aa = std::abs(a);
+            return 0.55 + 1.6 * std::exp(-std::pow(aa / 0.75, 2)) + 0.9 * std::exp(-std::pow((aa - 1.66) / 0.22, 2));
+        };
+        for (int s = 1; s <= steps; ++s) cum[s] = cum[s - 1] + density(-pi + 2 * pi * (s - 0.5) / steps);
+        std::vector<double> lon(NL + 1);
+        for (int k = 0; k <= NL; ++k) {
+            const double want = cum[steps] * k / NL;
+            int s = 0;
+            while (s < steps && cum[s + 1] < want) ++s;
+            const double f = s < steps ? (want - cum[s]) / (cum[s + 1] - cum[s]) : 0.0;
+            lon[k] = -pi + 2 * pi * (s + f) / steps;
+        }
+        lon[0] = -pi;
+        lon[NL] = pi;
+        return lon;
+    }();
+    i = std::clamp(i, 0.0, double(NL));
+    const int k = std::min(static_cast<int>(i), NL - 1);
+    return table[k] + (table[k + 1] - table[k]) * (i - k);
 }
 
 // Latitude of ring r (0 the crown, NR + 1 the point under the neck, fractions between
@@ -182,8 +205,8 @@ vec3 bare_skin(const person& p, double a, double b) {
     k -= 0.025 * bump(a, b, 0, mouth_lat - 0.12, 0.14, 0.04);               // under the lower lip
     k += 0.03 * bump(a, b, 0, chin_lat + 0.10, 0.16, 0.08);                 // chin
     // Ears: a rounded shell standing off the side of the head, with a rim.
-    const double ear = bump(aa, b, pi / 2 + 0.12, eye_lat - 0.12, 0.075, 0.15);
-    k += (0.04 + 0.3 * p.ears) * ear * 0.45 + 0.02 * bump(aa, b, pi / 2 + 0.15, eye_lat - 0.08, 0.04, 0.09);
+    const double ear = bump(aa, b, pi / 2 + 0.10, eye_lat - 0.14, 0.09, 0.17);
+    k += (0.12 + 0.4 * p.ears) * ear + 0.03 * bump(aa, b, pi / 2 + 0.13, eye_lat - 0.08, 0.05, 0.10);
     r *= k;
     // The jaw narrows toward the chin below the cheekbones (the neck keeps its width).
     vec3 q = d * r;
@@ -474,8 +497,8 @@ canvas face_texture() {
                     // Strands as the hair's, shorter.
                     const double u = (x - beard_left + 0.5) / (T - beard_left);
                     rgb bc = strands(beard_colour, u * 0.5, v, 0.2);
-                    const double edge = std::max({1.0 - smoothstep(0.0, 0.2, v), 1.0 - smoothstep(0.0, 0.12, u), 1.0 - smoothstep(0.0, 0.12, 1.0 - u)});
-                    c.at(x, y) = mix(bc, edge_skin, 0.55 * edge);
+                    const double edge = std::max({1.0 - smoothstep(0.0, 0.1, v), 1.0 - smoothstep(0.0, 0.07, u), 1.0 - smoothstep(0.0, 0.07, 1.0 - u)});
+                    c.at(x, y) = mix(bc, edge_skin, 0.4 * edge);
                 }
                 continue;
             }

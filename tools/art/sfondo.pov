@@ -9,7 +9,8 @@
 #version 3.7;
 #include "functions.inc"
 global_settings { assumed_gamma 1.0 max_trace_level 8 }
-camera { orthographic location <160, 100, -500> look_at <160, 100, 0> right <320, 0, 0> up <0, -200, 0> }
+// Without look_at, which would turn the camera to its sky vector: x right, y down.
+camera { orthographic location <160, 100, -500> direction z right <320, 0, 0> up <0, -200, 0> }
 // The sun from the upper left, through the surface (the caustic screen below), and the
 // sky's cool fill.
 #declare SunDir = <-0.42, -0.34, -0.84>;
@@ -161,17 +162,19 @@ plane { z, 0
     sphere { 0, 0.28 * R scale <1, 1, 0.7> pigment { rgb <1.0, 0.78, 0.18> } finish { ambient 0.35 diffuse 0.7 } }
     translate <PX, PY, -42> }
 #end
-#declare Pads = array[9][4] {
-  {52, 58, 13, 20}, {74, 44, 10, 160}, {70, 72, 8, 300}, {38, 84, 9, 80},
-  {252, 140, 14, 220}, {232, 156, 10, 40}, {272, 122, 9, 130}, {224, 132, 7, 270}, {258, 162, 8, 350} }
+#declare Pads = array[12][4] {
+  {84, 66, 15, 20}, {108, 52, 11, 160}, {104, 84, 9, 300}, {66, 88, 10, 80}, {126, 72, 7, 210},
+  {232, 128, 16, 220}, {210, 146, 11, 40}, {256, 110, 10, 130}, {204, 118, 8, 270}, {246, 152, 9, 350},
+  {262, 58, 9, 60}, {248, 44, 7, 250} }
 #declare N = 0;
-#while (N < 9)
+#while (N < 12)
   LilyPad(Pads[N][0], Pads[N][1], Pads[N][2], Pads[N][3])
   #declare N = N + 1;
 #end
-Lily(55, 56, 9)
-Lily(250, 138, 10)
-Lily(271, 120, 6)
+Lily(87, 64, 12)
+Lily(230, 126, 13)
+Lily(255, 108, 8)
+Lily(262, 57, 7)
 
 // Sun glints on the surface, thickest in a band across the pond where the sun's
 // reflection falls: tiny stars that the ripples make dance.

@@ -1,8 +1,8 @@
-// Metaball skin, 128x128, tiles: glossy blue liquid glass, a smooth swell of round
-// bumps (two cosine grids, one turned by 45 degrees) seen from above under one key
-// light and a cool fill: one hue family from deep blue to pale sky blue, each swell with
-// a broad white highlight and no dark gaps between them, so the skin reads as one bright,
-// glossy volume. The metaballs read it at the pixel's place bent by the field's slope,
+// Metaball skin, 128x128, tiles: glossy blue liquid glass, one broad smooth swell a
+// tile (two cosine grids, one turned by 45 degrees) seen from above under one key light
+// and a cool fill: one hue family from deep blue to pale sky blue, with broad white
+// highlights and no dark gaps, so the skin reads as one bright, glossy volume and not
+// as a repeating pattern. The metaballs read it at the pixel's place bent by the field's slope,
 // so at their rims it reads as curved glass; broad, soft shapes keep the bent rims from
 // breaking into speckle. The lights are parallel: a point light would shade the tile's
 // opposite edges differently and leave a seam.
@@ -12,7 +12,7 @@ camera { orthographic location <64, 64, -400> look_at <64, 64, 0> right <128, 0,
 background { rgb <0.02, 0.05, 0.15> }
 light_source { <-200, 260, -400> rgb 1.1 parallel point_at <0, 0, 0> }
 light_source { <300, -200, -300> rgb <0.15, 0.35, 0.7> shadowless parallel point_at <0, 0, 0> }
-#declare K = 2 * pi / 64;   // the tile holds two periods each way
+#declare K = 2 * pi / 128;   // one period a tile each way
 isosurface {
   function { -z - 14 * (0.5 + 0.5 * cos(x * K) * cos(y * K)) - 4 * cos((x + y) * K / 2) * cos((x - y) * K / 2) }
   contained_by { box { <-8, -8, -40>, <136, 136, 10> } }

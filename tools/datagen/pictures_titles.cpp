@@ -64,7 +64,7 @@ field grown(const field& letters, double r, int sx, int sy) {
 std::vector<unsigned char> make_image1() {
     constexpr double floor_level = 3, plate_level = 60;
     const field title = centred_text("QUILLON", font_face::serif_bold, 160, 42, 292, 62);
-    const field sub = centred_text("lanterna", font_face::serif_bold, 64, 176, 104, 22);
+    const field sub = centred_text("lanterna", font_face::serif_bold, 70, 172, 104, 22);
     field letters(W, H);
     int top = H, bottom = 0;
     for (int y = 0; y < H; ++y)

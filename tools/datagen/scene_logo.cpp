@@ -38,19 +38,26 @@ dat_image preview_env() {
 
 // The engine adds the environment to the texture around 128, so the texture is the
 // metal's own colour under its reflections: the chrome of the closing title, a pale sky
-// blue deepening down to a horizon at the middle of the "Q", a warm orange below it
-// brightening to cream at the foot. Where the logo mirrors the sun the environment is
-// white and the texture shows as it is meant, lifted by 127; elsewhere it lowers the
-// mirrored pastel plasma, so the metal has darks beside its light instead of reading
-// as pastel plastic, most on the faces turned away from the front. Columns run from
-// the back of the tube (0) to its front (63), rows from the top of the logo (0) to its
-// foot (63).
+// blue deepening down to a bright horizon at the middle of the "Q", then a dark warm
+// ground brightening to cream at the foot, blended without a seam. Where the logo
+// mirrors the sun the environment is white and the colour shows as it is meant;
+// elsewhere the texture lowers the mirrored pastel plasma, so the metal has darks
+// beside its light instead of reading as pastel plastic, most on the faces turned away
+// from the front. Columns run from the back of the tube (0) to its front (63), rows
+// from the top of the logo (0) to its foot (63).
 constexpr int metal_size = 64;
 constexpr double metal_top = 500, metal_foot = -600;   // model z of rows 0 and 63
 
 rgb chrome(double t) {   // t: 0 top .. 1 foot
-    return t < 0.5 ? mix(rgb{235, 240, 255}, rgb{110, 130, 210}, t / 0.5)
-                   : mix(rgb{255, 200, 120}, rgb{255, 250, 220}, (t - 0.5) / 0.5);
+    struct stop {
+        double t;
+        rgb c;
+    };
+    static const stop stops[] = {{0.0, {235, 240, 255}}, {0.40, {110, 130, 210}}, {0.50, {255, 210, 150}},
+                                 {0.62, {210, 130, 80}}, {1.0, {255, 240, 200}}};
+    int k = 0;
+    while (k < 3 && t > stops[k + 1].t) ++k;
+    return mix(stops[k].c, stops[k + 1].c, std::clamp((t - stops[k].t) / (stops[k + 1].t - stops[k].t), 0.0, 1.0));
 }
 
 dat_image metal_base() {
@@ -58,7 +65,7 @@ dat_image metal_base() {
     for (int y = 0; y < metal_size; ++y)
         for (int x = 0; x < metal_size; ++x) {
             const double front = 2.0 * (x + 0.5) / metal_size - 1.0;
-            const double shade = 127.0 + 30.0 * (1.0 - front);
+            const double shade = 112.0 + 30.0 * (1.0 - front);
             t.at(x, y) = chrome((y + 0.5) / metal_size) + rgb{-shade, -shade, -shade};
         }
     return to_dat_image(t);
@@ -135,14 +142,18 @@ scene_files make_logo_scene() {
     for (int j = 1; j <= NT; ++j) {
         const double t = std::pow(std::min(1.0, j / double(NT - 1)), 1.4);
         const double s = j < NT ? length * t : length + 14.0;
-        const double f = 1.0 - std::exp(-s / 45.0), w = (1.12 - 0.4 * t) * (j < NT ? 1.0 : 0.72);
+        // A stroke rather than a pipe: flatter than the ring, narrowing and then
+        // flaring again toward its end.
+        const double end = j < NT ? 1.0 : 0.72;
+        const double f = 1.0 - std::exp(-s / 45.0);
+        const double w_side = (1.1 - 0.6 * t + 0.5 * t * t * t) * end, w_depth = (0.9 - 0.35 * t) * end;
         std::vector<int> ring_j;
         for (int m = 0; m < NR; ++m) {
             const vec3 off = b.position(rim[m]) - root;
             const double along = dot(off, dir);
             const vec3 across = off - dir * along;
             const double a = std::atan2(dot(across, depth) / HD, dot(across, side) / HW);
-            const vec3 q = profile(a, HW * w, HD * w);
+            const vec3 q = profile(a, HW * w_side, HD * w_depth);
             const vec3 bar = side * q.x + depth * q.y;
             const vec3 p = root + dir * (s + along * (1.0 - f)) + across * (1.0 - f) + bar * f;
             ring_j.push_back(vertex(p, root + dir * dot(p - root, dir)));

@@ -223,7 +223,7 @@ void make_effect_sheet(const std::string& title, const std::vector<std::string>&
         std::sscanf(name.c_str(), "shot-%ld.png", &frame);
         const picture_measures m = measure_picture(&img.rgb[0], &img.rgb[1], &img.rgb[2], img.rgb.size() / 3, 3);
         char label[160];
-        std::snprintf(label, sizeof label, "%ld (%.1f s) colour %.0f black %.0f%% 255 %.0f%% mean %.0f", frame,
+        std::snprintf(label, sizeof label, "%ld (%.1f s) chroma %.0f black %.0f%% 255 %.0f%% mean %.0f", frame,
                       fps > 0 ? frame / double(fps) : 0.0, m.colourfulness, 100 * m.black, 100 * m.clipped, m.mean);
         std::printf("  %s\n", label);
         s.tile(label, img);

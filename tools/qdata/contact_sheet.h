@@ -8,7 +8,8 @@
 void make_contact_sheet(const std::string& data_dir, const std::string& out_png);
 
 // Shots named shot-NNNNNN.png (as the program writes them) are labelled with their
-// frame, time at `fps`, colourfulness, black share (bytes at 0), clipped share (bytes
-// at 255) and mean; the figures are also printed.
+// frame, time at `fps`, colourfulness as "chroma" (a viewer read "colour 3" as three
+// colours), black share (bytes at 0), clipped share (bytes at 255) and mean; the
+// figures are also printed.
 void make_effect_sheet(const std::string& title, const std::vector<std::string>& shots, int fps,
                        const std::string& out_png);

@@ -23,25 +23,25 @@ light_source { <160, 100, -1000> rgb <0.16, 0.22, 0.26> parallel point_at <160, 
 // The caustic screen: invisible to the camera, it lets the sun through in a net of
 // bright wobbling lines and dims it between them, so the net lights the sand, the
 // stones and the fish alike and follows their relief.
-#declare Line = function(x, y, z, s) { max(0, 1 - 7 * abs(f_noise3d(x / s, y / s, z) - 0.5)) }
-#declare Caustic = function(x, y) { min(1, pow(Line(x, y, 0.3, 9), 3) + pow(Line(x + 31, y - 17, 4.1, 6.5), 3) * 0.8) }
+#declare Line = function(x, y, z, s) { max(0, 1 - 5 * abs(f_noise3d(x / s, y / s, z) - 0.5)) }
+#declare Caustic = function(x, y) { min(1, pow(Line(x, y, 0.3, 15), 3) + pow(Line(x + 31, y - 17, 4.1, 10), 3) * 0.45) }
 plane { z, -36
-  pigment { function { 1 - (1 - Caustic(x, y)) * (1 - 0.4 * Deep(x, y)) } color_map { [0 rgbt <1, 1, 1, 0.36>] [1 rgbt <1, 1, 1, 1>] } }
+  pigment { function { Caustic(x, y) } color_map { [0 rgbt <1, 1, 1, 0.40>] [1 rgbt <1, 1, 1, 1>] } }
   finish { ambient 0 diffuse 0 } no_image no_reflection }
 
 // The trees round the pond shade its rim: an unseen canopy whose leaves cast a dappled
 // shadow that thins out towards the open water.
 plane { z, -120
   pigment { function { min(1, max(0, 2.2 * (1 - Deep(x + 60, y + 48)) - 1.75 + 0.9 * f_noise3d(x / 8, y / 8, 7))) }
-    color_map { [0 rgbt <0, 0, 0, 1>] [0.4 rgbt <0, 0, 0, 1>] [0.7 rgbt <0.05, 0.1, 0.02, 0.55>] [1 rgbt <0.05, 0.1, 0.02, 0.35>] } }
+    color_map { [0 rgbt <0, 0, 0, 1>] [0.4 rgbt <0, 0, 0, 1>] [0.7 rgbt <0.05, 0.1, 0.02, 0.75>] [1 rgbt <0.05, 0.1, 0.02, 0.6>] } }
   finish { ambient 0 diffuse 0 } no_image no_reflection }
 
 // Sand, rippled by the current, with darker silt in the deep middle.
 plane { z, 0
   texture {
-    pigment { function { 0.55 * f_noise3d(x / 22, y / 22, 1) + 0.45 * f_noise3d(x / 5, y / 5, 2) }
+    pigment { function { 0.8 * f_noise3d(x / 26, y / 26, 1) + 0.2 * f_noise3d(x / 5, y / 5, 2) }
       color_map { [0 rgb <0.58, 0.53, 0.42>] [0.5 rgb <0.76, 0.70, 0.56>] [1 rgb <0.88, 0.82, 0.68>] } }
-    normal { function { sin(0.5 * (0.45 * x + 0.9 * y) + 4 * f_noise3d(x / 50, y / 50, 0)) } 0.5 }
+    normal { function { sin(0.5 * (0.45 * x + 0.9 * y) + 4 * f_noise3d(x / 50, y / 50, 0)) } 0.3 }
     finish { ambient 0.12 diffuse 0.85 } }
   texture {
     pigment { function { Deep(x, y) } color_map { [0 rgbt <0.2, 0.2, 0.15, 1>] [0.45 rgbt <0.2, 0.22, 0.18, 0.9>] [1 rgbt <0.12, 0.16, 0.16, 0.6>] } }
@@ -65,7 +65,7 @@ plane { z, 0
 #end
 // Gravel: many small pebbles, thick along the rim and in two banks, scarce in the deep.
 #declare N = 0;
-#while (N < 700)
+#while (N < 350)
   #declare PX = 330 * rand(S) - 5; #declare PY = 210 * rand(S) - 5;
   #declare Bank = max(exp(-(pow(PX - 70, 2) + pow(PY - 150, 2)) / 900), exp(-(pow(PX - 250, 2) + pow(PY - 60, 2)) / 700));
   #declare Keep = max(0.03, max(0.5 * pow(1 - Deep(PX, PY), 8), 0.9 * Bank));
@@ -115,7 +115,7 @@ plane { z, 0
 
 // Tufts of weed swaying in the current.
 #declare N = 0;
-#while (N < 7)
+#while (N < 4)
   #declare PX = 30 + 260 * rand(S); #declare PY = 25 + 150 * rand(S);
   #declare K = 0;
   #while (K < 9)
@@ -179,7 +179,7 @@ Lily(262, 57, 7)
 // Sun glints on the surface, thickest in a band across the pond where the sun's
 // reflection falls: tiny stars that the ripples make dance.
 #declare N = 0;
-#while (N < 420)
+#while (N < 250)
   #declare PX = 20 + 280 * rand(S); #declare PY = 25 + 150 * rand(S);
   #declare Band = exp(-pow(((PX - 120) * 0.55 + (PY - 80) * 0.84) / 30, 2));
   #if (rand(S) < 0.03 + 0.9 * Band & Deep(PX, PY) > 0.12)

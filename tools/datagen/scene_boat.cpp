@@ -14,8 +14,8 @@ constexpr double pi = 3.14159265358979323846;
 constexpr int T = 256;   // texture atlas size
 
 // Atlas, rendered with its light baked in (tools/art/boat.pov): hull planks in rows
-// 0..127 (a white top strake, a navy wale, red planking from row 22, which the bulwark
-// also takes, dark antifouling from row 88), deck in 0..127 x 128..255, cabin walls
+// 0..127 (a white top strake, which the bulwark also takes, a navy wale, red planking
+// from row 22, dark antifouling from row 88), deck in 0..127 x 128..255, cabin walls
 // in 128..191 x 128..159, spars in 128..191 x 160..191, roof in 192..255 x 128..191,
 // sail cloth in 128..255 x 192..255.
 dat_image boat_texture() {
@@ -80,8 +80,8 @@ scene_files make_boat_scene() {
         b.tri(a, a1, c1, ta, ta1, tc1, {0, 1, 0});
         b.tri(a, c1, c, ta, tc1, tc, {0, 1, 0});
     }
-    // A low red bulwark along both gunwales, leaning out: from above it outlines the
-    // deck in the hull's colour.
+    // A low white bulwark along both gunwales, leaning out: from above it outlines the
+    // deck with the hull's top strake.
     for (int side = 0; side < 2; ++side) {
         const int k = side == 0 ? 0 : P - 1;
         const double out = side == 0 ? 1 : -1;
@@ -90,11 +90,11 @@ scene_files make_boat_scene() {
             const int low = idx[i][k];
             const vec3 p = b.position(low);
             // No lean at the stem, where the two rails meet.
-            const double lean = half_beam(i / double(S)) > 20 ? 30 : 0;
+            const double lean = half_beam(i / double(S)) > 20 ? 20 : 0;
             const int high = b.vertex({p.x + out * lean, p.y + 60, p.z});
             if (i > 0) {
                 const double u0 = 6 + 244.0 * (i - 1) / S, u1 = 6 + 244.0 * i / S;
-                const int t0 = b.uv(u0, 40, T), t1 = b.uv(u1, 40, T), t2 = b.uv(u1, 31, T), t3 = b.uv(u0, 31, T);
+                const int t0 = b.uv(u0, 10, T), t1 = b.uv(u1, 10, T), t2 = b.uv(u1, 1, T), t3 = b.uv(u0, 1, T);
                 const vec3 outward{out, 0, 0};
                 b.tri(prev_low, low, high, t0, t1, t2, outward);
                 b.tri(prev_low, high, prev_high, t0, t2, t3, outward);

@@ -131,7 +131,16 @@ struct patterns {
         // Scattered dark stones, each a texel or two across and eight along.
         const cell st = cells(x, y, 8, 4, 61);
         const double stone = (st.id & 3) == 0 ? detail * (1 - smoothstep(0.18, 0.32, st.d1)) : 0;
-        a[dunes] = mix(dune, rgb{54, 36, 36}, 0.9 * stone);
+        dune = mix(dune, rgb{54, 36, 36}, 0.9 * stone);
+        // Boulders a few texels across and six or so along, lit on the sun's side
+        // (-y), so that they sweep past the camera as solid shapes.
+        const cell bd = cells(x, y, 16, 8, 81);
+        if ((bd.id & 3) == 0 && bd.d1 < 0.34) {
+            const double toward_sun = cells(x, y + 1, 16, 8, 81).d1 - cells(x, y - 1, 16, 8, 81).d1;
+            const rgb rock = toward_sun > 0 ? rgb{150, 108, 88} : rgb{52, 34, 36};
+            dune = mix(dune, rock * (1 + 0.2 * grain), 1 - smoothstep(0.24, 0.34, bd.d1));
+        }
+        a[dunes] = dune;
 
         // Sandstone strewn with boulders a couple of texels across.
         const cell t = cells(x, y, 6, 2, 41);
@@ -239,7 +248,7 @@ view landscape(const heights& m, const surroundings& round, const patterns& p, u
     share[dunes] = rest - share[gravel];
     view v;
     v.depth = depth;
-    v.haze = 0.6 * smoothstep(12, 60, depth);
+    v.haze = 0.85 * smoothstep(10, 56, depth);
     for (int g = 0; g < grounds; ++g) v.lit[g] = light * (share[g] * (1 - v.haze));
     return v;
 }
@@ -310,7 +319,7 @@ std::vector<unsigned char> make_cmap() {
         x0 = voxel_flight::wrapcoord(x0 + step);
     }
     // Distance darkens toward a violet dusk, so the far ridges part from the near.
-    const rgb haze{34, 22, 46};
+    const rgb haze{22, 12, 32};
     canvas c(256, 256);
     for (int k = 0; k < 65536; ++k) {
         const texel_sum& s = acc[k];

@@ -75,7 +75,7 @@ plane { z, 0
   #declare N = N + 1;
 #end
 // The shore: wet grey stones round the rim, half under the leaves.
-#declare Dark = array[4] { <0.26, 0.27, 0.27>, <0.32, 0.30, 0.27>, <0.26, 0.31, 0.24>, <0.38, 0.36, 0.32> }
+#declare Dark = array[4] { <0.34, 0.35, 0.34>, <0.42, 0.39, 0.34>, <0.34, 0.40, 0.31>, <0.48, 0.45, 0.40> }
 #declare N = 0;
 #while (N < 90)
   #declare A = 2 * pi * N / 90 + 0.05 * rand(S);
@@ -133,7 +133,8 @@ plane { z, 0
   #declare N = N + 1;
 #end
 
-// Water lilies floating on the surface, their shadows on the bed below: round pads
+
+// Water lilies floating on the surface: round pads
 // notched to the middle, veined and paler at the rim, in two drifts, and three flowers,
 // white petals flushed pink round a golden heart. Floating, they are still by nature,
 // and the ripples rock them.
@@ -142,7 +143,7 @@ plane { z, 0
   prism { linear_sweep linear_spline -1, 1, 4, <0, 0>, <1.2, -0.16>, <1.2, 0.16>, <0, 0> rotate -90 * x }
 }
 #macro LilyPad(PX, PY, R, A)
-  object { Pad scale <R, R, 1> rotate z * A translate <PX, PY, -40>
+  object { Pad scale <R, R, 1> rotate z * A translate <PX, PY, -40> no_shadow
     texture { pigment { function { sqrt(x * x + y * y) } color_map { [0 rgb <0.16, 0.32, 0.12>] [0.85 rgb <0.22, 0.42, 0.16>] [0.93 rgb <0.30, 0.50, 0.20>] [1 rgb <0.45, 0.26, 0.16>] } scale R translate <PX, PY, 0> }
               finish { ambient 0.15 diffuse 0.8 specular 0.35 roughness 0.02 } }
     texture { pigment { function { pow(abs(sin(9 * atan2(y - PY, x - PX))), 40) } color_map { [0 rgbt 1] [1 rgbt <0.45, 0.62, 0.30, 0.5>] } }
@@ -160,7 +161,7 @@ plane { z, 0
       #local K = K + 1;
     #end
     sphere { 0, 0.28 * R scale <1, 1, 0.7> pigment { rgb <1.0, 0.78, 0.18> } finish { ambient 0.35 diffuse 0.7 } }
-    translate <PX, PY, -42> }
+    no_shadow translate <PX, PY, -42> }
 #end
 #declare Pads = array[12][4] {
   {84, 66, 15, 20}, {108, 52, 11, 160}, {104, 84, 9, 300}, {66, 88, 10, 80}, {126, 72, 7, 210},
@@ -199,5 +200,5 @@ Lily(262, 57, 7)
 // The water: clear over the shallows, deepening to blue in the middle.
 plane { z, -31
   pigment { function { Deep(x, y) }
-    color_map { [0 rgbf <0.80, 0.97, 0.94, 0.96>] [0.45 rgbf <0.36, 0.82, 0.90, 0.88>] [1 rgbf <0.12, 0.44, 0.86, 0.70>] } }
+    color_map { [0 rgbf <0.86, 1.0, 0.96, 0.97>] [0.45 rgbf <0.36, 0.84, 0.92, 0.88>] [1 rgbf <0.06, 0.30, 0.74, 0.66>] } }
   finish { ambient 0.6 diffuse 0 } no_shadow }

@@ -10,14 +10,15 @@
 // The sky: ice, rose and a few long white-hot stars, one per cell of (1 / radius,
 // angle), each of its own breadth and some cells empty, on ground one step dark so their
 // trails fade; each star is as bright as its radius squared asks, so it leaves a like
-// trail at every zoom. The centre pixel is one step bright: the light the flight heads
-// for, which grows from a point to a white glow. Within radius 13 the
-// ground holds (the neutral step), so the trails that reach it stay as a fan of rays,
-// and scattered ice pixels one step bright add to it. Between
-// the blur's steps its grid of blocks stands still at the screen's left and top edges,
-// where any fine detail the zoom is reading shows as stripes and blocks: stars there
-// are broader and softer, none near the centre in the corner where both edges meet, and
-// no single pixels are lit.
+// trail at every zoom. Within radius 13 the ground holds (the neutral step), so the
+// trails that reach it stay as a fan of rays, and scattered ice pixels one step bright
+// add to it; within radius 7 green fades, so from the middle of the part the fan turns
+// from ice and white to blue and violet. The centre pixel is one step bright: the light
+// the flight heads for, which grows from a point to a white glow. Between the blur's
+// steps its grid of blocks stands still at the screen's left and top edges, where any
+// fine detail the zoom is reading shows as stripes and blocks: stars there are broader
+// and softer, none near the centre in the corner where both edges meet, and no single
+// pixels are lit.
 //
 // The floor: the wedge below the centre between the diagonals, dark ground crossed by
 // magenta bars (rows k .. k + L - 1, s steps bright) and dashed lines that run to the
@@ -35,6 +36,7 @@ camera { orthographic location <0, 0, -100> look_at <0, 0, 0> right <320, 0, 0> 
 #declare LMin = 3;        // shortest star, in pixels
 #declare Soft = 2.0;      // how much broader the stars are near the left and top edges
 #declare U1 = 13;         // radius of the exact inner zone, where the ground holds
+#declare UV = 7;          // within it green fades, so the fan turns violet late in the part
 #declare U0 = 8;          // bright inner pixels from here out; nearer they would burn
 #declare DotP = 0.1;      // share of inner pixels one step brighter in green and blue
 #declare CF = 30;         // in the top left corner the stars fade out from here in
@@ -97,15 +99,17 @@ camera { orthographic location <0, 0, -100> look_at <0, 0, 0> right <320, 0, 0> 
   5 * (j = 15) + 2 * (j = 11) + (j = 8) + (j = 6) }
 #declare Light = function(x, y) { (abs(PX(x)) = PY(y)) * LightS(PY(y)) }
 #declare FloorL = function(x, y, c, l) { select(Light(x, y) - 0.5, Floor(x, y, c), 1 + l * Light(x, y)) }
-// dc: whether the channel takes the inner bright pixels; l: its share of an edge light.
-#declare Col = function(x, y, a, b, c, dc, l) {
+// dc: whether the channel takes the inner bright pixels; l: its share of an edge light;
+// fade: whether it fades within UV.
+#declare Col = function(x, y, a, b, c, dc, l, fade) {
   Byte(select(InFloor(x, y) - 0.5,
               select(Inner(x, y) - 0.5, Sky(x, y, a, b),
-                     1 + max(dc * Dot(PX(x), PY(y)), (PX(x) = 0) * (PY(y) = 0))),
+                     1 - fade * (PU(x, y) < UV) * (PU(x, y) > 0) +
+                       max(dc * Dot(PX(x), PY(y)), (PX(x) = 0) * (PY(y) = 0))),
               FloorL(x, y, c, l))) }
-#declare FR = function { Col(x, y, 0.45, 1.0, 1.0, 0, 1) }
-#declare FG = function { Col(x, y, 0.7, 0.5, 0.35, 1, 0.75) }
-#declare FB = function { Col(x, y, 1.0, 0.3, 1.0, 1, 0.35) }
+#declare FR = function { Col(x, y, 0.45, 1.0, 1.0, 0, 1, 0) }
+#declare FG = function { Col(x, y, 0.7, 0.5, 0.35, 1, 0.75, 1) }
+#declare FB = function { Col(x, y, 1.0, 0.3, 1.0, 1, 0.35, 0) }
 plane { z, 1
   pigment { average pigment_map {
     [1 function { FR(x, y, z) } color_map { [0 rgb 0] [1 rgb <3, 0, 0>] }]

@@ -320,9 +320,27 @@ std::vector<unsigned char> make_cmap() {
     }
     // Distance darkens toward a violet dusk, so the far ridges part from the near.
     const rgb haze{22, 12, 32};
+    // The averages, smoothed along x: neighbouring texels there are decided by
+    // different frames, and the slices, three texels apart in depth, would turn
+    // their differences into blocks of flat colour between the slices.
+    std::vector<texel_sum> mean(65536);
+    for (int k = 0; k < 65536; ++k) {
+        texel_sum& m = mean[k];
+        const int y = k >> 8, x = k & 255;
+        double total = 0;
+        for (int dx = -3; dx <= 3; ++dx) {
+            const texel_sum& s = acc[256 * y + ((x + dx) & 255)];
+            const double f = (4 - std::abs(dx)) / s.w;
+            total += 4 - std::abs(dx);
+            m.haze += f * s.haze;
+            m.depth += f * s.depth;
+            for (int g = 0; g < grounds; ++g) m.lit[g] = m.lit[g] + s.lit[g] * f;
+        }
+        m.w = total;
+    }
     canvas c(256, 256);
     for (int k = 0; k < 65536; ++k) {
-        const texel_sum& s = acc[k];
+        const texel_sum& s = mean[k];
         rgb v = haze * (s.haze / s.w);
         const double fineness = smoothstep(4, 12, s.depth / s.w);
         for (int g = 0; g < grounds; ++g) {

@@ -263,7 +263,7 @@ struct VoxelLooks : DataLooks {
         hmap = cmap = nullptr;
         DataLooks::TearDown();
     }
-    // Whether the heights of part frame n (from 1) are the model's.
+    // Whether the effect's height map holds the model's heights.
     static bool same_heights(const voxel_flight::heights& m) { return std::equal(m.h.begin(), m.h.end(), hmap); }
 };
 

@@ -63,7 +63,7 @@ field grown(const field& letters, double r, int sx, int sy) {
 // speck of bright green.
 std::vector<unsigned char> make_image1() {
     constexpr double floor_level = 3, plate_level = 60;
-    const field title = centred_text("QUILLON", font_face::serif_bold, 160, 42, 292, 62);
+    const field title = centred_text("QUILLON", font_face::serif_bold, 160, 44, 272, 58);
     const field sub = centred_text("lanterna", font_face::serif_bold, 70, 172, 104, 22);
     field letters(W, H);
     int top = H, bottom = 0;
@@ -75,7 +75,7 @@ std::vector<unsigned char> make_image1() {
                 bottom = std::max(bottom, y);
             }
         }
-    const field ring = grown(letters, 2.2, 0, 0), shadow = grown(letters, 1.5, 3, 3), plate = grown(letters, 5.0, 1, 1);
+    const field ring = grown(letters, 2.8, 0, 0), shadow = grown(letters, 2.0, 4, 4), plate = grown(letters, 6.0, 1, 1);
     // A bevel round each letter's edge: the letters softened over a few pixels give
     // the slope of a chiselled face, lit from the upper left.
     field soft = letters;

@@ -137,14 +137,15 @@ scene_files make_logo_scene() {
     // Each section blends the rim (drawn out along the axis) into the tail's tapered
     // profile: within the first hundred units the rim's wide rectangle becomes the
     // round bar, a fillet that leaves the ring's face as if cast with it.
-    constexpr int NT = 11;   // the last section rounds the end off
+    constexpr int NT = 11;   // the last two sections round the end off
     std::vector<std::vector<int>> sections{rim};
     for (int j = 1; j <= NT; ++j) {
-        const double t = std::pow(std::min(1.0, j / double(NT - 1)), 1.4);
-        const double s = j < NT ? length * t : length + 14.0;
+        const int cap = j - (NT - 2);   // 1 and 2 for the rounding sections
+        const double t = std::pow(std::min(1.0, j / double(NT - 2)), 1.4);
+        const double s = cap <= 0 ? length * t : length + (cap == 1 ? 9.0 : 19.0);
         // A stroke rather than a pipe: flatter than the ring, narrowing and then
         // flaring again toward its end.
-        const double end = j < NT ? 1.0 : 0.72;
+        const double end = cap <= 0 ? 1.0 : (cap == 1 ? 0.88 : 0.58);
         const double f = 1.0 - std::exp(-s / 45.0);
         const double w_side = (1.1 - 0.6 * t + 0.5 * t * t * t) * end, w_depth = (0.9 - 0.35 * t) * end;
         std::vector<int> ring_j;
@@ -170,8 +171,8 @@ scene_files make_logo_scene() {
             b.tri_from(q[0], q[1], q[2], q[0], q[1], q[2], core);
             b.tri_from(q[0], q[2], q[3], q[0], q[2], q[3], core);
         }
-    // A low dome closes the tip.
-    const int end = vertex(tip + dir * 24.0, tip);
+    // A dome closes the rounded end.
+    const int end = vertex(tip + dir * 25.0, tip);
     for (int m = 0; m < NR; ++m) {
         const int m0 = sections[NT][m], m1 = sections[NT][(m + 1) % NR];
         b.tri(end, m0, m1, end, m0, m1, dir);

@@ -1,8 +1,10 @@
 // Starting inside the show: --start, --start-frame and the seek keys land on exactly the
 // frame a whole run shows there (the frames before are computed, not shown), the music
 // goes on from that moment, and --length ends a clip after as many frames.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/prctl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -271,6 +273,18 @@ TEST_F(Seek, ASeekForwardGoesOnFromTheRunningShow) {
     }
 }
 
+// A file of /proc as far as it can be read: the process may end while it is read.
+std::string proc_text(const fs::path& p) {
+    std::string text;
+    const int fd = open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return text;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
+    close(fd);
+    return text;
+}
+
 // The statistics without their wall-time columns (an effect's mean and worst ms).
 std::string without_times(const std::string& err) {
     static const std::regex effect_row(R"(^(  \S+ +\d+) +[\d.]+ +[\d.]+( +\d+)$)");
@@ -343,11 +357,12 @@ TEST_F(Seek, NoProcessOfASeekOutlivesTheProgram) {
         stop.own_group = true;
         stop.whole_group = c.whole_group;
         stop.before = [&](pid_t pid) {
-            cmdline = slurp("/proc/" + std::to_string(pid) + "/cmdline");
-            for (const fs::directory_entry& e : fs::directory_iterator("/proc")) {
+            cmdline = proc_text("/proc/" + std::to_string(pid) + "/cmdline");
+            std::error_code ec;
+            for (const fs::directory_entry& e : fs::directory_iterator("/proc", ec)) {
                 const std::string name = e.path().filename().string();
                 if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-                std::istringstream stat(slurp(e.path() / "stat"));
+                std::istringstream stat(proc_text(e.path() / "stat"));
                 std::string pid_text, command, state;
                 long ppid = 0, group = 0;
                 // The command is in parentheses and has no blank: ours is "quillon".

@@ -472,6 +472,13 @@ double key_light(double a, double b) {
     return 0.60 + 0.50 * std::max(0.0, (d * outward + 0.25) / 1.25);
 }
 
+// A light from behind on the sides of the head, where the engine's light from the
+// camera fades to black, so that the outline stays against the black around it.
+double rim_light(double a) {
+    const double aa = std::abs(a);
+    return 1.0 + 0.3 * smoothstep(1.1, 1.65, aa) * (1.0 - smoothstep(2.3, 2.9, aa));
+}
+
 canvas face_texture() {
     canvas c(T, T);
     constexpr int ss = 3;   // samples per texel side
@@ -492,7 +499,7 @@ canvas face_texture() {
                     // the hairline is a fringe of tips rather than the shell's edge.
                     const double u = a / (2 * pi) + 0.5, tip = tile_fbm(u * 40, 0.5, 40, 2, 829);
                     const double bare = smoothstep(-0.03, 0.06, v - (0.84 + 0.12 * tip));
-                    c.at(x, y) = mix(strands(hair_colour[k], u, v, 1.0), edge_skin, 0.5 * bare + 0.4 * smoothstep(0.92, 1.0, v));
+                    c.at(x, y) = mix(strands(hair_colour[k], u, v, 1.0), edge_skin, 0.5 * bare + 0.4 * smoothstep(0.92, 1.0, v)) * rim_light(a);
                 } else {
                     // Strands as the hair's, shorter.
                     const double u = (x - beard_left + 0.5) / (T - beard_left);
@@ -513,7 +520,7 @@ canvas face_texture() {
                     unlit += u / (ss * ss);
                 }
             const double a = longitude((x + 0.5) / T * NL), b = ring_latitude((y + 0.5) / (skin_rows - 1) * (NR + 1));
-            c.at(x, y) = warm_shade(sum * (1.0 / (ss * ss)), key_light(a, b) + (1.0 - key_light(a, b)) * unlit);
+            c.at(x, y) = warm_shade(sum * (1.0 / (ss * ss)), key_light(a, b) + (1.0 - key_light(a, b)) * unlit) * rim_light(a);
         }
     return c;
 }

@@ -355,7 +355,7 @@ rgb paint(double a, double b, double n1, double n2, double* unlit) {
     const rgb skin = skin_colour, brow_col{26, 14, 6}, lips{160, 70, 66}, iris{84, 50, 24};
     rgb c = skin * (0.95 + 0.08 * n2);
     // Warmth: cheeks, nose tip and ears a little redder; the neck a little cooler.
-    c = c + rgb{10, -3, -3} * bump(aa, b, 0.52, nose_lat, 0.20, 0.13);
+    c = c + rgb{4, -2, -2} * bump(aa, b, 0.52, nose_lat, 0.20, 0.13);
     c = c + rgb{14, -2, -2} * bump(a, b, 0, nose_lat + 0.01, 0.06, 0.05);
     c = c + rgb{12, -2, -2} * bump(aa, b, pi / 2 + 0.12, eye_lat - 0.12, 0.09, 0.16);
     // Shade baked into the creases, as the engine's light from the camera will not:
@@ -364,7 +364,7 @@ rgb paint(double a, double b, double n1, double n2, double* unlit) {
     shade += 0.32 * bump(aa, b, eye_a - 0.03, eye_lat + 0.03, 0.16, 0.075);          // sockets
     shade += 0.22 * bump(aa, b, 0.075, nose_lat - 0.01, 0.045, 0.03);                // round the wings
     shade += 0.24 * bump(aa, b, 0.11, (eye_lat + nose_lat) / 2 - 0.02, 0.04, 0.16);    // the sides of the nose
-    shade += 0.12 * bump(aa, b, 0.62, nose_lat - 0.06, 0.18, 0.06);                  // under the cheekbones
+    shade += 0.08 * bump(aa, b, 0.62, nose_lat - 0.06, 0.18, 0.06);                  // under the cheekbones
     shade -= 0.08 * bump(a, b, 0, (eye_lat + nose_lat) / 2, 0.025, 0.14);            // light along its bridge
     shade += 0.34 * bump(a, b, 0, nose_lat - 0.045, 0.08, 0.028);                    // under the nose
     shade += 0.10 * bump(aa, b, 0.22, mouth_lat + 0.06, 0.04, 0.10);                 // lines to the mouth
@@ -437,9 +437,9 @@ rgb paint(double a, double b, double n1, double n2, double* unlit) {
 // catch the light.
 rgb strands(rgb base, double u, double v, double gloss) {
     const double fine = tile_fbm(u * 96, v * 5, 96, 3, 821), clump = tile_noise(u * 14, v * 1.6, 14, 823);
-    const double s = 0.55 + 0.6 * fine * (0.6 + 0.8 * clump);
-    const double sheen = 0.45 * gloss * std::exp(-std::pow((v - 0.36) / 0.13, 2)) * fine;
-    return base * (s * (0.85 + 0.15 * v)) + rgb{70, 58, 44} * sheen;
+    const double s = 0.45 + 0.75 * fine * (0.6 + 0.8 * clump);
+    const double sheen = 0.8 * gloss * std::exp(-std::pow((v - 0.34) / 0.11, 2)) * (0.3 + 0.7 * fine);
+    return base * (s * (0.85 + 0.15 * v)) + rgb{80, 68, 52} * sheen;
 }
 
 // The texture: the skin grid above (rows 0 to 191), then the shells side by side below:

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/command/catch_signals.h"
+
 
 namespace {
 
@@ -90,14 +92,16 @@ void platform_restart(const std::vector<std::string>& args, bool (*go_back)(std:
 
 bool platform_restarting() { return restarting; }
 
-void platform_catch_signals() {
+void platform_catch_signals_with(void (*handler)(int, siginfo_t*, void*)) {
     struct sigaction sa {};
-    sa.sa_sigaction = on_signal;
+    sa.sa_sigaction = handler;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART | SA_SIGINFO;
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
 }
+
+void platform_catch_signals() { platform_catch_signals_with(on_signal); }
 
 int platform_caught_signal() { return caught_signal; }
 

@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/command/catch_signals.h"
 #include "platform/command/options.h"
 #include "platform/command/shutdown.h"
 #include "platform/display/frame_clock.h"
@@ -186,12 +187,7 @@ pid_t last_note() {
 
 [[noreturn]] void wait_for_players(pid_t player) {
     current_player = player;
-    struct sigaction sa {};
-    sa.sa_sigaction = pass_on;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_SIGINFO | SA_RESTART;
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
+    platform_catch_signals_with(pass_on);
     if (const int sig = platform_caught_signal()) {   // caught while handing over
         sigval value{};
         value.sival_int = platform_passed_signal;

@@ -74,8 +74,6 @@ void field::box_blur(int radius, int passes, bool wrap) {
 
 double field::max_value() const { return v_.empty() ? 0.0 : *std::max_element(v_.begin(), v_.end()); }
 
-namespace {
-
 std::uint32_t hash3(std::uint32_t x, std::uint32_t y, std::uint32_t seed) {
     std::uint32_t h = x * 0x8da6b343u ^ y * 0xd8163841u ^ seed * 0xcb1ab31fu;
     h ^= h >> 15;
@@ -85,6 +83,8 @@ std::uint32_t hash3(std::uint32_t x, std::uint32_t y, std::uint32_t seed) {
     h ^= h >> 15;
     return h;
 }
+
+namespace {
 
 double lattice(int x, int y, int period, std::uint32_t seed) {
     x = ((x % period) + period) % period;

@@ -56,6 +56,9 @@ private:
 
 unsigned char to_byte(double v);
 
+// A well-mixed 32-bit hash of a lattice point and a seed.
+std::uint32_t hash3(std::uint32_t x, std::uint32_t y, std::uint32_t seed);
+
 // Value noise on an integer lattice that repeats every `period` cells in x and y, so a
 // texture built from it tiles seamlessly. Result in 0..1.
 double tile_noise(double x, double y, int period, std::uint32_t seed);

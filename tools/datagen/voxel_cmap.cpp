@@ -31,14 +31,7 @@ using voxel_flight::sun_z;
 constexpr int part_frames = 1613;
 
 std::uint32_t hash(int x, int y, std::uint32_t seed) {
-    std::uint32_t h = static_cast<std::uint32_t>(x & 255) * 0x8da6b343u ^ static_cast<std::uint32_t>(y & 255) * 0xd8163841u ^
-                      seed * 0xcb1ab31fu;
-    h ^= h >> 15;
-    h *= 0x2c1b3c6du;
-    h ^= h >> 12;
-    h *= 0x297a2d39u;
-    h ^= h >> 15;
-    return h;
+    return hash3(static_cast<std::uint32_t>(x & 255), static_cast<std::uint32_t>(y & 255), seed);
 }
 double unit(std::uint32_t h) { return h * (1.0 / 4294967295.0); }
 

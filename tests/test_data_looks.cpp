@@ -38,6 +38,28 @@ namespace {
 
 picture_measures measure_frame(const unsigned char* f) { return measure_picture(f, f + 64000, f + 128000, 64000, 1); }
 
+// Frames n - 1 and n for each checked frame n: the one before is kept, so that the
+// check can tell how the picture moved.
+struct frame_pairs {
+    std::vector<int> at, frames;
+    std::vector<unsigned char> before;
+    explicit frame_pairs(std::vector<int> checked) : at(std::move(checked)) {
+        for (int n : at) frames.insert(frames.end(), {n - 1, n});
+    }
+    // True at a checked frame; at the frame before one, keeps p.
+    bool checked(int n, const unsigned char* p) {
+        if (std::find(at.begin(), at.end(), n) != at.end()) return true;
+        before.assign(p, p + 192000);
+        return false;
+    }
+    // The mean change of every byte since the frame before.
+    double change(const unsigned char* p) const {
+        double sum = 0;
+        for (int i = 0; i < 192000; ++i) sum += std::abs(p[i] - before[i]);
+        return sum / 192000;
+    }
+};
+
 // The shared inputs of the tunnels, as the preload makes them from the data files.
 struct DataLooks : ::testing::Test {
     effect_frame f;
@@ -96,19 +118,11 @@ struct DataLooks : ::testing::Test {
 // part the top left corner, where the blur's grid of blocks stands still, stays calm
 // instead of breaking into blocks.
 TEST_F(DataLooks, ZoomBlurStaysColourfulUnclippedAndMovingToTheEndOfItsPart) {
-    std::vector<unsigned char> before;
-    const std::vector<int> at = {150, 300, 700, 1200, 1340};
-    std::vector<int> frames;
-    for (int n : at) frames.insert(frames.end(), {n - 1, n});
-    run(zblur, 1344, frames, [&](int n) {
+    frame_pairs pairs({150, 300, 700, 1200, 1340});
+    run(zblur, 1344, pairs.frames, [&](int n) {
         const unsigned char* p = f.frame();
-        if (std::find(at.begin(), at.end(), n) == at.end()) {
-            before.assign(p, p + 192000);
-            return;
-        }
-        double change = 0;
-        for (int i = 0; i < 192000; ++i) change += std::abs(p[i] - before[i]);
-        change /= 192000;
+        if (!pairs.checked(n, p)) return;
+        const double change = pairs.change(p);
         // Mean step between neighbours in the 64x40 corner, every channel.
         double corner = 0;
         for (int c = 0; c < 3; ++c)
@@ -183,17 +197,12 @@ TEST_F(DataLooks, BumpTunnelReliefDoesNotWrapTheLightMap) {
 // shows as change, but a pixel whose value is found nowhere within two pixels of it in
 // the frame before has changed in place.
 TEST_F(DataLooks, RaycastTunnelWallHasContrastLittleBlackAndDoesNotBoil) {
-    const std::vector<int> at = {168, 336, 504, 672, 840, 1008, 1176, 1342};
-    std::vector<int> frames;
-    for (int n : at) frames.insert(frames.end(), {n - 1, n});
-    std::vector<unsigned char> before;
+    frame_pairs pairs({168, 336, 504, 672, 840, 1008, 1176, 1342});
+    const std::vector<unsigned char>& before = pairs.before;
     double boil_sum = 0;
-    run(djtunfx, 1344, frames, [&](int n) {
+    run(djtunfx, 1344, pairs.frames, [&](int n) {
         const unsigned char* p = f.frame();
-        if (std::find(at.begin(), at.end(), n) == at.end()) {
-            before.assign(p, p + 192000);
-            return;
-        }
+        if (!pairs.checked(n, p)) return;
         double s = 0, s2 = 0, change = 0, boil = 0;
         int black = 0, count = 0;
         for (int y = 0; y < 192; ++y)
@@ -225,7 +234,7 @@ TEST_F(DataLooks, RaycastTunnelWallHasContrastLittleBlackAndDoesNotBoil) {
         EXPECT_LT(black, count * 2 / 5) << "frame " << n;
         EXPECT_GT(mean, 65.0) << "frame " << n;
     });
-    EXPECT_LT(boil_sum / at.size(), 7.0) << "mean change in place from one frame to the next";
+    EXPECT_LT(boil_sum / pairs.at.size(), 7.0) << "mean change in place from one frame to the next";
 }
 
 // At full spread (cnt1 256, frames 257 and 773) the particles must read as separate
@@ -296,21 +305,15 @@ TEST_F(VoxelLooks, ColourMapIsBakedAlongTheEffectsOwnFlight) {
 TEST_F(VoxelLooks, LandscapeIsLitByTheHillsItIsOnColourfulAndCalm) {
     const voxel_flight::tables t;
     voxel_flight::heights m;
-    std::vector<unsigned char> before;
     std::vector<int> at;
     for (int k = 0; k < 16; ++k) at.push_back(100 + 100 * k);
-    std::vector<int> frames;
-    for (int n : at) frames.insert(frames.end(), {n - 1, n});
+    frame_pairs pairs(at);
     double change_sum = 0, lit_sum = 0;
-    run(voxelfx, 1613, frames, [&](int n) {
+    run(voxelfx, 1613, pairs.frames, [&](int n) {
         const unsigned char* p = f.frame();
-        if (std::find(at.begin(), at.end(), n) == at.end()) {
-            before.assign(p, p + 192000);
-            return;
-        }
-        double change = 0;
-        for (int i = 0; i < 192000; ++i) change += std::abs(p[i] - before[i]);
-        change_sum += change / 192000;
+        if (!pairs.checked(n, p)) return;
+        const double change = pairs.change(p);
+        change_sum += change;
         m.plasma(t, n - 1);
         // Brightness at the top of each span against how squarely the flank there
         // faces the sun, weighted by the span's length.
@@ -342,7 +345,7 @@ TEST_F(VoxelLooks, LandscapeIsLitByTheHillsItIsOnColourfulAndCalm) {
             }
         const picture_measures mm = measure_frame(p);
         std::printf("voxelfx frame %d: light follows the slope %.2f, ground mean %.1f over %.0f%%, colourfulness %.1f, change %.2f\n", n, lit,
-                    ground_sum / ground, 100.0 * ground / 64000, mm.colourfulness, change / 192000);
+                    ground_sum / ground, 100.0 * ground / 64000, mm.colourfulness, change);
         lit_sum += lit;
         EXPECT_GT(ground_sum / ground, 45.0) << "frame " << n;
         EXPECT_GT(mm.colourfulness, 35.0) << "frame " << n;

@@ -1,11 +1,11 @@
 // The pond bed under the water, 320x200, seen from above: a clear, sunlit lily pond.
-// Sand and gravel under a net of caustic light, stones with wet highlights and short
-// shadows, sunken leaves, tufts of weed and water lilies floating over it; the water
-// tints it green-blue over the shallows and deep blue in the middle, dark wet stones
-// ring the shore in the shade of the trees, so the leaves meet a clean edge, and sun
-// glints mark the surface. The water effect bends this picture along each row by the
-// ripples' height, so sharp contrast everywhere (caustic lines, pebble edges, the lilies)
-// is what lets the ripples show.
+// Sand and a little gravel under broad streaks of caustic light, stones with wet
+// highlights and short shadows, sunken leaves, tufts of weed and water lilies floating
+// over it; the water tints it green-blue over the shallows and deep blue in the middle,
+// wet grey stones ring the shore in the shade of the trees, so the leaves meet a clean
+// edge, and sun glints mark the surface. The water effect bends this picture along each
+// row by the ripples' height, so contrast along the rows (caustic streaks, pebble edges,
+// the lilies) is what lets the ripples show.
 #version 3.7;
 #include "functions.inc"
 global_settings { assumed_gamma 1.0 max_trace_level 8 }

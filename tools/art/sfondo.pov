@@ -81,9 +81,9 @@ plane { z, 0
   #declare A = 2 * pi * N / 90 + 0.05 * rand(S);
   #declare Rr = 0.80 + 0.13 * rand(S);
   #declare PX = 160 + 175 * Rr * cos(A); #declare PY = 100 + 112 * Rr * sin(A);
-  #declare R = 5 + 7 * rand(S);
-  #declare C = Dark[floor(4 * rand(S))] * (0.85 + 0.3 * rand(S));
-  sphere { 0, 1 scale <R, R * (0.65 + 0.3 * rand(S)), R * 0.55> rotate z * 180 * rand(S) translate <PX, PY, 0>
+  #declare R = 3.5 + 10 * pow(rand(S), 1.6);
+  #declare C = Dark[floor(4 * rand(S))] * (0.7 + 0.55 * rand(S));
+  sphere { 0, 1 scale <R, R * (0.45 + 0.5 * rand(S)), R * (0.4 + 0.25 * rand(S))> rotate z * 180 * rand(S) translate <PX, PY, 0>
     texture { pigment { granite scale 3 color_map { [0 rgb C * 0.75] [0.6 rgb C] [1 rgb C * 1.25] } }
               normal { granite 0.3 scale 3 }
               finish { ambient 0.08 diffuse 0.75 specular 0.8 roughness 0.008 } }
@@ -180,10 +180,10 @@ Lily(262, 57, 7)
 // Sun glints on the surface, thickest in a band across the pond where the sun's
 // reflection falls: tiny stars that the ripples make dance.
 #declare N = 0;
-#while (N < 250)
+#while (N < 110)
   #declare PX = 20 + 280 * rand(S); #declare PY = 25 + 150 * rand(S);
   #declare Band = exp(-pow(((PX - 120) * 0.55 + (PY - 80) * 0.84) / 30, 2));
-  #if (rand(S) < 0.03 + 0.9 * Band & Deep(PX, PY) > 0.12)
+  #if (rand(S) < 0.01 + 0.6 * Band & Deep(PX, PY) > 0.12)
     #declare G = 0.35 + 0.65 * pow(rand(S), 2);
     union {
       sphere { 0, 0.45 + 0.5 * G }

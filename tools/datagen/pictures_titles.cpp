@@ -117,7 +117,7 @@ std::vector<unsigned char> make_zoccola() {
             sky = sky + rgb{255, 140, 60} * (0.55 * haze);
             c.at(x, y) = sky;
         }
-    for (int i = 0; i < 160; ++i) {
+    for (int i = 0; i < 320; ++i) {
         const int x = rng.below(W), y = rng.below(110);
         const double b = rng.range(80, 255) * (1.0 - y / 130.0);
         c.add(x, y, rgb{b, b, b * 1.1});
@@ -131,7 +131,14 @@ std::vector<unsigned char> make_zoccola() {
             }
         }
     }
-    // Mountains against the horizon.
+    // Far mountains in the glow of the sunset, then the near range dark against it.
+    for (int x = 0; x < W; ++x) {
+        const double ridge = 120 + 12 * tile_fbm(x / 30.0, 0.3, 8, 5, 9003) + 4 * std::sin(x * 0.045 + 1.0);
+        for (int y = static_cast<int>(ridge); y < H; ++y) {
+            const double d = std::min(1.0, (y - ridge) / 20.0);
+            c.at(x, y) = mix(c.at(x, y), rgb{110, 45, 85}, 0.3 + 0.4 * d);
+        }
+    }
     for (int x = 0; x < W; ++x) {
         const double ridge = 128 + 14 * tile_fbm(x / 40.0, 0.5, 8, 5, 9002) + 6 * std::sin(x * 0.03);
         for (int y = static_cast<int>(ridge); y < H; ++y) {
@@ -142,6 +149,10 @@ std::vector<unsigned char> make_zoccola() {
     const field title = centred_text("QUILLON", font_face::serif_bold, 160, 70, 290, 62);
     field glow = title;
     glow.box_blur(4, 3, false);
+    // A dark outline and a drop shadow under the chrome, so the letters stand off the sky.
+    const field outline = grown(title, 1.6, 0, 0);
+    field shadow = grown(title, 1.0, 3, 4);
+    shadow.box_blur(1, 2, false);
     // The credit in the title's serif, large enough to read as part of the card, over a
     // soft dark shadow that lifts it off the sky.
     const field sub = centred_text("a lanterna production", font_face::serif_bold, 160, 114, 236, 20);
@@ -159,6 +170,7 @@ std::vector<unsigned char> make_zoccola() {
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
             rgb p = c.at(x, y) + rgb{255, 150, 60} * (glow.at(x, y) * 0.9);
+            p = mix(p, rgb{8, 4, 18}, std::min(1.0, std::max(0.75 * shadow.at(x, y), outline.at(x, y))));
             const double a = title.at(x, y);
             if (a > 0) {
                 // Chrome: sky reflected in the upper half, a hard horizon line, warm ground below.

@@ -352,7 +352,7 @@ rgb warm_shade(rgb c, double f) {
 // *unlit: how much of the texel the lamp must leave alone (the eyes).
 rgb paint(double a, double b, double n1, double n2, double* unlit) {
     const double aa = std::abs(a);
-    const rgb skin = skin_colour, brow_col{26, 14, 6}, lips{160, 70, 66}, iris{84, 50, 24};
+    const rgb skin = skin_colour, brow_col{26, 14, 6}, lips{172, 66, 62}, iris{84, 50, 24};
     rgb c = skin * (0.95 + 0.08 * n2);
     // Warmth: cheeks, nose tip and ears a little redder; the neck a little cooler.
     c = c + rgb{4, -2, -2} * bump(aa, b, 0.52, nose_lat, 0.20, 0.13);
@@ -374,7 +374,7 @@ rgb paint(double a, double b, double n1, double n2, double* unlit) {
     // warm, so the head ends in a line instead of fading out.
     const double jaw_line = chin_lat - 0.10 + 0.32 * smoothstep(0.3, 1.6, aa);
     shade += 0.20 * std::exp(-std::pow((b - jaw_line + 0.05) / 0.05, 2)) * (1.0 - smoothstep(1.6, 2.2, aa));
-    shade += 0.18 * smoothstep(jaw_line - 0.02, jaw_line - 0.14, b);
+    shade += 0.18 * smoothstep(jaw_line - 0.02, jaw_line - 0.14, b) + 0.30 * smoothstep(jaw_line - 0.10, jaw_line - 0.55, b);   // the neck into shadow
     c = warm_shade(c, 1.0 - std::min(shade, 0.5));
     // Lips: a bow on top, fuller below, the line between them dark.
     {
@@ -387,7 +387,7 @@ rgb paint(double a, double b, double n1, double n2, double* unlit) {
         // gleam on the lower one.
         rgb l = mix(c, lips * (0.94 + 0.08 * n2), 0.85);
         if (b > mouth_lat) l = l * 0.76;   // the upper lip, turned from the light
-        l = l + rgb{22, 14, 14} * bump(a, b, 0, mouth_lat - 0.035, 0.07, 0.015);
+        l = l + rgb{34, 22, 20} * bump(a, b, 0, mouth_lat - 0.04, 0.07, 0.015);
         c = mix(c, l, in);
         const double line = std::exp(-std::pow((b - mouth_lat + 0.004 * x * x) / 0.008, 2)) * (1.0 - smoothstep(0.85, 1.1, std::abs(x)));
         c = mix(c, rgb{70, 30, 28}, 0.8 * line);
@@ -426,8 +426,8 @@ rgb paint(double a, double b, double n1, double n2, double* unlit) {
         const double bx = (aa - 0.33) / 0.19;
         const double brow_y = brow_lat - 0.012 + 0.02 * (1 - bx * bx);
         const double thick = 0.044 * (1.0 - 0.5 * smoothstep(-1.0, 1.0, bx));
-        const double in = (1.0 - smoothstep(thick * 0.7, thick * 1.2, std::abs(b - brow_y))) * smoothstep(-1.08, -0.9, bx) * (1.0 - smoothstep(0.85, 1.1, bx));
-        c = mix(c, brow_col * (0.8 + 0.5 * n1), 0.9 * in);
+        const double in = (1.0 - smoothstep(thick * 0.45, thick * 1.3, std::abs(b - brow_y))) * smoothstep(-1.08, -0.9, bx) * (1.0 - smoothstep(0.85, 1.1, bx));
+        c = mix(c, brow_col * (0.8 + 0.6 * n1), 0.78 * in);   // hairs over skin, not a block
     }
     return c;
 }
@@ -472,11 +472,11 @@ double key_light(double a, double b) {
     return 0.60 + 0.50 * std::max(0.0, (d * outward + 0.25) / 1.25);
 }
 
-// A light from behind on the sides of the head, where the engine's light from the
+// A cool light from behind on the sides of the head, where the engine's light from the
 // camera fades to black, so that the outline stays against the black around it.
-double rim_light(double a) {
-    const double aa = std::abs(a);
-    return 1.0 + 0.3 * smoothstep(1.1, 1.65, aa) * (1.0 - smoothstep(2.3, 2.9, aa));
+rgb rim_light(rgb c, double a) {
+    const double aa = std::abs(a), r = smoothstep(1.1, 1.65, aa) * (1.0 - smoothstep(2.3, 2.9, aa));
+    return {c.r * (1.0 + 0.22 * r), c.g * (1.0 + 0.3 * r), c.b * (1.0 + 0.55 * r)};
 }
 
 canvas face_texture() {
@@ -499,7 +499,7 @@ canvas face_texture() {
                     // the hairline is a fringe of tips rather than the shell's edge.
                     const double u = a / (2 * pi) + 0.5, tip = tile_fbm(u * 40, 0.5, 40, 2, 829);
                     const double bare = smoothstep(-0.03, 0.06, v - (0.84 + 0.12 * tip));
-                    c.at(x, y) = mix(strands(hair_colour[k], u, v, 1.0), edge_skin, 0.5 * bare + 0.4 * smoothstep(0.92, 1.0, v)) * rim_light(a);
+                    c.at(x, y) = rim_light(mix(strands(hair_colour[k], u, v, 1.0), edge_skin, 0.5 * bare + 0.4 * smoothstep(0.92, 1.0, v)), a);
                 } else {
                     // Strands as the hair's, shorter.
                     const double u = (x - beard_left + 0.5) / (T - beard_left);
@@ -520,7 +520,7 @@ canvas face_texture() {
                     unlit += u / (ss * ss);
                 }
             const double a = longitude((x + 0.5) / T * NL), b = ring_latitude((y + 0.5) / (skin_rows - 1) * (NR + 1));
-            c.at(x, y) = warm_shade(sum * (1.0 / (ss * ss)), key_light(a, b) + (1.0 - key_light(a, b)) * unlit) * rim_light(a);
+            c.at(x, y) = rim_light(warm_shade(sum * (1.0 / (ss * ss)), key_light(a, b) + (1.0 - key_light(a, b)) * unlit), a);
         }
     return c;
 }

@@ -22,11 +22,11 @@ light_source { <160, 100, -1000> rgb <0.16, 0.22, 0.26> parallel point_at <160, 
 
 // The caustic screen: invisible to the camera, it lets the sun through in a net of
 // bright wobbling lines and dims it between them, so the net lights the sand, the
-// stones and the fish alike and follows their relief.
+// stones alike and follows their relief; it fades with depth.
 #declare Line = function(x, y, z, s) { max(0, 1 - 5 * abs(f_noise3d(x / s, y / s, z) - 0.5)) }
 #declare Caustic = function(x, y) { min(1, pow(Line(x, y, 0.3, 15), 3) + pow(Line(x + 31, y - 17, 4.1, 10), 3) * 0.45) }
 plane { z, -36
-  pigment { function { Caustic(x, y) } color_map { [0 rgbt <1, 1, 1, 0.40>] [1 rgbt <1, 1, 1, 1>] } }
+  pigment { function { 1 - (1 - Caustic(x, y)) * (1 - 0.5 * Deep(x, y)) } color_map { [0 rgbt <1, 1, 1, 0.40>] [1 rgbt <1, 1, 1, 1>] } }
   finish { ambient 0 diffuse 0 } no_image no_reflection }
 
 // The trees round the pond shade its rim: an unseen canopy whose leaves cast a dappled
@@ -200,5 +200,5 @@ Lily(262, 57, 7)
 // The water: clear over the shallows, deepening to blue in the middle.
 plane { z, -31
   pigment { function { Deep(x, y) }
-    color_map { [0 rgbf <0.86, 1.0, 0.96, 0.97>] [0.45 rgbf <0.36, 0.84, 0.92, 0.88>] [1 rgbf <0.06, 0.30, 0.74, 0.66>] } }
+    color_map { [0 rgbf <0.86, 1.0, 0.96, 0.97>] [0.45 rgbf <0.36, 0.84, 0.92, 0.88>] [1 rgbf <0.05, 0.25, 0.66, 0.60>] } }
   finish { ambient 0.6 diffuse 0 } no_shadow }

@@ -22,6 +22,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -54,10 +55,10 @@ constexpr int snapshot_every_s = 10;
 constexpr int answer_wait_ms = 20000;
 
 // The request, in memory shared by the whole group. word is serial << 8 | state.
-enum : uint64_t { idle = 0, pending = 1, claimed = 2, cancelled = 3, failed = 4 };
+// A player claims a request, names itself to the original, then says it is noted.
+enum : uint64_t { idle = 0, pending = 1, claimed = 2, cancelled = 3, failed = 4, noted = 5 };
 struct shared_request {
     std::atomic<uint64_t> word;
-    std::atomic<int32_t> player;
     uint64_t frame;
     uint32_t argc, envc;   // the strings in the text that follows
 };
@@ -221,31 +222,29 @@ pid_t last_note() {
 
 // ---- a seek: the requester's side ----------------------------------------------------
 
-bool finish_request(uint64_t serial, pid_t& player) {
+// Whether request serial was taken over by a player that has named itself to the
+// original. Only that player can make the next request, so a word that has moved on to
+// another serial says so too; the answers in the pipe only wake the requester (the
+// requester before may still be reading them).
+bool finish_request(uint64_t serial) {
     timespec start{};
     clock_gettime(CLOCK_MONOTONIC, &start);
     for (;;) {
         const uint64_t word = shared->word.load(), state = word & 0xff;
-        if ((word >> 8) != serial || state == failed || state == cancelled) return false;
-        int timeout = -1;   // claimed: the player's answer is on its way
-        if (state == pending) {
-            timespec now{};
-            clock_gettime(CLOCK_MONOTONIC, &now);
-            const int64_t spent = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
-            uint64_t expect = word;
-            if (spent >= answer_wait_ms) {
-                if (shared->word.compare_exchange_strong(expect, serial << 8 | cancelled)) return false;
-                continue;
-            }
-            timeout = static_cast<int>(answer_wait_ms - spent);
+        if ((word >> 8) != serial || state == noted) return true;
+        if (state == failed || state == cancelled) return false;
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        const int64_t spent = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+        uint64_t expect = word;
+        if (state == claimed && spent >= 2 * answer_wait_ms) return false;   // its player died claiming it
+        if (state == pending && spent >= answer_wait_ms) {
+            if (shared->word.compare_exchange_strong(expect, serial << 8 | cancelled)) return false;
+            continue;
         }
         pollfd p{answer_r, POLLIN, 0};
         uint32_t heard = 0;
-        if (poll(&p, 1, timeout) > 0 && read_all(answer_r, &heard, sizeof heard) &&
-            heard == static_cast<uint32_t>(serial) && shared->word.load() == (serial << 8 | claimed)) {
-            player = shared->player.load();
-            return true;
-        }
+        if (poll(&p, 1, 10) > 0 && (p.revents & POLLIN)) read_all(answer_r, &heard, sizeof heard);
     }
 }
 
@@ -264,7 +263,6 @@ bool take_over(const std::vector<std::string>& args, uint64_t frame) {
         }
     }
     const uint64_t serial = ++next_serial + (static_cast<uint64_t>(getpid()) << 20);
-    shared->player.store(0);
     shared->frame = frame;
     shared->argc = static_cast<uint32_t>(args.size());
     shared->envc = envc;
@@ -275,15 +273,22 @@ bool take_over(const std::vector<std::string>& args, uint64_t frame) {
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGPIPE, &ignore, &was);
     const uint32_t word = static_cast<uint32_t>(serial);
-    pid_t player = 0;
     bool ok = write_all(request_w, &word, sizeof word);
     if (!ok) shared->word.store(serial << 8 | cancelled);
-    ok = ok && finish_request(serial, player);
+    ok = ok && finish_request(serial);
     sigaction(SIGPIPE, &was, nullptr);
     if (!ok) return false;
     if (me == role::original) {
-        last_note();   // its own new player's
-        wait_for_players(player);
+        // Its player names itself right after claiming; players after it, later.
+        pid_t first = 0;
+        pollfd p{note_r, POLLIN, 0};
+        if (poll(&p, 1, answer_wait_ms) <= 0 || !read_all(note_r, &first, sizeof first) || first <= 0) {
+            end_group();
+            std::fflush(nullptr);
+            _exit(1);
+        }
+        const pid_t later = last_note();
+        wait_for_players(later > 0 ? later : first);
     }
     std::fflush(nullptr);
     _exit(0);   // the original takes the new player's word and waits for it
@@ -319,11 +324,11 @@ void become_player(uint64_t serial, pid_t middle) {
         (i < shared->argc ? args : env).push_back(s);
     }
     const pid_t self = getpid();
-    shared->player.store(self);
     me = role::player;
     // The original first: the requester ends as soon as it hears, and the original
     // must know whom to wait for then.
     write_all(note_w, &self, sizeof self);
+    shared->word.store(serial << 8 | noted);
     const uint32_t word = static_cast<uint32_t>(serial);
     write_all(answer_w, &word, sizeof word);
     for (snapshot& s : snapshots) close_fd(s.wake);

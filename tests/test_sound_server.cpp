@@ -5,7 +5,9 @@
 // part's. The frame rate is low enough for any machine to keep up with the music (a
 // machine that cannot drops frames to stay with it, which moves the cues by as many).
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -69,18 +71,28 @@ public:
     std::string server() const { return "unix:" + socket_; }
 
     // Waits until the server answers; false when the daemon ended instead (or never
-    // answered in a minute: it hangs).
+    // answered in a minute: it hangs). Between two probes it waits for the daemon to
+    // do something in its directory (its socket made, its log written), not for time.
     bool ready() const {
-        for (int tries = 0; tries < 600; ++tries) {
+        const int watch = inotify_init1(IN_CLOEXEC);
+        if (watch < 0) return false;
+        inotify_add_watch(watch, dir_.c_str(), IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE);
+        bool answered = false;
+        for (int quiet = 0, probes = 0; quiet < 60 && probes < 600 && !answered; ++probes) {
             int status = 0;
-            if (pid_ <= 0 || waitpid(pid_, &status, WNOHANG) != 0) return false;
+            if (pid_ <= 0 || waitpid(pid_, &status, WNOHANG) != 0) break;
             const std::string ask = "pactl -s " + shell_quote(server()) + " info >/dev/null 2>&1";
-            if (std::system(ask.c_str()) == 0) return true;
-            // Only the pause between two probes of an outside daemon: no result depends on
-            // how long it takes, and the count of probes bounds a hang, not a speed.
-            usleep(100000);
+            answered = std::system(ask.c_str()) == 0;
+            pollfd p{watch, POLLIN, 0};
+            if (!answered && poll(&p, 1, 1000) > 0) {
+                char events[4096];
+                if (read(watch, events, sizeof events) <= 0) break;
+            } else {
+                ++quiet;   // a second without a sign of the daemon
+            }
         }
-        return false;
+        close(watch);
+        return answered;
     }
     std::string log() const { return slurp(dir_ / "log.txt"); }
 
